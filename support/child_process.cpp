@@ -1,0 +1,183 @@
+#include "child_process.hpp"
+
+#include "deadline.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace harness {
+
+namespace {
+
+// An unlinked temporary file: it goes away with its last descriptor.
+int anonymous_file()
+{
+    char name[] = "/tmp/exercicio1-output-XXXXXX";
+    const int fd = mkostemp(name, O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error(std::string("mkostemp: ") + std::strerror(errno));
+    unlink(name);
+    return fd;
+}
+
+std::string read_all(int fd)
+{
+    std::string text;
+    if (fd < 0)
+        return text;
+    char buffer[65536];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t n = pread(fd, buffer, sizeof buffer, offset);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+        offset += n;
+    }
+    return text;
+}
+
+std::vector<std::string> merged_environment(const Spawn &spawn)
+{
+    std::vector<std::string> env;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        const std::string item(*entry);
+        const std::string name = item.substr(0, item.find('='));
+        if (spawn.env.count(name) == 0)
+            env.push_back(item);
+    }
+    for (const auto &[name, value] : spawn.env)
+        if (value)
+            env.push_back(name + "=" + *value);
+    return env;
+}
+
+std::vector<char *> pointers(std::vector<std::string> &strings)
+{
+    std::vector<char *> result;
+    for (auto &s : strings)
+        result.push_back(s.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+} // namespace
+
+std::string ExitStatus::describe() const
+{
+    if (signaled)
+        return "killed by signal " + std::to_string(code) + " (" + strsignal(code) + ")" +
+               (core_dumped ? ", core dumped" : "");
+    return "exit status " + std::to_string(code);
+}
+
+ChildProcess::ChildProcess(const Spawn &spawn)
+{
+    if (spawn.argv.empty())
+        throw std::invalid_argument("ChildProcess: empty argv");
+    // Everything the child needs is built before fork(): after it only
+    // async-signal-safe calls are allowed.
+    std::vector<std::string> args = spawn.argv;
+    std::vector<std::string> env = merged_environment(spawn);
+    std::vector<char *> argv = pointers(args);
+    std::vector<char *> envp = pointers(env);
+    if (spawn.capture_output) {
+        out_fd_ = anonymous_file();
+        err_fd_ = anonymous_file();
+    }
+    const pid_t parent = getpid();
+
+    pid_ = fork();
+    if (pid_ < 0)
+        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    if (pid_ == 0) {
+        // Die with the test, even if it crashes, so nothing is left behind.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        setpgid(0, 0);
+        const int devnull = open("/dev/null", O_RDONLY);
+        if (devnull >= 0)
+            dup2(devnull, STDIN_FILENO);
+        if (out_fd_ >= 0)
+            dup2(out_fd_, STDOUT_FILENO);
+        if (err_fd_ >= 0)
+            dup2(err_fd_, STDERR_FILENO);
+        if (spawn.pass_fd >= 0)
+            dup2(spawn.pass_fd, 3);
+        execve(argv[0], argv.data(), envp.data());
+        const char message[] = "exec failed\n";
+        ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+        (void)ignored;
+        _exit(127);
+    }
+}
+
+ChildProcess::~ChildProcess()
+{
+    kill();
+    if (out_fd_ >= 0)
+        close(out_fd_);
+    if (err_fd_ >= 0)
+        close(err_fd_);
+}
+
+std::optional<ExitStatus> ChildProcess::poll()
+{
+    if (status_ || pid_ <= 0)
+        return status_;
+    int raw = 0;
+    const pid_t r = waitpid(pid_, &raw, WNOHANG);
+    if (r == pid_) {
+        ExitStatus status;
+        if (WIFSIGNALED(raw)) {
+            status.signaled = true;
+            status.code = WTERMSIG(raw);
+            status.core_dumped = WCOREDUMP(raw);
+        } else {
+            status.code = WEXITSTATUS(raw);
+        }
+        status_ = status;
+    }
+    return status_;
+}
+
+std::optional<ExitStatus> ChildProcess::wait_for_exit(Clock::duration timeout)
+{
+    wait_until([this] { return poll().has_value(); }, timeout);
+    return poll();
+}
+
+void ChildProcess::signal(int signo)
+{
+    if (!poll())
+        ::kill(pid_, signo);
+}
+
+ExitStatus ChildProcess::kill()
+{
+    if (!poll()) {
+        ::kill(-pid_, SIGKILL); // the whole group, should it have children
+        ::kill(pid_, SIGKILL);
+        int raw = 0;
+        waitpid(pid_, &raw, 0);
+        status_ = ExitStatus{true, SIGKILL, false};
+    }
+    return *status_;
+}
+
+std::string ChildProcess::stdout_text() const { return read_all(out_fd_); }
+std::string ChildProcess::stderr_text() const { return read_all(err_fd_); }
+
+} // namespace harness

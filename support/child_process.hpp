@@ -1,0 +1,64 @@
+// A child process started from an argument vector, with a changed environment,
+// its output caught in files, and killed when the owner goes away.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace harness {
+
+struct ExitStatus {
+    bool signaled = false; // ended by a signal rather than by exit()
+    int code = 0;          // exit status, or the signal number
+    bool core_dumped = false;
+
+    bool exited_with(int status) const { return !signaled && code == status; }
+    std::string describe() const;
+};
+
+struct Spawn {
+    std::vector<std::string> argv;
+    // Variables to set; an empty optional removes the variable.
+    std::map<std::string, std::optional<std::string>> env;
+    // When true, stdout and stderr go to files that output() reads;
+    // otherwise they are the parent's.
+    bool capture_output = true;
+    // A descriptor of the parent's to hand down as descriptor 3.
+    int pass_fd = -1;
+};
+
+class ChildProcess {
+public:
+    explicit ChildProcess(const Spawn &spawn);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // The status once the process has ended, or nothing while it runs.
+    std::optional<ExitStatus> poll();
+    std::optional<ExitStatus> wait_for_exit(std::chrono::steady_clock::duration timeout);
+    bool running() { return !poll(); }
+
+    void signal(int signo);
+    // SIGKILL and reap; a no-op once the process has ended.
+    ExitStatus kill();
+
+    std::string stdout_text() const;
+    std::string stderr_text() const;
+    std::string output() const { return stdout_text() + stderr_text(); }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<ExitStatus> status_;
+    int out_fd_ = -1;
+    int err_fd_ = -1;
+};
+
+} // namespace harness

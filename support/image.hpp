@@ -1,0 +1,40 @@
+// A snapshot of a window's pixels, addressed the way OpenGL counts them:
+// x from the left, y from the bottom.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace harness {
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
+    bool operator!=(const Rgb &o) const { return !(*this == o); }
+};
+
+constexpr Rgb black{0, 0, 0};
+constexpr Rgb white{255, 255, 255};
+
+struct Pixel {
+    int x, y;
+    bool operator==(const Pixel &o) const { return x == o.x && y == o.y; }
+    bool operator<(const Pixel &o) const { return std::make_pair(x, y) < std::make_pair(o.x, o.y); }
+};
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<Rgb> rows; // top row first, as X stores it
+
+    Rgb at(int x, int y) const { return rows[static_cast<size_t>((height - 1 - y) * width + x)]; }
+    // Every pixel whose colour differs from `background`, sorted.
+    std::vector<Pixel> pixels_not(Rgb background) const;
+    bool all(Rgb colour) const { return pixels_not(colour).empty(); }
+    bool any(Rgb colour) const;
+};
+
+std::string describe(const std::vector<Pixel> &pixels, size_t limit = 10);
+
+} // namespace harness

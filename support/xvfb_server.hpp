@@ -1,0 +1,37 @@
+// A private X server for one test or one headless run: its own display
+// number, an auth cookie of its own, no TCP, and a white root so that a
+// window that was never painted stands out.
+#pragma once
+
+#include "child_process.hpp"
+
+#include <memory>
+#include <string>
+
+namespace harness {
+
+class XvfbServer {
+public:
+    // Starts Xvfb and waits until it takes connections; throws on failure.
+    explicit XvfbServer(int width = 1280, int height = 1024);
+    ~XvfbServer();
+    XvfbServer(const XvfbServer &) = delete;
+    XvfbServer &operator=(const XvfbServer &) = delete;
+
+    const std::string &display() const { return display_; }
+    const std::string &authority_file() const { return authority_file_; }
+    const std::string &cookie() const { return cookie_; }
+    ChildProcess &process() { return *process_; }
+
+    // The variables a client needs to reach this server.
+    std::map<std::string, std::optional<std::string>> client_env() const;
+
+private:
+    std::string dir_;
+    std::string authority_file_;
+    std::string cookie_; // 16 raw bytes
+    std::string display_;
+    std::unique_ptr<ChildProcess> process_;
+};
+
+} // namespace harness
