@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/extensions/Xcomposite.h>
 #include <X11/Xutil.h>
@@ -68,9 +69,9 @@ bool XClient::take_error()
     return seen;
 }
 
-std::vector<Window> XClient::client_windows()
+std::vector<WindowId> XClient::client_windows()
 {
-    std::vector<Window> found;
+    std::vector<WindowId> found;
     Window root_return = 0, parent = 0;
     Window *children = nullptr;
     unsigned int count = 0;
@@ -85,9 +86,9 @@ std::vector<Window> XClient::client_windows()
     return found;
 }
 
-std::optional<Window> XClient::wait_for_client_window(Clock::duration timeout)
+std::optional<WindowId> XClient::wait_for_client_window(Clock::duration timeout)
 {
-    std::optional<Window> window;
+    std::optional<WindowId> window;
     wait_until(
         [&] {
             const auto windows = client_windows();
@@ -99,7 +100,7 @@ std::optional<Window> XClient::wait_for_client_window(Clock::duration timeout)
     return window;
 }
 
-std::optional<std::string> XClient::text_property(Window w, const char *name)
+std::optional<std::string> XClient::text_property(WindowId w, const char *name)
 {
     const Atom atom = XInternAtom(dpy_, name, False);
     Atom type = None;
@@ -116,7 +117,7 @@ std::optional<std::string> XClient::text_property(Window w, const char *name)
     return value;
 }
 
-std::optional<Geometry> XClient::geometry(Window w)
+std::optional<Geometry> XClient::geometry(WindowId w)
 {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(dpy_, w, &attributes) == 0)
@@ -133,7 +134,18 @@ std::optional<Geometry> XClient::geometry(Window w)
     return g;
 }
 
-std::optional<Image> XClient::capture(Window w)
+std::optional<int> XClient::initial_state(WindowId w)
+{
+    XWMHints *hints = XGetWMHints(dpy_, w);
+    std::optional<int> state;
+    if (hints != nullptr && (hints->flags & StateHint) != 0)
+        state = hints->initial_state;
+    if (hints != nullptr)
+        XFree(hints);
+    return state;
+}
+
+std::optional<Image> XClient::capture(WindowId w)
 {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(dpy_, w, &attributes) == 0 || attributes.map_state != IsViewable)
@@ -159,7 +171,7 @@ std::optional<Image> XClient::capture(Window w)
     return image;
 }
 
-void XClient::paint(Window w, Rgb colour)
+void XClient::paint(WindowId w, Rgb colour)
 {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(dpy_, w, &attributes) == 0)
@@ -177,7 +189,7 @@ void XClient::paint(Window w, Rgb colour)
     XSync(dpy_, False);
 }
 
-void XClient::expose(Window w)
+void XClient::expose(WindowId w)
 {
     // With exposures on, the server sends the owner an Expose event for the
     // whole window; the window has no background, so nothing is erased.
@@ -185,13 +197,20 @@ void XClient::expose(Window w)
     XSync(dpy_, False);
 }
 
-void XClient::resize(Window w, int width, int height)
+void XClient::resize(WindowId w, int width, int height)
 {
     XResizeWindow(dpy_, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(dpy_, False);
 }
 
-void XClient::request_close(Window w)
+void XClient::remap(WindowId w)
+{
+    XUnmapWindow(dpy_, w);
+    XMapWindow(dpy_, w);
+    XSync(dpy_, False);
+}
+
+void XClient::request_close(WindowId w)
 {
     XEvent event{};
     event.xclient.type = ClientMessage;

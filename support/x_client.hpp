@@ -10,15 +10,20 @@
 #include <string>
 #include <vector>
 
-#include <X11/Xlib.h>
+
+// Xlib's header defines macros (None, Bool, Status, ...) that clash with
+// other code, so it stays out of this one.
+struct _XDisplay;
 
 namespace harness {
+
+using WindowId = unsigned long; // an X Window
 
 struct Geometry {
     int x = 0, y = 0; // of the client area, relative to the root window
     int width = 0, height = 0;
     bool viewable = false;
-    VisualID visual = 0;
+    unsigned long visual = 0; // VisualID
 };
 
 class XClient {
@@ -31,32 +36,35 @@ public:
     XClient(const XClient &) = delete;
     XClient &operator=(const XClient &) = delete;
 
-    Display *display() const { return dpy_; }
-
     // The top-level windows that carry a WM_NAME, i.e. the program's.
-    std::vector<Window> client_windows();
+    std::vector<WindowId> client_windows();
     // Waits for the one client window to appear.
-    std::optional<Window> wait_for_client_window(std::chrono::steady_clock::duration timeout);
+    std::optional<WindowId> wait_for_client_window(std::chrono::steady_clock::duration timeout);
 
     // A property's raw bytes (8-bit formats only), or nothing if it is unset.
-    std::optional<std::string> text_property(Window w, const char *name);
-    std::optional<Geometry> geometry(Window w);
+    std::optional<std::string> text_property(WindowId w, const char *name);
+    std::optional<Geometry> geometry(WindowId w);
+    // The initial state the window asks a window manager for (WM_HINTS):
+    // NormalState or IconicState; nothing if it gives none.
+    std::optional<int> initial_state(WindowId w);
     // The window's pixels; nothing if it cannot be read (e.g. not mapped).
-    std::optional<Image> capture(Window w);
+    std::optional<Image> capture(WindowId w);
 
     // Covers the client area with a colour, from outside the program.
-    void paint(Window w, Rgb colour);
+    void paint(WindowId w, Rgb colour);
     // Asks the program to redraw, as uncovering the window would.
-    void expose(Window w);
-    void resize(Window w, int width, int height);
+    void expose(WindowId w);
+    void resize(WindowId w, int width, int height);
+    // Unmaps the window and maps it again, which exposes all of it.
+    void remap(WindowId w);
     // What a window manager's close button sends.
-    void request_close(Window w);
+    void request_close(WindowId w);
 
     // True if the X server reported an error since the last call.
     bool take_error();
 
 private:
-    Display *dpy_ = nullptr;
+    _XDisplay *dpy_ = nullptr;
 };
 
 } // namespace harness

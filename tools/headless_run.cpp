@@ -36,7 +36,7 @@ static int run(const std::string &picture, const std::vector<std::string> &comma
     spawn.capture_output = false;
     ChildProcess program(spawn);
 
-    std::optional<Window> window;
+    std::optional<WindowId> window;
     wait_until([&] { return !program.running() || (window = x.wait_for_client_window(0s)); }, window_timeout);
     if (!window) {
         if (const auto status = program.poll()) {

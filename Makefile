@@ -1,0 +1,47 @@
+# The two commands of this project: `make run` and `make test`.
+# Each first checks for the Debian packages it needs (see scripts/need-packages.sh).
+
+BUILD_DIR ?= build
+ARGS      ?=
+WERROR    ?= OFF
+JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
+
+# The program alone.
+BUILD_PACKAGES    := cmake g++ libgl-dev libglu1-mesa-dev libglut-dev libgl1-mesa-dri
+# Showing it on a private X server when there is no display.
+HEADLESS_PACKAGES := xvfb libx11-dev libxcomposite-dev libpng-dev
+# The test suite.
+TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev apitrace apitrace-tracers
+
+PICTURE := $(BUILD_DIR)/exercicio1.png
+
+.PHONY: all build run test clean
+
+all: build
+
+build:
+	@scripts/need-packages.sh $(BUILD_PACKAGES)
+	cmake -S . -B $(BUILD_DIR) -DEXERCICIO1_WERROR=$(WERROR)
+	cmake --build $(BUILD_DIR) --target exercicio1 -j $(JOBS)
+
+ifneq ($(strip $(DISPLAY)),)
+# A display is there: just open the window on it.
+run: build
+	$(BUILD_DIR)/exercicio1 $(ARGS)
+else
+# No display: a private Xvfb, a picture of the first frame, then a close.
+run:
+	@scripts/need-packages.sh $(BUILD_PACKAGES) $(HEADLESS_PACKAGES)
+	cmake -S . -B $(BUILD_DIR) -DEXERCICIO1_WERROR=$(WERROR) -DEXERCICIO1_TOOLS=ON
+	cmake --build $(BUILD_DIR) --target exercicio1 headless-run -j $(JOBS)
+	$(BUILD_DIR)/tools/headless-run $(PICTURE) $(BUILD_DIR)/exercicio1 $(ARGS)
+endif
+
+test:
+	@scripts/need-packages.sh $(TEST_PACKAGES)
+	cmake -S . -B $(BUILD_DIR) -DEXERCICIO1_WERROR=$(WERROR) -DBUILD_TESTING=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD_DIR)

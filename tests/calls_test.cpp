@@ -1,0 +1,160 @@
+// Which GL calls the program makes, as apitrace records them from the real
+// libGL. The trace keeps each call's stack, which tells the program's calls
+// (made inside freeglut's redraw of the window, fghRedrawWindow, which calls
+// the display callback) from the toolkit's own.
+
+#include "gl_trace.hpp"
+#include "program_under_test.hpp"
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include <unistd.h>
+
+using namespace harness;
+
+// One display call. gluOrtho2D reaches libGL as glOrtho with near -1, far 1.
+static const std::vector<std::string> frame = {
+    "glClearColor(0, 0, 0, 0)",
+    "glClear(GL_COLOR_BUFFER_BIT)",
+    "glColor3f(0, 0, 0)",
+    "glMatrixMode(GL_PROJECTION)",
+    "glLoadIdentity()",
+    "glOrtho(-2, 2, -2, 2, -1, 1)",
+    "glBegin(GL_POINTS)",
+    "glVertex2f(-0.5, -0.5)",
+    "glVertex2f(-0.5, 0.5)",
+    "glVertex2f(0.5, 0.5)",
+    "glEnd()",
+    "glFlush()",
+};
+
+static bool is_glx(const TracedCall &call) { return call.name.rfind("glX", 0) == 0; }
+
+static std::string join(const std::vector<std::string> &lines)
+{
+    std::string text;
+    for (const auto &line : lines)
+        text += "  " + line + "\n";
+    return text;
+}
+
+// Runs the program under apitrace through several redisplays, closes it, and
+// keeps the trace for all the tests of this file.
+class Calls : public ProgramTest {
+protected:
+    static constexpr int redisplays = 3; // two exposes and a resize
+
+    void SetUp() override
+    {
+        trace_file = "/tmp/exercicio1-" + std::to_string(getpid()) + ".trace";
+        std::remove(trace_file.c_str());
+        ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window(
+            {{}, {APITRACE_GLXTRACE}, {{"TRACE_FILE", trace_file}, {"APITRACE_BACKTRACE", "gl*"}}}));
+        ASSERT_TRUE(wait_until_all(black));
+        for (int round = 1; round <= redisplays; ++round) {
+            x.paint(window, white);
+            if (round < redisplays)
+                x.expose(window);
+            else
+                x.resize(window, 800, 400);
+            ASSERT_TRUE(wait_until_all(black)) << "redisplay " << round;
+        }
+        const auto status = close_and_wait();
+        ASSERT_TRUE(status && status->exited_with(0));
+        calls = read_trace(trace_file);
+        ASSERT_FALSE(calls.empty());
+    }
+
+    void TearDown() override { std::remove(trace_file.c_str()); }
+
+    bool in_redraw(const TracedCall &call) const { return call.called_from("fghRedrawWindow"); }
+
+    // The program's calls, one list per display call. The toolkit makes the
+    // context current around each call of the callback; those GLX calls
+    // mark where one display call ends and the next begins.
+    std::vector<std::vector<std::string>> display_calls() const
+    {
+        std::vector<std::vector<std::string>> frames;
+        std::vector<std::string> current;
+        for (const auto &call : calls) {
+            if (in_redraw(call) && !is_glx(call)) {
+                current.push_back(call.text);
+                continue;
+            }
+            if (!current.empty())
+                frames.push_back(current);
+            current.clear();
+        }
+        if (!current.empty())
+            frames.push_back(current);
+        return frames;
+    }
+
+    std::string trace_file;
+    std::vector<TracedCall> calls;
+};
+
+TEST_F(Calls, EveryDisplayCallIssuesTheSameFrame)
+{
+    const auto frames = display_calls();
+    ASSERT_GE(frames.size(), static_cast<size_t>(1 + redisplays))
+        << "expected the first showing and every redisplay in the trace";
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i], frame) << "display call " << i + 1 << " issued:\n" << join(frames[i]);
+}
+
+TEST_F(Calls, TheProgramMakesNoGLCallOutsideItsDisplayCallback)
+{
+    for (const auto &call : calls) {
+        if (call.fake || in_redraw(call) || call.stack.empty())
+            continue;
+        const std::string &caller = call.stack.front();
+        EXPECT_EQ(caller.find("exercicio1+"), std::string::npos) << call.text << " was called by " << caller;
+    }
+}
+
+// freeglut turns the display mode into a glXChooseFBConfig request. Asked
+// for RGBA and single buffering, it names colour sizes only, and draws to the
+// front buffer.
+TEST_F(Calls, AsksForSingleBufferedRgbaWithNoOtherBuffers)
+{
+    std::vector<const TracedCall *> requests;
+    for (const auto &call : calls)
+        if (call.name == "glXChooseFBConfig" || call.name == "glXChooseVisual")
+            requests.push_back(&call);
+    ASSERT_EQ(requests.size(), 1U);
+
+    const std::string &text = requests.front()->text;
+    const auto open = text.find('{'), close = text.find('}');
+    ASSERT_NE(open, std::string::npos) << text;
+    std::map<std::string, std::string> attributes;
+    std::istringstream list(text.substr(open + 1, close - open - 1));
+    std::string name, value;
+    while (std::getline(list >> std::ws, name, ',') && name != "0" && std::getline(list >> std::ws, value, ','))
+        attributes[name] = value;
+
+    for (const char *colour : {"GLX_RED_SIZE", "GLX_GREEN_SIZE", "GLX_BLUE_SIZE"})
+        EXPECT_EQ(attributes.count(colour), 1U) << colour << " missing from " << text;
+    if (attributes.count("GLX_RENDER_TYPE") != 0) {
+        EXPECT_EQ(attributes["GLX_RENDER_TYPE"], "GLX_RGBA_BIT") << text;
+    }
+    const char *none_of[] = {"GLX_DOUBLEBUFFER", "GLX_ALPHA_SIZE", "GLX_DEPTH_SIZE", "GLX_STENCIL_SIZE",
+                             "GLX_ACCUM_RED_SIZE", "GLX_ACCUM_GREEN_SIZE", "GLX_ACCUM_BLUE_SIZE",
+                             "GLX_ACCUM_ALPHA_SIZE", "GLX_SAMPLE_BUFFERS", "GLX_SAMPLES", "GLX_STEREO",
+                             "GLX_AUX_BUFFERS"};
+    for (const char *buffer : none_of)
+        if (attributes.count(buffer) != 0) {
+            EXPECT_TRUE(attributes[buffer] == "0" || attributes[buffer] == "False")
+                << buffer << " requested in " << text;
+        }
+
+    bool draws_to_front = false, swaps = false;
+    for (const auto &call : calls) {
+        draws_to_front = draws_to_front || call.text == "glDrawBuffer(GL_FRONT)";
+        swaps = swaps || call.name == "glXSwapBuffers";
+    }
+    EXPECT_TRUE(draws_to_front);
+    EXPECT_FALSE(swaps);
+}

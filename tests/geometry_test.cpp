@@ -1,0 +1,85 @@
+// Where the points fall. They are black on black, so a preload turns only the
+// drawing colour white; the program's projection and vertices are its own.
+// Pixels are counted from the bottom-left corner, as OpenGL does.
+
+#include "program_under_test.hpp"
+
+#include <algorithm>
+
+using namespace harness;
+
+struct Layout {
+    const char *name;
+    int width, height;
+    std::vector<Pixel> points;   // bottom left, top left, top right
+    Pixel missing_corner;        // bottom right, never drawn
+
+    friend void PrintTo(const Layout &layout, std::ostream *os) { *os << layout.name; }
+};
+
+// The world square from -2 to 2 is stretched over the whole window, with no
+// aspect correction: the corners of the unit square land at 3/8 and 5/8 of
+// each side.
+static const Layout layouts[] = {
+    {"Initial500x500", 500, 500, {{187, 187}, {187, 312}, {312, 312}}, {312, 187}},
+    {"Resized800x400", 800, 400, {{300, 150}, {300, 250}, {500, 250}}, {500, 150}},
+};
+
+class Points : public ProgramTest, public ::testing::WithParamInterface<Layout> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window({{}, {WHITE_POINTS_PRELOAD}, {}}));
+        const Layout &layout = GetParam();
+        if (layout.width != 500 || layout.height != 500)
+            x.resize(window, layout.width, layout.height);
+    }
+
+    // Waits until exactly the expected pixels are lit, and says what was lit
+    // if that never happens.
+    ::testing::AssertionResult wait_for_points()
+    {
+        const Layout &layout = GetParam();
+        auto expected = layout.points;
+        std::sort(expected.begin(), expected.end());
+        const auto shows_points = [&](const Image &image) {
+            return image.width == layout.width && image.height == layout.height &&
+                   image.pixels_not(black) == expected;
+        };
+        const auto image = wait_for_image(shows_points);
+        if (!image)
+            return ::testing::AssertionFailure() << "the window could not be read";
+        if (!shows_points(*image))
+            return ::testing::AssertionFailure()
+                   << "a " << image->width << "x" << image->height << " window with lit "
+                   << describe(image->pixels_not(black)) << "; expected " << layout.width << "x"
+                   << layout.height << " with " << describe(expected);
+        for (const Pixel &p : expected)
+            if (image->at(p.x, p.y) != white)
+                return ::testing::AssertionFailure() << "point " << describe({p}) << " is not white";
+        if (image->at(layout.missing_corner.x, layout.missing_corner.y) != black)
+            return ::testing::AssertionFailure() << "something is drawn at the fourth corner";
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_P(Points, FallOnThreeCornersOfTheUnitSquare)
+{
+    EXPECT_TRUE(wait_for_points());
+}
+
+// The points are erased from outside and the window exposed again: if the
+// projection piled up from one call to the next, they would move.
+TEST_P(Points, StayInPlaceOverRepeatedRedisplays)
+{
+    ASSERT_TRUE(wait_for_points());
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE("redisplay " + std::to_string(round));
+        x.paint(window, black);
+        x.expose(window);
+        ASSERT_TRUE(wait_for_points());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Points, ::testing::ValuesIn(layouts),
+                         [](const auto &info) { return std::string(info.param.name); });

@@ -1,0 +1,73 @@
+#include "program_under_test.hpp"
+
+#include <cstdlib>
+
+using namespace harness;
+
+// The built program; EXERCICIO1_UNDER_TEST may name another build of it, so
+// that a deliberately broken copy can show which tests catch the fault.
+static std::string program_path()
+{
+    const char *other = std::getenv("EXERCICIO1_UNDER_TEST");
+    return other != nullptr && *other != '\0' ? other : EXERCICIO1_BINARY;
+}
+
+ChildProcess &ProgramTest::start(const Launch &launch)
+{
+    Spawn spawn;
+    spawn.argv = {program_path()};
+    spawn.argv.insert(spawn.argv.end(), launch.args.begin(), launch.args.end());
+    spawn.env = server.client_env();
+    std::string preload;
+    for (const auto &library : launch.preloads)
+        preload += (preload.empty() ? "" : ":") + library;
+    if (!preload.empty())
+        spawn.env["LD_PRELOAD"] = preload;
+    for (const auto &[name, value] : launch.env)
+        spawn.env[name] = value;
+    program = std::make_unique<ChildProcess>(spawn);
+    return *program;
+}
+
+void ProgramTest::start_and_wait_for_window(const Launch &launch)
+{
+    start(launch);
+    const auto found = x.wait_for_client_window(window_timeout);
+    ASSERT_TRUE(found) << "no window appeared; the program printed: " << program->output();
+    window = *found;
+}
+
+std::optional<Image> ProgramTest::wait_for_image(const std::function<bool(const Image &)> &condition,
+                                                 Clock::duration timeout)
+{
+    std::optional<Image> last;
+    wait_until(
+        [&] {
+            if (auto image = x.capture(window))
+                last = std::move(image);
+            return last && condition(*last);
+        },
+        timeout);
+    return last;
+}
+
+::testing::AssertionResult ProgramTest::wait_until_all(Rgb colour)
+{
+    const auto image = wait_for_image([&](const Image &i) { return i.all(colour); });
+    if (!image)
+        return ::testing::AssertionFailure() << "the window could not be read";
+    const auto others = image->pixels_not(colour);
+    if (!others.empty())
+        return ::testing::AssertionFailure()
+               << "after " << std::chrono::duration_cast<std::chrono::seconds>(frame_timeout).count()
+               << " s, of the " << image->width << "x" << image->height << " window, " << describe(others)
+               << " still differ from (" << int(colour.r) << ", " << int(colour.g) << ", " << int(colour.b)
+               << ")";
+    return ::testing::AssertionSuccess();
+}
+
+std::optional<ExitStatus> ProgramTest::close_and_wait()
+{
+    x.request_close(window);
+    return program->wait_for_exit(exit_timeout);
+}

@@ -1,0 +1,52 @@
+// The fixture every test builds on: a private Xvfb, an X client watching it,
+// and the built program, unmodified, started on it.
+#pragma once
+
+#include "child_process.hpp"
+#include "deadline.hpp"
+#include "x_client.hpp"
+#include "xvfb_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Generous against what is measured here (a window in ~0.1 s, a frame in
+// ~0.05 s), so that a loaded machine does not fail a good program.
+inline constexpr auto window_timeout = std::chrono::seconds(10);
+inline constexpr auto frame_timeout = std::chrono::seconds(10);
+inline constexpr auto exit_timeout = std::chrono::seconds(5);
+
+struct Launch {
+    std::vector<std::string> args;
+    std::vector<std::string> preloads; // shared objects for LD_PRELOAD
+    std::map<std::string, std::optional<std::string>> env;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    // Starts the program; does not wait for anything.
+    harness::ChildProcess &start(const Launch &launch = {});
+    // Starts the program and waits for its window; fails the test if none comes.
+    void start_and_wait_for_window(const Launch &launch = {});
+
+    // Captures the window until `condition` holds for the image or the time
+    // is up; returns the last image read, so a failure can say what was seen.
+    std::optional<harness::Image>
+    wait_for_image(const std::function<bool(const harness::Image &)> &condition,
+                   std::chrono::steady_clock::duration timeout = frame_timeout);
+    // Waits until every pixel of the window is `colour`.
+    ::testing::AssertionResult wait_until_all(harness::Rgb colour);
+
+    // Closes the window as a window manager would and waits for the exit.
+    std::optional<harness::ExitStatus> close_and_wait();
+
+    harness::XvfbServer server;
+    harness::XClient x{server.display(), server.cookie()};
+    std::unique_ptr<harness::ChildProcess> program;
+    harness::WindowId window = 0;
+};

@@ -1,0 +1,31 @@
+// The window as a window manager and a person see it: title and size.
+
+#include "program_under_test.hpp"
+
+using namespace harness;
+
+class Window_ : public ProgramTest {};
+
+TEST_F(Window_, TitleIsExactlyTheProgramsName)
+{
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window());
+    const std::string expected = "GLUT: Exercicio 1";
+    ASSERT_EQ(expected.size(), 17U);
+    // Byte for byte: no trailing space, no accent, no terminating NUL.
+    EXPECT_EQ(x.text_property(window, "WM_NAME"), expected);
+    EXPECT_EQ(x.text_property(window, "WM_ICON_NAME"), expected);
+    if (const auto net_name = x.text_property(window, "_NET_WM_NAME")) {
+        EXPECT_EQ(*net_name, expected);
+    }
+}
+
+TEST_F(Window_, ClientAreaIs500By500AndShown)
+{
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window());
+    const auto shown = wait_until([&] { return x.geometry(window) && x.geometry(window)->viewable; }, window_timeout);
+    ASSERT_TRUE(shown) << "the window was never mapped";
+    const auto g = x.geometry(window);
+    EXPECT_EQ(g->width, 500);
+    EXPECT_EQ(g->height, 500);
+    EXPECT_EQ(x.client_windows().size(), 1U) << "the program opens one window only";
+}
