@@ -111,7 +111,7 @@ TEST_F(Calls, TheProgramMakesNoGLCallOutsideItsDisplayCallback)
         if (call.fake || in_redraw(call) || call.stack.empty())
             continue;
         const std::string &caller = call.stack.front();
-        EXPECT_EQ(caller.find("exercicio1+"), std::string::npos) << call.text << " was called by " << caller;
+        EXPECT_NE(caller.rfind(program_path() + "+", 0), 0U) << call.text << " was called by " << caller;
     }
 }
 

@@ -1,0 +1,100 @@
+// The command line goes whole to the toolkit: the options it knows change
+// what they are meant to, anything else changes nothing, and an option whose
+// value is missing ends the run with the toolkit's own message.
+
+#include "program_under_test.hpp"
+
+using namespace harness;
+
+// WM_HINTS initial states, as in X11/Xutil.h.
+constexpr int normal_state = 1;
+constexpr int iconic_state = 3;
+
+struct CommandLine {
+    const char *name;
+    std::vector<std::string> args;
+    // Where the window is placed, when the command line says so.
+    std::optional<std::pair<int, int>> position = std::nullopt;
+    int initial_state = normal_state;
+
+    friend void PrintTo(const CommandLine &c, std::ostream *os) { *os << c.name; }
+};
+
+static const CommandLine accepted[] = {
+    {"NoArguments", {}},
+    {"GeometryPlacesButDoesNotSize", {"-geometry", "300x200+10+20"}, std::make_pair(10, 20)},
+    {"Iconic", {"-iconic"}, std::nullopt, iconic_state},
+    {"Sync", {"-sync"}},
+    {"Direct", {"-direct"}},
+    // With -gldebug freeglut prints any GL error after each redisplay, so
+    // silence here also says that the program makes no GL error.
+    {"GlDebug", {"-gldebug"}},
+    {"UnknownWord", {"foo"}},
+    {"UnknownLongOption", {"--bar"}},
+    {"UnknownOptionWithValue", {"-x", "y"}},
+};
+
+class AcceptedCommandLine : public ProgramTest, public ::testing::WithParamInterface<CommandLine> {};
+
+TEST_P(AcceptedCommandLine, OpensTheSameSilentBlackWindow)
+{
+    const CommandLine &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window({c.args, {}, {}}));
+    ASSERT_TRUE(wait_until_all(black));
+
+    const auto g = x.geometry(window);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->width, 500);
+    EXPECT_EQ(g->height, 500);
+    if (c.position) {
+        EXPECT_EQ(std::make_pair(g->x, g->y), *c.position);
+    }
+    EXPECT_EQ(x.text_property(window, "WM_NAME"), "GLUT: Exercicio 1");
+    EXPECT_EQ(x.initial_state(window), c.initial_state);
+
+    // A redisplay too, for -gldebug to check a second frame.
+    x.paint(window, white);
+    x.expose(window);
+    ASSERT_TRUE(wait_until_all(black));
+
+    const auto status = close_and_wait();
+    ASSERT_TRUE(status) << "still running after the window was closed";
+    EXPECT_TRUE(status->exited_with(0)) << status->describe();
+    EXPECT_EQ(program->output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AcceptedCommandLine, ::testing::ValuesIn(accepted),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct RefusedCommandLine {
+    const char *name;
+    std::vector<std::string> args;
+    std::string message; // what freeglut says, after "freeglut (PROGRAM): "
+
+    friend void PrintTo(const RefusedCommandLine &c, std::ostream *os) { *os << c.name; }
+};
+
+static const RefusedCommandLine refused[] = {
+    {"DisplayWithoutName", {"-display"}, "-display parameter must be followed by display name"},
+    {"GeometryWithoutValue", {"-geometry"}, "-geometry parameter must be followed by window geometry settings"},
+    {"GeometryValueMissingAfterOthers", {"foo", "-geometry"},
+     "-geometry parameter must be followed by window geometry settings"},
+};
+
+class ToolkitRefusesCommandLine : public ProgramTest, public ::testing::WithParamInterface<RefusedCommandLine> {};
+
+TEST_P(ToolkitRefusesCommandLine, EndsWithItsMessageAndAFailureStatus)
+{
+    const RefusedCommandLine &c = GetParam();
+    start({c.args, {}, {}});
+    const auto status = program->wait_for_exit(exit_timeout);
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_FALSE(status->signaled) << status->describe();
+    EXPECT_NE(status->code, 0);
+    EXPECT_EQ(program->stderr_text(), "freeglut (" + program_path() + "): " + c.message + "\n");
+    EXPECT_EQ(program->stdout_text(), "");
+    EXPECT_TRUE(x.client_windows().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ToolkitRefusesCommandLine, ::testing::ValuesIn(refused),
+                         [](const auto &info) { return std::string(info.param.name); });

@@ -1,0 +1,57 @@
+// How a run ends: by the window's close button, by the event loop returning
+// to main, or at once when there is no display to open.
+
+#include "program_under_test.hpp"
+
+using namespace harness;
+
+class Ending : public ProgramTest {};
+
+TEST_F(Ending, ClosingTheWindowEndsTheProcessWithStatusZero)
+{
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window());
+    ASSERT_TRUE(wait_until_all(black));
+    const auto status = close_and_wait();
+    ASSERT_TRUE(status) << "still running after the window was closed";
+    EXPECT_TRUE(status->exited_with(0)) << status->describe();
+}
+
+// freeglut's default on close is exit(); the preload makes the loop return
+// instead, so this is main's own `return 0`.
+TEST_F(Ending, WhenTheEventLoopReturnsMainReturnsZero)
+{
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window({{}, {LOOP_RETURNS_PRELOAD}, {}}));
+    ASSERT_TRUE(wait_until_all(black));
+    const auto status = close_and_wait();
+    ASSERT_TRUE(status) << "still running after the window was closed";
+    EXPECT_EQ(program->stderr_text(), "glutMainLoop returned\n");
+    EXPECT_TRUE(status->exited_with(0)) << status->describe();
+}
+
+struct NoDisplay {
+    const char *name;
+    std::optional<std::string> display; // nothing: DISPLAY unset
+
+    friend void PrintTo(const NoDisplay &c, std::ostream *os) { *os << c.name; }
+};
+
+class WithoutDisplay : public ::testing::TestWithParam<NoDisplay> {};
+
+TEST_P(WithoutDisplay, TheToolkitSaysSoAndTheRunFailsAtOnce)
+{
+    Spawn spawn;
+    spawn.argv = {program_path()};
+    spawn.env = {{"DISPLAY", GetParam().display}};
+    ChildProcess program(spawn);
+    const auto status = program.wait_for_exit(std::chrono::seconds(1));
+    ASSERT_TRUE(status) << "still running a second later";
+    EXPECT_FALSE(status->signaled) << status->describe();
+    EXPECT_NE(status->code, 0);
+    EXPECT_EQ(program.stderr_text(),
+              "freeglut (" + program_path() + "): failed to open display '" +
+                  GetParam().display.value_or("") + "'\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WithoutDisplay,
+                         ::testing::Values(NoDisplay{"Unset", std::nullopt}, NoDisplay{"Empty", ""}),
+                         [](const auto &info) { return std::string(info.param.name); });

@@ -4,9 +4,7 @@
 
 using namespace harness;
 
-// The built program; EXERCICIO1_UNDER_TEST may name another build of it, so
-// that a deliberately broken copy can show which tests catch the fault.
-static std::string program_path()
+std::string program_path()
 {
     const char *other = std::getenv("EXERCICIO1_UNDER_TEST");
     return other != nullptr && *other != '\0' ? other : EXERCICIO1_BINARY;

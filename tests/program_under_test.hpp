@@ -21,6 +21,10 @@ inline constexpr auto window_timeout = std::chrono::seconds(10);
 inline constexpr auto frame_timeout = std::chrono::seconds(10);
 inline constexpr auto exit_timeout = std::chrono::seconds(5);
 
+// The built program; EXERCICIO1_UNDER_TEST may name another build of it, so
+// that a deliberately broken copy can show which tests catch the fault.
+std::string program_path();
+
 struct Launch {
     std::vector<std::string> args;
     std::vector<std::string> preloads; // shared objects for LD_PRELOAD
