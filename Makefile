@@ -1,10 +1,20 @@
 # The two commands of this project: `make run` and `make test`.
 # Each first checks for the Debian packages it needs (see scripts/need-packages.sh).
 
-BUILD_DIR ?= build
 ARGS      ?=
 WERROR    ?= OFF
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
+# SANITIZE=1: AddressSanitizer and UndefinedBehaviorSanitizer, in a build
+# directory of their own.
+SANITIZE  ?=
+ifneq ($(SANITIZE),)
+BUILD_DIR  ?= build-sanitize
+CMAKE_ARGS := -DEXERCICIO1_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+else
+BUILD_DIR  ?= build
+CMAKE_ARGS :=
+endif
+CMAKE_ARGS += -DEXERCICIO1_WERROR=$(WERROR)
 
 # The program alone.
 BUILD_PACKAGES    := cmake g++ libgl-dev libglu1-mesa-dev libglut-dev libgl1-mesa-dri
@@ -21,7 +31,7 @@ all: build
 
 build:
 	@scripts/need-packages.sh $(BUILD_PACKAGES)
-	cmake -S . -B $(BUILD_DIR) -DEXERCICIO1_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS)
 	cmake --build $(BUILD_DIR) --target exercicio1 -j $(JOBS)
 
 ifneq ($(strip $(DISPLAY)),)
@@ -32,14 +42,14 @@ else
 # No display: a private Xvfb, a picture of the first frame, then a close.
 run:
 	@scripts/need-packages.sh $(BUILD_PACKAGES) $(HEADLESS_PACKAGES)
-	cmake -S . -B $(BUILD_DIR) -DEXERCICIO1_WERROR=$(WERROR) -DEXERCICIO1_TOOLS=ON
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) -DEXERCICIO1_TOOLS=ON
 	cmake --build $(BUILD_DIR) --target exercicio1 headless-run -j $(JOBS)
 	$(BUILD_DIR)/tools/headless-run $(PICTURE) $(BUILD_DIR)/exercicio1 $(ARGS)
 endif
 
 test:
 	@scripts/need-packages.sh $(TEST_PACKAGES)
-	cmake -S . -B $(BUILD_DIR) -DEXERCICIO1_WERROR=$(WERROR) -DBUILD_TESTING=ON
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) -DBUILD_TESTING=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 

@@ -59,7 +59,7 @@ TEST_P(AcceptedCommandLine, OpensTheSameSilentBlackWindow)
 
     const auto status = close_and_wait();
     ASSERT_TRUE(status) << "still running after the window was closed";
-    EXPECT_TRUE(status->exited_with(0)) << status->describe();
+    EXPECT_TRUE(status->exited_with(0)) << status->describe() << "; the program printed:\n" << program->output();
     EXPECT_EQ(program->output(), "");
 }
 

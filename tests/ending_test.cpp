@@ -13,7 +13,7 @@ TEST_F(Ending, ClosingTheWindowEndsTheProcessWithStatusZero)
     ASSERT_TRUE(wait_until_all(black));
     const auto status = close_and_wait();
     ASSERT_TRUE(status) << "still running after the window was closed";
-    EXPECT_TRUE(status->exited_with(0)) << status->describe();
+    EXPECT_TRUE(status->exited_with(0)) << status->describe() << "; the program printed:\n" << program->output();
 }
 
 // freeglut's default on close is exit(); the preload makes the loop return
@@ -25,7 +25,7 @@ TEST_F(Ending, WhenTheEventLoopReturnsMainReturnsZero)
     const auto status = close_and_wait();
     ASSERT_TRUE(status) << "still running after the window was closed";
     EXPECT_EQ(program->stderr_text(), "glutMainLoop returned\n");
-    EXPECT_TRUE(status->exited_with(0)) << status->describe();
+    EXPECT_TRUE(status->exited_with(0)) << status->describe() << "; the program printed:\n" << program->output();
 }
 
 struct NoDisplay {
@@ -41,7 +41,8 @@ TEST_P(WithoutDisplay, TheToolkitSaysSoAndTheRunFailsAtOnce)
 {
     Spawn spawn;
     spawn.argv = {program_path()};
-    spawn.env = {{"DISPLAY", GetParam().display}};
+    spawn.env = program_environment();
+    spawn.env["DISPLAY"] = GetParam().display;
     ChildProcess program(spawn);
     const auto status = program.wait_for_exit(std::chrono::seconds(1));
     ASSERT_TRUE(status) << "still running a second later";

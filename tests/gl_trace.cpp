@@ -2,7 +2,6 @@
 
 #include "child_process.hpp"
 
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -41,22 +40,26 @@ std::vector<TracedCall> read_trace(const std::string &trace_file)
     if (!status || !status->exited_with(0))
         throw std::runtime_error("apitrace dump failed: " + dump.stderr_text());
 
-    static const std::regex call_line(R"(^(\d+) ((\w+)\(.*)$)");
     std::vector<TracedCall> calls;
     std::istringstream lines(dump.stdout_text());
     std::string line;
     bool in_backtrace = false;
     while (std::getline(lines, line)) {
-        std::smatch m;
-        if (std::regex_match(line, m, call_line)) {
+        // "NUMBER NAME(ARGUMENTS) = RESULT", parsed by hand: std::regex
+        // recurses per character and overflows the stack on long lines.
+        const auto digits = line.find_first_not_of("0123456789");
+        const auto paren = line.find('(');
+        const bool is_call = digits != std::string::npos && digits > 0 && line[digits] == ' ' &&
+                             paren != std::string::npos && paren > digits + 1;
+        if (is_call) {
             TracedCall call;
-            std::string text = m[2];
+            std::string text = line.substr(digits + 1);
             const std::string fake_mark = " // fake";
             if (text.size() >= fake_mark.size() && text.compare(text.size() - fake_mark.size(), fake_mark.size(), fake_mark) == 0) {
                 call.fake = true;
                 text.resize(text.size() - fake_mark.size());
             }
-            call.name = m[3];
+            call.name = text.substr(0, paren - digits - 1);
             call.text = without_result(text);
             calls.push_back(call);
             in_backtrace = false;

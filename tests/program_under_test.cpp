@@ -10,13 +10,29 @@ std::string program_path()
     return other != nullptr && *other != '\0' ? other : EXERCICIO1_BINARY;
 }
 
+std::map<std::string, std::optional<std::string>> program_environment()
+{
+#ifdef MESA_SWRAST_DRI
+    // ASan wants its runtime first among the loaded libraries; a preload
+    // comes before it, so that check is turned off.
+    return {{"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=1"},
+            {"LSAN_OPTIONS", "suppressions=" LSAN_SUPPRESSIONS ":print_suppressions=0"},
+            {"UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1"},
+            {"LD_PRELOAD", MESA_SWRAST_DRI}};
+#else
+    return {};
+#endif
+}
+
 ChildProcess &ProgramTest::start(const Launch &launch)
 {
     Spawn spawn;
     spawn.argv = {program_path()};
     spawn.argv.insert(spawn.argv.end(), launch.args.begin(), launch.args.end());
-    spawn.env = server.client_env();
-    std::string preload;
+    spawn.env = program_environment();
+    for (const auto &[name, value] : server.client_env())
+        spawn.env[name] = value;
+    std::string preload = spawn.env.count("LD_PRELOAD") != 0 ? spawn.env["LD_PRELOAD"].value_or("") : "";
     for (const auto &library : launch.preloads)
         preload += (preload.empty() ? "" : ":") + library;
     if (!preload.empty())

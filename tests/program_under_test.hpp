@@ -25,6 +25,10 @@ inline constexpr auto exit_timeout = std::chrono::seconds(5);
 // that a deliberately broken copy can show which tests catch the fault.
 std::string program_path();
 
+// What the program's environment needs besides the display: in a sanitizer
+// build, the sanitizers' settings.
+std::map<std::string, std::optional<std::string>> program_environment();
+
 struct Launch {
     std::vector<std::string> args;
     std::vector<std::string> preloads; // shared objects for LD_PRELOAD
