@@ -66,6 +66,38 @@ TEST_P(AcceptedCommandLine, OpensTheSameSilentBlackWindow)
 INSTANTIATE_TEST_SUITE_P(Cases, AcceptedCommandLine, ::testing::ValuesIn(accepted),
                          [](const auto &info) { return std::string(info.param.name); });
 
+static std::vector<std::string> numbered_arguments(int count)
+{
+    std::vector<std::string> args;
+    for (int i = 1; i <= count; ++i)
+        args.push_back(std::to_string(i));
+    return args;
+}
+
+// Command lines nobody should type. None may crash or hang the program,
+// make it print, or change its window.
+static const CommandLine hostile[] = {
+    {"GeometryHuge", {"-geometry", "99999999999x99999999999+99999999999+99999999999"}},
+    {"GeometryIntMax", {"-geometry", "2147483647x2147483647+2147483647+2147483647"}},
+    {"GeometryIntMinOffsets", {"-geometry", "1x1-2147483648-2147483648"}},
+    {"GeometryNegative", {"-geometry", "-100x-100-50-50"}},
+    {"GeometryZero", {"-geometry", "0x0+0+0"}},
+    {"GeometryLetters", {"-geometry", "abc"}},
+    {"GeometryHalf", {"-geometry", "300x"}},
+    {"GeometrySignOnly", {"-geometry", "+"}},
+    {"GeometryEmpty", {"-geometry", ""}},
+    // An empty name means the default display, as for XOpenDisplay.
+    {"DisplayEmpty", {"-display", ""}},
+    {"EmptyStrings", {"", "", ""}},
+    {"FormatStrings", {"%n%s%n%s", "%x%x%x%x", "%99999999d"}},
+    {"NotUtf8", {"\xff\xfe\x80", "-geometry", "\xc3\x28+\xff"}},
+    {"HundredThousandBytes", {std::string(100000, 'a')}},
+    {"TwentyThousandArguments", numbered_arguments(20000)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Hostile, AcceptedCommandLine, ::testing::ValuesIn(hostile),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 struct RefusedCommandLine {
     const char *name;
     std::vector<std::string> args;
@@ -79,6 +111,9 @@ static const RefusedCommandLine refused[] = {
     {"GeometryWithoutValue", {"-geometry"}, "-geometry parameter must be followed by window geometry settings"},
     {"GeometryValueMissingAfterOthers", {"foo", "-geometry"},
      "-geometry parameter must be followed by window geometry settings"},
+    // The name is printed as data, never used as a format.
+    {"DisplayNotThere", {"-display", ":99999"}, "failed to open display ':99999'"},
+    {"DisplayFormatString", {"-display", "%n%s%n%s"}, "failed to open display '%n%s%n%s'"},
 };
 
 class ToolkitRefusesCommandLine : public ProgramTest, public ::testing::WithParamInterface<RefusedCommandLine> {};
