@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -175,6 +177,38 @@ ExitStatus ChildProcess::kill()
         status_ = ExitStatus{true, SIGKILL, false};
     }
     return *status_;
+}
+
+long ChildProcess::resident_bytes() const
+{
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6)) * 1024;
+    return -1;
+}
+
+double ChildProcess::cpu_seconds() const
+{
+    // The first field of each thread's schedstat is its time on a CPU in
+    // nanoseconds: finer than /proc/PID/stat's clock ticks, and it counts
+    // the driver's rendering threads too.
+    const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+    DIR *dir = opendir(tasks.c_str());
+    if (dir == nullptr)
+        return -1;
+    unsigned long long total = 0;
+    while (const dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
+        unsigned long long nanoseconds = 0;
+        if (schedstat >> nanoseconds)
+            total += nanoseconds;
+    }
+    closedir(dir);
+    return static_cast<double>(total) / 1e9;
 }
 
 std::string ChildProcess::stdout_text() const { return read_all(out_fd_); }

@@ -54,6 +54,11 @@ public:
     std::string stderr_text() const;
     std::string output() const { return stdout_text() + stderr_text(); }
 
+    // Read from /proc while the process runs: resident memory in bytes, and
+    // CPU time in seconds, summed over its threads.
+    long resident_bytes() const;
+    double cpu_seconds() const;
+
 private:
     pid_t pid_ = -1;
     std::optional<ExitStatus> status_;

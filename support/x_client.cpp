@@ -55,10 +55,13 @@ XClient::XClient(const std::string &display, const std::string &cookie)
     XSync(dpy_, False);
 }
 
-XClient::~XClient()
+XClient::~XClient() { disconnect(); }
+
+void XClient::disconnect()
 {
     if (dpy_ != nullptr)
         XCloseDisplay(dpy_);
+    dpy_ = nullptr;
 }
 
 bool XClient::take_error()
@@ -189,11 +192,12 @@ void XClient::paint(WindowId w, Rgb colour)
     XSync(dpy_, False);
 }
 
-void XClient::expose(WindowId w)
+void XClient::expose(WindowId w, int times)
 {
     // With exposures on, the server sends the owner an Expose event for the
     // whole window; the window has no background, so nothing is erased.
-    XClearArea(dpy_, w, 0, 0, 0, 0, True);
+    for (int i = 0; i < times; ++i)
+        XClearArea(dpy_, w, 0, 0, 0, 0, True);
     XSync(dpy_, False);
 }
 

@@ -52,13 +52,18 @@ public:
 
     // Covers the client area with a colour, from outside the program.
     void paint(WindowId w, Rgb colour);
-    // Asks the program to redraw, as uncovering the window would.
-    void expose(WindowId w);
+    // Asks the program to redraw, as uncovering the window would; `times`
+    // requests go out in one batch.
+    void expose(WindowId w, int times = 1);
     void resize(WindowId w, int width, int height);
     // Unmaps the window and maps it again, which exposes all of it.
     void remap(WindowId w);
     // What a window manager's close button sends.
     void request_close(WindowId w);
+
+    // Closes the connection now, before the server goes away: once it is
+    // gone, Xlib would end this process on the next request.
+    void disconnect();
 
     // True if the X server reported an error since the last call.
     bool take_error();

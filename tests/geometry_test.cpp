@@ -4,8 +4,6 @@
 
 #include "program_under_test.hpp"
 
-#include <algorithm>
-
 using namespace harness;
 
 struct Layout {
@@ -35,26 +33,17 @@ protected:
             x.resize(window, layout.width, layout.height);
     }
 
-    // Waits until exactly the expected pixels are lit, and says what was lit
-    // if that never happens.
+    // Waits until exactly the three points are lit, then checks their colour.
     ::testing::AssertionResult wait_for_points()
     {
         const Layout &layout = GetParam();
-        auto expected = layout.points;
-        std::sort(expected.begin(), expected.end());
-        const auto shows_points = [&](const Image &image) {
-            return image.width == layout.width && image.height == layout.height &&
-                   image.pixels_not(black) == expected;
-        };
-        const auto image = wait_for_image(shows_points);
+        auto result = wait_until_lit(layout.width, layout.height, layout.points);
+        if (!result)
+            return result;
+        const auto image = x.capture(window);
         if (!image)
             return ::testing::AssertionFailure() << "the window could not be read";
-        if (!shows_points(*image))
-            return ::testing::AssertionFailure()
-                   << "a " << image->width << "x" << image->height << " window with lit "
-                   << describe(image->pixels_not(black)) << "; expected " << layout.width << "x"
-                   << layout.height << " with " << describe(expected);
-        for (const Pixel &p : expected)
+        for (const Pixel &p : layout.points)
             if (image->at(p.x, p.y) != white)
                 return ::testing::AssertionFailure() << "point " << describe({p}) << " is not white";
         if (image->at(layout.missing_corner.x, layout.missing_corner.y) != black)

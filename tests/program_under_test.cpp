@@ -1,5 +1,6 @@
 #include "program_under_test.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace harness;
@@ -12,7 +13,7 @@ std::string program_path()
 
 std::map<std::string, std::optional<std::string>> program_environment()
 {
-#ifdef MESA_SWRAST_DRI
+#ifdef EXERCICIO1_SANITIZED
     // ASan wants its runtime first among the loaded libraries; a preload
     // comes before it, so that check is turned off.
     return {{"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=1"},
@@ -77,6 +78,22 @@ std::optional<Image> ProgramTest::wait_for_image(const std::function<bool(const 
                << " s, of the " << image->width << "x" << image->height << " window, " << describe(others)
                << " still differ from (" << int(colour.r) << ", " << int(colour.g) << ", " << int(colour.b)
                << ")";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ProgramTest::wait_until_lit(int width, int height, std::vector<Pixel> lit)
+{
+    std::sort(lit.begin(), lit.end());
+    const auto matches = [&](const Image &image) {
+        return image.width == width && image.height == height && image.pixels_not(black) == lit;
+    };
+    const auto image = wait_for_image(matches);
+    if (!image)
+        return ::testing::AssertionFailure() << "the window could not be read";
+    if (!matches(*image))
+        return ::testing::AssertionFailure() << "a " << image->width << "x" << image->height << " window with lit "
+                                             << describe(image->pixels_not(black)) << "; expected " << width << "x"
+                                             << height << " with " << describe(lit);
     return ::testing::AssertionSuccess();
 }
 

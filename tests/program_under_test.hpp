@@ -49,6 +49,9 @@ protected:
                    std::chrono::steady_clock::duration timeout = frame_timeout);
     // Waits until every pixel of the window is `colour`.
     ::testing::AssertionResult wait_until_all(harness::Rgb colour);
+    // Waits until the window has the given size and exactly `lit` (in any
+    // order) differ from black, and says what it saw if that never happens.
+    ::testing::AssertionResult wait_until_lit(int width, int height, std::vector<harness::Pixel> lit);
 
     // Closes the window as a window manager would and waits for the exit.
     std::optional<harness::ExitStatus> close_and_wait();

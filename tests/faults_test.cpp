@@ -1,0 +1,48 @@
+// Faults from outside: the X server going away, a signal, and a close that
+// arrives while redisplays are still queued.
+
+#include "program_under_test.hpp"
+
+#include <csignal>
+
+using namespace harness;
+
+class Faults : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window());
+        ASSERT_TRUE(wait_until_all(black));
+    }
+};
+
+// Xlib reports the lost connection and exits; nothing may crash.
+TEST_F(Faults, XServerDyingEndsTheProgramWithAFailureStatus)
+{
+    x.disconnect();
+    server.process().kill();
+    const auto status = program->wait_for_exit(std::chrono::seconds(2));
+    ASSERT_TRUE(status) << "still running 2 s after the X server died";
+    EXPECT_FALSE(status->signaled) << status->describe() << "\n" << program->output();
+    EXPECT_FALSE(status->core_dumped);
+    EXPECT_NE(status->code, 0);
+    EXPECT_NE(program->stderr_text().find("X connection to " + server.display() + " broken"), std::string::npos)
+        << program->stderr_text();
+}
+
+TEST_F(Faults, SigtermEndsTheProgramAtOnce)
+{
+    program->signal(SIGTERM);
+    const auto status = program->wait_for_exit(std::chrono::seconds(1));
+    ASSERT_TRUE(status) << "still running 1 s after SIGTERM";
+    EXPECT_TRUE(status->signaled && status->code == SIGTERM) << status->describe();
+    EXPECT_FALSE(status->core_dumped);
+}
+
+TEST_F(Faults, ClosingWhileRedisplaysAreQueuedStillExitsWithStatusZero)
+{
+    x.expose(window, 1000);
+    const auto status = close_and_wait();
+    ASSERT_TRUE(status) << "still running after the window was closed";
+    EXPECT_TRUE(status->exited_with(0)) << status->describe() << "\n" << program->output();
+}

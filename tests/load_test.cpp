@@ -1,0 +1,120 @@
+// A flood of events: the program keeps up, draws the right image for where
+// the flood left it, keeps its memory, and uses no CPU at rest.
+
+#include "program_under_test.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace harness;
+
+constexpr long mebibyte = 1024 * 1024;
+
+class Load : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        // With white points, the image also shows that the projection is
+        // right for the last size.
+        ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window({{}, {WHITE_POINTS_PRELOAD}, {}}));
+        ASSERT_TRUE(wait_until_lit(500, 500, {{187, 187}, {187, 312}, {312, 312}}));
+    }
+
+    // Waits for one more frame at 800 x 400, which comes after every event
+    // sent before it.
+    ::testing::AssertionResult caught_up()
+    {
+        x.paint(window, black);
+        x.expose(window);
+        return wait_until_lit(800, 400, {{300, 150}, {300, 250}, {500, 250}});
+    }
+
+    void report(const char *what, double value, const char *unit)
+    {
+        std::printf("%s: %.3f %s\n", what, value, unit);
+        RecordProperty(what, std::to_string(value));
+    }
+};
+
+TEST_F(Load, ExposeAndResizeBurstsLeaveItRightAndTheSameSize)
+{
+    constexpr int exposes = 10000, resizes = 1000;
+    // Sizes from 100 to 1299 on each side in a fixed pseudo-random order,
+    // each burst ending back at 800 x 400.
+    unsigned seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245U + 12345U;
+        return static_cast<int>(100 + (seed >> 16) % 1200);
+    };
+    struct Cost {
+        double expose_seconds, resize_seconds;
+    };
+    const auto burst = [&]() -> Cost {
+        const double start = program->cpu_seconds();
+        x.expose(window, exposes);
+        EXPECT_TRUE(caught_up());
+        const double after_exposes = program->cpu_seconds();
+        for (int i = 1; i < resizes; ++i) {
+            const int width = next();
+            x.resize(window, width, next());
+        }
+        x.resize(window, 800, 400);
+        EXPECT_TRUE(caught_up());
+        return {after_exposes - start, program->cpu_seconds() - after_exposes};
+    };
+
+    // Warm-up, so that what is measured is growth, not high-water marks
+    // that are paid once:
+    // - Known limitation of libX11: it keeps the queue entries of handled
+    //   events for reuse and never frees them, so a flood raises resident
+    //   memory by up to ~1.5 MiB (as many entries as were queued at once).
+    //   The flood is sent while the program is stopped, so that all of it
+    //   queues at once and the mark is reached before the measurement.
+    // - The allocator's mark for the driver's buffers at the largest sizes.
+    x.resize(window, 800, 400);
+    ASSERT_TRUE(caught_up());
+    const long memory_at_start = program->resident_bytes();
+    program->signal(SIGSTOP);
+    x.expose(window, exposes);
+    program->signal(SIGCONT);
+    ASSERT_TRUE(caught_up());
+    for (const auto &[width, height] : {std::pair{1299, 1299}, {100, 1299}, {1299, 100}}) {
+        x.resize(window, width, height);
+        x.expose(window);
+    }
+    x.resize(window, 800, 400);
+    ASSERT_TRUE(caught_up());
+    const long memory_before = program->resident_bytes();
+
+    const Cost cost = burst();
+    ASSERT_FALSE(HasFailure());
+    const long memory_after = program->resident_bytes();
+
+    report("cpu_us_per_expose_event", cost.expose_seconds / exposes * 1e6, "us");
+    report("cpu_ms_per_resize", cost.resize_seconds / resizes * 1e3, "ms");
+    report("resident_kib_at_start", static_cast<double>(memory_at_start) / 1024, "KiB");
+    report("resident_kib_before_burst", static_cast<double>(memory_before) / 1024, "KiB");
+    report("resident_kib_after_burst", static_cast<double>(memory_after) / 1024, "KiB");
+#ifndef EXERCICIO1_SANITIZED
+    // (AddressSanitizer holds freed memory in quarantine, so under it
+    // resident memory grows by design; LeakSanitizer checks leaks there.)
+    EXPECT_LE(std::labs(memory_after - memory_before), mebibyte)
+        << "resident memory went from " << memory_before << " to " << memory_after << " bytes";
+#endif
+
+    const auto status = close_and_wait();
+    ASSERT_TRUE(status) << "still running after the window was closed";
+    EXPECT_TRUE(status->exited_with(0)) << status->describe() << "\n" << program->output();
+}
+
+// At rest the program waits in the toolkit's event loop; it must not spin.
+TEST_F(Load, AtRestItUsesNoCpu)
+{
+    const double before = program->cpu_seconds();
+    // Not a wait for a condition: the measurement window itself.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double used = program->cpu_seconds() - before;
+    report("cpu_ms_idle_2s", used * 1e3, "ms");
+    EXPECT_LT(used, 0.010);
+}
