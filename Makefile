@@ -21,7 +21,7 @@ BUILD_PACKAGES    := cmake g++ libgl-dev libglu1-mesa-dev libglut-dev libgl1-mes
 # Showing it on a private X server when there is no display.
 HEADLESS_PACKAGES := xvfb libx11-dev libxcomposite-dev libpng-dev
 # The test suite.
-TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev apitrace apitrace-tracers
+TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev apitrace apitrace-tracers valgrind
 
 PICTURE := $(BUILD_DIR)/exercicio1.png
 

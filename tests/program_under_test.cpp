@@ -28,7 +28,8 @@ std::map<std::string, std::optional<std::string>> program_environment()
 ChildProcess &ProgramTest::start(const Launch &launch)
 {
     Spawn spawn;
-    spawn.argv = {program_path()};
+    spawn.argv = launch.wrapper;
+    spawn.argv.push_back(program_path());
     spawn.argv.insert(spawn.argv.end(), launch.args.begin(), launch.args.end());
     spawn.env = program_environment();
     for (const auto &[name, value] : server.client_env())
@@ -44,10 +45,10 @@ ChildProcess &ProgramTest::start(const Launch &launch)
     return *program;
 }
 
-void ProgramTest::start_and_wait_for_window(const Launch &launch)
+void ProgramTest::start_and_wait_for_window(const Launch &launch, Clock::duration timeout)
 {
     start(launch);
-    const auto found = x.wait_for_client_window(window_timeout);
+    const auto found = x.wait_for_client_window(timeout);
     ASSERT_TRUE(found) << "no window appeared; the program printed: " << program->output();
     window = *found;
 }
@@ -66,15 +67,15 @@ std::optional<Image> ProgramTest::wait_for_image(const std::function<bool(const 
     return last;
 }
 
-::testing::AssertionResult ProgramTest::wait_until_all(Rgb colour)
+::testing::AssertionResult ProgramTest::wait_until_all(Rgb colour, Clock::duration timeout)
 {
-    const auto image = wait_for_image([&](const Image &i) { return i.all(colour); });
+    const auto image = wait_for_image([&](const Image &i) { return i.all(colour); }, timeout);
     if (!image)
         return ::testing::AssertionFailure() << "the window could not be read";
     const auto others = image->pixels_not(colour);
     if (!others.empty())
         return ::testing::AssertionFailure()
-               << "after " << std::chrono::duration_cast<std::chrono::seconds>(frame_timeout).count()
+               << "after " << std::chrono::duration_cast<std::chrono::seconds>(timeout).count()
                << " s, of the " << image->width << "x" << image->height << " window, " << describe(others)
                << " still differ from (" << int(colour.r) << ", " << int(colour.g) << ", " << int(colour.b)
                << ")";
@@ -97,8 +98,8 @@ std::optional<Image> ProgramTest::wait_for_image(const std::function<bool(const 
     return ::testing::AssertionSuccess();
 }
 
-std::optional<ExitStatus> ProgramTest::close_and_wait()
+std::optional<ExitStatus> ProgramTest::close_and_wait(Clock::duration timeout)
 {
     x.request_close(window);
-    return program->wait_for_exit(exit_timeout);
+    return program->wait_for_exit(timeout);
 }

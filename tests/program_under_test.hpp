@@ -33,6 +33,7 @@ struct Launch {
     std::vector<std::string> args;
     std::vector<std::string> preloads; // shared objects for LD_PRELOAD
     std::map<std::string, std::optional<std::string>> env;
+    std::vector<std::string> wrapper = {}; // runs the program, e.g. valgrind
 };
 
 class ProgramTest : public ::testing::Test {
@@ -40,7 +41,8 @@ protected:
     // Starts the program; does not wait for anything.
     harness::ChildProcess &start(const Launch &launch = {});
     // Starts the program and waits for its window; fails the test if none comes.
-    void start_and_wait_for_window(const Launch &launch = {});
+    void start_and_wait_for_window(const Launch &launch = {},
+                                   std::chrono::steady_clock::duration timeout = window_timeout);
 
     // Captures the window until `condition` holds for the image or the time
     // is up; returns the last image read, so a failure can say what was seen.
@@ -48,13 +50,14 @@ protected:
     wait_for_image(const std::function<bool(const harness::Image &)> &condition,
                    std::chrono::steady_clock::duration timeout = frame_timeout);
     // Waits until every pixel of the window is `colour`.
-    ::testing::AssertionResult wait_until_all(harness::Rgb colour);
+    ::testing::AssertionResult wait_until_all(harness::Rgb colour,
+                                              std::chrono::steady_clock::duration timeout = frame_timeout);
     // Waits until the window has the given size and exactly `lit` (in any
     // order) differ from black, and says what it saw if that never happens.
     ::testing::AssertionResult wait_until_lit(int width, int height, std::vector<harness::Pixel> lit);
 
     // Closes the window as a window manager would and waits for the exit.
-    std::optional<harness::ExitStatus> close_and_wait();
+    std::optional<harness::ExitStatus> close_and_wait(std::chrono::steady_clock::duration timeout = exit_timeout);
 
     harness::XvfbServer server;
     harness::XClient x{server.display(), server.cookie()};
