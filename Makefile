@@ -23,9 +23,14 @@ HEADLESS_PACKAGES := xvfb libx11-dev libxcomposite-dev libpng-dev
 # The test suite.
 TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev apitrace apitrace-tracers valgrind
 
+# Static analysis and format.
+CHECK_PACKAGES    := $(TEST_PACKAGES) clang-tidy clang-format cppcheck
+SOURCES := $(wildcard *.cpp support/*.cpp tools/*.cpp tests/*.cpp tests/preload/*.cpp)
+HEADERS := $(wildcard support/*.hpp tests/*.hpp)
+
 PICTURE := $(BUILD_DIR)/exercicio1.png
 
-.PHONY: all build run test clean
+.PHONY: all build run test check clean
 
 all: build
 
@@ -52,6 +57,20 @@ test:
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) -DBUILD_TESTING=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# clang-tidy and cppcheck read the compile commands of the test build, so
+# they see every source with the flags it is built with.
+check:
+	@scripts/need-packages.sh $(CHECK_PACKAGES)
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) -DBUILD_TESTING=ON
+	run-clang-tidy -quiet -p $(BUILD_DIR) $(abspath $(SOURCES)) > $(BUILD_DIR)/clang-tidy.log 2>&1 \
+	  || { grep -E -A3 'warning:|error:' $(BUILD_DIR)/clang-tidy.log; exit 1; }
+	@echo "clang-tidy: no findings in $(words $(SOURCES)) sources"
+	cppcheck --project=$(BUILD_DIR)/compile_commands.json -i$(BUILD_DIR) --quiet --inline-suppr \
+	  --enable=warning,style,performance,portability --error-exitcode=1
+	@echo "cppcheck: no findings"
+	clang-format --dry-run --Werror $(SOURCES) $(HEADERS)
+	@echo "clang-format: $(words $(SOURCES) $(HEADERS)) files formatted"
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -2,12 +2,14 @@
 
 #include "deadline.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include <dirent.h>
@@ -15,8 +17,6 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace harness {
 
@@ -68,8 +68,8 @@ std::vector<std::string> merged_environment(const Spawn &spawn)
 std::vector<char *> pointers(std::vector<std::string> &strings)
 {
     std::vector<char *> result;
-    for (auto &s : strings)
-        result.push_back(s.data());
+    result.reserve(strings.size() + 1);
+    std::transform(strings.begin(), strings.end(), std::back_inserter(result), [](std::string &s) { return s.data(); });
     result.push_back(nullptr);
     return result;
 }
@@ -211,7 +211,13 @@ double ChildProcess::cpu_seconds() const
     return static_cast<double>(total) / 1e9;
 }
 
-std::string ChildProcess::stdout_text() const { return read_all(out_fd_); }
-std::string ChildProcess::stderr_text() const { return read_all(err_fd_); }
+std::string ChildProcess::stdout_text() const
+{
+    return read_all(out_fd_);
+}
+std::string ChildProcess::stderr_text() const
+{
+    return read_all(err_fd_);
+}
 
 } // namespace harness

@@ -12,8 +12,7 @@ using namespace std::chrono_literals;
 // Polls `condition` until it holds or `timeout` has passed; returns whether it
 // held. The poll interval is short against every timeout used here, so the
 // wait ends close to the moment the condition becomes true.
-template <typename Condition>
-bool wait_until(Condition condition, Clock::duration timeout)
+template <typename Condition> bool wait_until(Condition condition, Clock::duration timeout)
 {
     const auto deadline = Clock::now() + timeout;
     for (;;) {

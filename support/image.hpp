@@ -28,7 +28,10 @@ struct Image {
     int width = 0, height = 0;
     std::vector<Rgb> rows; // top row first, as X stores it
 
-    Rgb at(int x, int y) const { return rows[static_cast<size_t>((height - 1 - y) * width + x)]; }
+    Rgb at(int x, int y) const
+    {
+        return rows[static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
     // Every pixel whose colour differs from `background`, sorted.
     std::vector<Pixel> pixels_not(Rgb background) const;
     bool all(Rgb colour) const { return pixels_not(colour).empty(); }

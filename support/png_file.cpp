@@ -22,7 +22,7 @@ bool write_png(const Image &image, const std::string &path, std::string &error)
         return false;
     }
     // libpng reports failure by longjmp; nothing with a destructor lives here.
-    if (setjmp(png_jmpbuf(png))) {
+    if (setjmp(png_jmpbuf(png))) { // NOLINT(cert-err52-cpp): libpng's only way to report errors
         png_destroy_write_struct(&png, &info);
         error = "cannot write " + path;
         return false;
@@ -34,7 +34,8 @@ bool write_png(const Image &image, const std::string &path, std::string &error)
     for (int y = 0; y < image.height; ++y) {
         // Rgb is three packed bytes, just what an RGB row is.
         static_assert(sizeof(Rgb) == 3, "Rgb must be packed");
-        auto *row = reinterpret_cast<png_const_bytep>(&image.rows[static_cast<size_t>(y * image.width)]);
+        const auto *row =
+            reinterpret_cast<png_const_bytep>(&image.rows[static_cast<size_t>(y) * static_cast<size_t>(image.width)]);
         png_write_row(png, row);
     }
     png_write_end(png, nullptr);

@@ -4,10 +4,10 @@
 
 #include <stdexcept>
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
-#include <X11/extensions/Xcomposite.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 namespace harness {
 
@@ -17,7 +17,7 @@ namespace {
 // go away under the observer at any time, so errors are noted, not fatal.
 bool x_error_seen = false;
 
-int note_error(Display *, XErrorEvent *)
+int note_error(Display * /*display*/, XErrorEvent * /*error*/)
 {
     x_error_seen = true;
     return 0;
@@ -49,13 +49,16 @@ XClient::XClient(const std::string &display, const std::string &cookie)
     // desktop does. Then a whole window can be read, even the parts that lie
     // off the screen: without a position GLUT puts it at (-1, -1).
     int event_base = 0, error_base = 0;
-    if (!XCompositeQueryExtension(dpy_, &event_base, &error_base))
+    if (XCompositeQueryExtension(dpy_, &event_base, &error_base) == False)
         throw std::runtime_error("the X server has no Composite extension");
     XCompositeRedirectSubwindows(dpy_, DefaultRootWindow(dpy_), CompositeRedirectAutomatic);
     XSync(dpy_, False);
 }
 
-XClient::~XClient() { disconnect(); }
+XClient::~XClient()
+{
+    disconnect();
+}
 
 void XClient::disconnect()
 {
@@ -110,8 +113,8 @@ std::optional<std::string> XClient::text_property(WindowId w, const char *name)
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char *data = nullptr;
-    const int rc = XGetWindowProperty(dpy_, w, atom, 0, 1 << 16, False, AnyPropertyType, &type, &format,
-                                      &items, &after, &data);
+    const int rc =
+        XGetWindowProperty(dpy_, w, atom, 0, 1 << 16, False, AnyPropertyType, &type, &format, &items, &after, &data);
     std::optional<std::string> value;
     if (rc == Success && type != None && format == 8)
         value = std::string(reinterpret_cast<const char *>(data), items);

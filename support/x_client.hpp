@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-
 // Xlib's header defines macros (None, Bool, Status, ...) that clash with
 // other code, so it stays out of this one.
-struct _XDisplay;
+struct _XDisplay; // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): Xlib's name
 
 namespace harness {
 

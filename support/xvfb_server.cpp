@@ -70,16 +70,17 @@ XvfbServer::XvfbServer(int width, int height) : cookie_(random_bytes(16))
     if (pipe2(ready, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     Spawn spawn;
-    spawn.argv = {HARNESS_XVFB, "-displayfd", "3", "-auth", authority_file_, "-nolisten", "tcp",
-                  "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
-                  "-wr", "-noreset"};
+    spawn.argv = {
+        HARNESS_XVFB, "-displayfd", "3",       "-auth", authority_file_,
+        "-nolisten",  "tcp",        "-screen", "0",     std::to_string(width) + "x" + std::to_string(height) + "x24",
+        "-wr",        "-noreset"};
     spawn.pass_fd = ready[1];
     process_ = std::make_unique<ChildProcess>(spawn);
     close(ready[1]);
 
     // Xvfb writes its display number to the descriptor once it listens.
     std::string number;
-    const auto deadline = Clock::now() + 10s;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (number.find('\n') == std::string::npos) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         pollfd pfd{ready[0], POLLIN, 0};
@@ -100,7 +101,7 @@ XvfbServer::XvfbServer(int width, int height) : cookie_(random_bytes(16))
 XvfbServer::~XvfbServer()
 {
     process_->signal(SIGTERM);
-    if (!process_->wait_for_exit(5s))
+    if (!process_->wait_for_exit(std::chrono::seconds(5)))
         process_->kill();
     unlink(authority_file_.c_str());
     rmdir(dir_.c_str());

@@ -30,7 +30,10 @@ static const std::vector<std::string> frame = {
     "glFlush()",
 };
 
-static bool is_glx(const TracedCall &call) { return call.name.rfind("glX", 0) == 0; }
+static bool is_glx(const TracedCall &call)
+{
+    return call.name.rfind("glX", 0) == 0;
+}
 
 static std::string join(const std::vector<std::string> &lines)
 {
@@ -69,7 +72,7 @@ protected:
 
     void TearDown() override { std::remove(trace_file.c_str()); }
 
-    bool in_redraw(const TracedCall &call) const { return call.called_from("fghRedrawWindow"); }
+    static bool in_redraw(const TracedCall &call) { return call.called_from("fghRedrawWindow"); }
 
     // The program's calls, one list per display call. The toolkit makes the
     // context current around each call of the callback; those GLX calls
@@ -140,10 +143,10 @@ TEST_F(Calls, AsksForSingleBufferedRgbaWithNoOtherBuffers)
     if (attributes.count("GLX_RENDER_TYPE") != 0) {
         EXPECT_EQ(attributes["GLX_RENDER_TYPE"], "GLX_RGBA_BIT") << text;
     }
-    const char *none_of[] = {"GLX_DOUBLEBUFFER", "GLX_ALPHA_SIZE", "GLX_DEPTH_SIZE", "GLX_STENCIL_SIZE",
-                             "GLX_ACCUM_RED_SIZE", "GLX_ACCUM_GREEN_SIZE", "GLX_ACCUM_BLUE_SIZE",
-                             "GLX_ACCUM_ALPHA_SIZE", "GLX_SAMPLE_BUFFERS", "GLX_SAMPLES", "GLX_STEREO",
-                             "GLX_AUX_BUFFERS"};
+    const char *none_of[] = {"GLX_DOUBLEBUFFER",    "GLX_ALPHA_SIZE",       "GLX_DEPTH_SIZE",
+                             "GLX_STENCIL_SIZE",    "GLX_ACCUM_RED_SIZE",   "GLX_ACCUM_GREEN_SIZE",
+                             "GLX_ACCUM_BLUE_SIZE", "GLX_ACCUM_ALPHA_SIZE", "GLX_SAMPLE_BUFFERS",
+                             "GLX_SAMPLES",         "GLX_STEREO",           "GLX_AUX_BUFFERS"};
     for (const char *buffer : none_of)
         if (attributes.count(buffer) != 0) {
             EXPECT_TRUE(attributes[buffer] == "0" || attributes[buffer] == "False")

@@ -109,7 +109,8 @@ struct RefusedCommandLine {
 static const RefusedCommandLine refused[] = {
     {"DisplayWithoutName", {"-display"}, "-display parameter must be followed by display name"},
     {"GeometryWithoutValue", {"-geometry"}, "-geometry parameter must be followed by window geometry settings"},
-    {"GeometryValueMissingAfterOthers", {"foo", "-geometry"},
+    {"GeometryValueMissingAfterOthers",
+     {"foo", "-geometry"},
      "-geometry parameter must be followed by window geometry settings"},
     // The name is printed as data, never used as a format.
     {"DisplayNotThere", {"-display", ":99999"}, "failed to open display ':99999'"},

@@ -49,8 +49,7 @@ TEST_P(WithoutDisplay, TheToolkitSaysSoAndTheRunFailsAtOnce)
     EXPECT_FALSE(status->signaled) << status->describe();
     EXPECT_NE(status->code, 0);
     EXPECT_EQ(program.stderr_text(),
-              "freeglut (" + program_path() + "): failed to open display '" +
-                  GetParam().display.value_or("") + "'\n");
+              "freeglut (" + program_path() + "): failed to open display '" + GetParam().display.value_or("") + "'\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WithoutDisplay,

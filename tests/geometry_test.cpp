@@ -9,8 +9,8 @@ using namespace harness;
 struct Layout {
     const char *name;
     int width, height;
-    std::vector<Pixel> points;   // bottom left, top left, top right
-    Pixel missing_corner;        // bottom right, never drawn
+    std::vector<Pixel> points; // bottom left, top left, top right
+    Pixel missing_corner;      // bottom right, never drawn
 
     friend void PrintTo(const Layout &layout, std::ostream *os) { *os << layout.name; }
 };

@@ -2,6 +2,7 @@
 
 #include "child_process.hpp"
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 
@@ -9,10 +10,9 @@ using namespace harness;
 
 bool TracedCall::called_from(const std::string &function) const
 {
-    for (const auto &frame : stack)
-        if (frame.find(": " + function + "+") != std::string::npos)
-            return true;
-    return false;
+    return std::any_of(stack.begin(), stack.end(), [&](const std::string &frame) {
+        return frame.find(": " + function + "+") != std::string::npos;
+    });
 }
 
 // Cuts " = result" off a call, minding that strings and lists may contain '='.
@@ -55,7 +55,8 @@ std::vector<TracedCall> read_trace(const std::string &trace_file)
             TracedCall call;
             std::string text = line.substr(digits + 1);
             const std::string fake_mark = " // fake";
-            if (text.size() >= fake_mark.size() && text.compare(text.size() - fake_mark.size(), fake_mark.size(), fake_mark) == 0) {
+            if (text.size() >= fake_mark.size() &&
+                text.compare(text.size() - fake_mark.size(), fake_mark.size(), fake_mark) == 0) {
                 call.fake = true;
                 text.resize(text.size() - fake_mark.size());
             }

@@ -6,10 +6,10 @@
 #include <vector>
 
 struct TracedCall {
-    std::string name;             // e.g. "glClear"
-    std::string text;             // e.g. "glClear(GL_COLOR_BUFFER_BIT)", without the result
+    std::string name;               // e.g. "glClear"
+    std::string text;               // e.g. "glClear(GL_COLOR_BUFFER_BIT)", without the result
     std::vector<std::string> stack; // innermost caller first
-    bool fake = false;            // added by apitrace itself, not made by the process
+    bool fake = false;              // added by apitrace itself, not made by the process
 
     bool called_from(const std::string &function) const;
 };

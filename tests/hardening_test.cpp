@@ -15,7 +15,7 @@ static std::string readelf(const std::vector<std::string> &options)
     Spawn spawn;
     spawn.argv = {READELF};
     spawn.argv.insert(spawn.argv.end(), options.begin(), options.end());
-    spawn.argv.push_back(EXERCICIO1_BINARY);
+    spawn.argv.emplace_back(EXERCICIO1_BINARY);
     spawn.env = {{"LC_ALL", "C"}};
     ChildProcess process(spawn);
     const auto status = process.wait_for_exit(std::chrono::seconds(10));
@@ -27,6 +27,8 @@ struct Feature {
     const char *name;
     std::vector<std::string> readelf_options;
     std::string evidence; // what readelf prints when the feature is there
+
+    friend void PrintTo(const Feature &f, std::ostream *os) { *os << f.name; }
 };
 
 class Hardening : public ::testing::TestWithParam<Feature> {};
@@ -39,14 +41,12 @@ TEST_P(Hardening, IsInTheBinary)
 
 INSTANTIATE_TEST_SUITE_P(
     Binary, Hardening,
-    ::testing::Values(
-        Feature{"PositionIndependent", {"-h"}, "DYN (Position-Independent Executable file)"},
-        Feature{"PieFlag", {"-d"}, "Flags: NOW PIE"},
-        Feature{"Relro", {"-lW"}, "GNU_RELRO"},
-        Feature{"BindNow", {"-d"}, "(FLAGS)              BIND_NOW"},
-        // The program has no arrays on the stack, so no canary is emitted;
-        // the flag is in the switches the compiler recorded.
-        Feature{"StackProtectorStrong", {"-p", ".GCC.command.line"}, "-fstack-protector-strong"}),
+    ::testing::Values(Feature{"PositionIndependent", {"-h"}, "DYN (Position-Independent Executable file)"},
+                      Feature{"PieFlag", {"-d"}, "Flags: NOW PIE"}, Feature{"Relro", {"-lW"}, "GNU_RELRO"},
+                      Feature{"BindNow", {"-d"}, "(FLAGS)              BIND_NOW"},
+                      // The program has no arrays on the stack, so no canary is emitted;
+                      // the flag is in the switches the compiler recorded.
+                      Feature{"StackProtectorStrong", {"-p", ".GCC.command.line"}, "-fstack-protector-strong"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Fortify replaces calls to libc functions whose buffers it can bound; the

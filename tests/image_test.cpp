@@ -41,15 +41,14 @@ TEST_P(ImageAfterRedisplay, IsBlackEverywhereAgain)
     EXPECT_TRUE(program->running());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Triggers, ImageAfterRedisplay,
-    ::testing::Values(Redisplay{"Expose", [](XClient &x, WindowId w, int) { x.expose(w); }},
-                      Redisplay{"UnmapAndMap", [](XClient &x, WindowId w, int) { x.remap(w); }},
-                      Redisplay{"Resize",
-                                [](XClient &x, WindowId w, int round) {
-                                    if (round % 2 == 1)
-                                        x.resize(w, 800, 400);
-                                    else
-                                        x.resize(w, 300, 600);
-                                }}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Triggers, ImageAfterRedisplay,
+                         ::testing::Values(Redisplay{"Expose", [](XClient &x, WindowId w, int) { x.expose(w); }},
+                                           Redisplay{"UnmapAndMap", [](XClient &x, WindowId w, int) { x.remap(w); }},
+                                           Redisplay{"Resize",
+                                                     [](XClient &x, WindowId w, int round) {
+                                                         if (round % 2 == 1)
+                                                             x.resize(w, 800, 400);
+                                                         else
+                                                             x.resize(w, 300, 600);
+                                                     }}),
+                         [](const auto &info) { return std::string(info.param.name); });

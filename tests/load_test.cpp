@@ -9,7 +9,7 @@
 
 using namespace harness;
 
-constexpr long mebibyte = 1024 * 1024;
+constexpr long mebibyte = 1024L * 1024L;
 
 class Load : public ProgramTest {
 protected:
@@ -30,7 +30,7 @@ protected:
         return wait_until_lit(800, 400, {{300, 150}, {300, 250}, {500, 250}});
     }
 
-    void report(const char *what, double value, const char *unit)
+    static void report(const char *what, double value, const char *unit)
     {
         std::printf("%s: %.3f %s\n", what, value, unit);
         RecordProperty(what, std::to_string(value));

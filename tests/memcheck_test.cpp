@@ -21,8 +21,7 @@ TEST_F(Memcheck, FindsNothingFromStartToClose)
                         {VALGRIND, "--tool=memcheck", "--error-exitcode=99", "--leak-check=full",
                          "--show-leak-kinds=definite", "--errors-for-leak-kinds=definite", "--num-callers=40",
                          // Names the frames of Mesa's driver, unloaded before the leak check.
-                         "--keep-debuginfo=yes",
-                         "--suppressions=" VALGRIND_SUPPRESSIONS}};
+                         "--keep-debuginfo=yes", std::string("--suppressions=") + VALGRIND_SUPPRESSIONS}};
     ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window(launch, valgrind_timeout));
     ASSERT_TRUE(wait_until_all(black, valgrind_timeout)) << program->output();
     const auto status = close_and_wait(valgrind_timeout);

@@ -75,10 +75,9 @@ std::optional<Image> ProgramTest::wait_for_image(const std::function<bool(const 
     const auto others = image->pixels_not(colour);
     if (!others.empty())
         return ::testing::AssertionFailure()
-               << "after " << std::chrono::duration_cast<std::chrono::seconds>(timeout).count()
-               << " s, of the " << image->width << "x" << image->height << " window, " << describe(others)
-               << " still differ from (" << int(colour.r) << ", " << int(colour.g) << ", " << int(colour.b)
-               << ")";
+               << "after " << std::chrono::duration_cast<std::chrono::seconds>(timeout).count() << " s, of the "
+               << image->width << "x" << image->height << " window, " << describe(others) << " still differ from ("
+               << int(colour.r) << ", " << int(colour.g) << ", " << int(colour.b) << ")";
     return ::testing::AssertionSuccess();
 }
 

@@ -46,9 +46,8 @@ protected:
 
     // Captures the window until `condition` holds for the image or the time
     // is up; returns the last image read, so a failure can say what was seen.
-    std::optional<harness::Image>
-    wait_for_image(const std::function<bool(const harness::Image &)> &condition,
-                   std::chrono::steady_clock::duration timeout = frame_timeout);
+    std::optional<harness::Image> wait_for_image(const std::function<bool(const harness::Image &)> &condition,
+                                                 std::chrono::steady_clock::duration timeout = frame_timeout);
     // Waits until every pixel of the window is `colour`.
     ::testing::AssertionResult wait_until_all(harness::Rgb colour,
                                               std::chrono::steady_clock::duration timeout = frame_timeout);

@@ -6,7 +6,7 @@
 
 #include <dlfcn.h>
 
-extern "C" void glColor3f(GLfloat, GLfloat, GLfloat)
+extern "C" void glColor3f(GLfloat /*red*/, GLfloat /*green*/, GLfloat /*blue*/)
 {
     using Color3f = void (*)(GLfloat, GLfloat, GLfloat);
     static const auto real = reinterpret_cast<Color3f>(dlsym(RTLD_NEXT, "glColor3f"));
