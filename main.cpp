@@ -18,7 +18,8 @@ static void display()
     glLoadIdentity();
     gluOrtho2D(-2.0, 2.0, -2.0, 2.0);
 
-    // Three corners of the unit square around the origin.
+    // Three corners of the unit square around the origin: bottom left, top
+    // left, top right. The bottom-right corner is not drawn.
     glBegin(GL_POINTS);
     glVertex2f(-0.5F, -0.5F);
     glVertex2f(-0.5F, 0.5F);
