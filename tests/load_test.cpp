@@ -42,10 +42,10 @@ TEST_F(Load, ExposeAndResizeBurstsLeaveItRightAndTheSameSize)
     constexpr int exposes = 10000, resizes = 1000;
     // Sizes from 100 to 1299 on each side in a fixed pseudo-random order,
     // each burst ending back at 800 x 400.
-    unsigned seed = 12345;
-    const auto next = [&seed] {
-        seed = seed * 1103515245U + 12345U;
-        return static_cast<int>(100 + (seed >> 16) % 1200);
+    unsigned state = 12345;
+    const auto next = [&state] {
+        state = state * 1103515245U + 12345U;
+        return static_cast<int>(100 + (state >> 16) % 1200);
     };
     struct Cost {
         double expose_seconds, resize_seconds;
