@@ -40,29 +40,6 @@ protected:
 TEST_F(Load, ExposeAndResizeBurstsLeaveItRightAndTheSameSize)
 {
     constexpr int exposes = 10000, resizes = 1000;
-    // Sizes from 100 to 1299 on each side in a fixed pseudo-random order,
-    // each burst ending back at 800 x 400.
-    unsigned state = 12345;
-    const auto next = [&state] {
-        state = state * 1103515245U + 12345U;
-        return static_cast<int>(100 + (state >> 16) % 1200);
-    };
-    struct Cost {
-        double expose_seconds, resize_seconds;
-    };
-    const auto burst = [&]() -> Cost {
-        const double start = program->cpu_seconds();
-        x.expose(window, exposes);
-        EXPECT_TRUE(caught_up());
-        const double after_exposes = program->cpu_seconds();
-        for (int i = 1; i < resizes; ++i) {
-            const int width = next();
-            x.resize(window, width, next());
-        }
-        x.resize(window, 800, 400);
-        EXPECT_TRUE(caught_up());
-        return {after_exposes - start, program->cpu_seconds() - after_exposes};
-    };
 
     // Warm-up, so that what is measured is growth, not high-water marks
     // that are paid once:
@@ -87,12 +64,28 @@ TEST_F(Load, ExposeAndResizeBurstsLeaveItRightAndTheSameSize)
     ASSERT_TRUE(caught_up());
     const long memory_before = program->resident_bytes();
 
-    const Cost cost = burst();
-    ASSERT_FALSE(HasFailure());
+    // The burst: the exposes, then resizes to sizes from 100 to 1299 on each
+    // side in a fixed pseudo-random order, ending back at 800 x 400.
+    const double cpu_at_start = program->cpu_seconds();
+    x.expose(window, exposes);
+    ASSERT_TRUE(caught_up());
+    const double cpu_after_exposes = program->cpu_seconds();
+    unsigned state = 12345;
+    const auto next = [&state] {
+        state = state * 1103515245U + 12345U;
+        return static_cast<int>(100 + (state >> 16) % 1200);
+    };
+    for (int i = 1; i < resizes; ++i) {
+        const int width = next();
+        x.resize(window, width, next());
+    }
+    x.resize(window, 800, 400);
+    ASSERT_TRUE(caught_up());
+    const double cpu_after_resizes = program->cpu_seconds();
     const long memory_after = program->resident_bytes();
 
-    report("cpu_us_per_expose_event", cost.expose_seconds / exposes * 1e6, "us");
-    report("cpu_ms_per_resize", cost.resize_seconds / resizes * 1e3, "ms");
+    report("cpu_us_per_expose_event", (cpu_after_exposes - cpu_at_start) / exposes * 1e6, "us");
+    report("cpu_ms_per_resize", (cpu_after_resizes - cpu_after_exposes) / resizes * 1e3, "ms");
     report("resident_kib_at_start", static_cast<double>(memory_at_start) / 1024, "KiB");
     report("resident_kib_before_burst", static_cast<double>(memory_before) / 1024, "KiB");
     report("resident_kib_after_burst", static_cast<double>(memory_after) / 1024, "KiB");
