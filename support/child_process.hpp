@@ -39,8 +39,6 @@ public:
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
 
-    pid_t pid() const { return pid_; }
-
     // The status once the process has ended, or nothing while it runs.
     std::optional<ExitStatus> poll();
     std::optional<ExitStatus> wait_for_exit(std::chrono::steady_clock::duration timeout);

@@ -134,7 +134,6 @@ std::optional<Geometry> XClient::geometry(WindowId w)
     g.width = attributes.width;
     g.height = attributes.height;
     g.viewable = attributes.map_state == IsViewable;
-    g.visual = XVisualIDFromVisual(attributes.visual);
     if (take_error())
         return std::nullopt;
     return g;

@@ -22,7 +22,6 @@ struct Geometry {
     int x = 0, y = 0; // of the client area, relative to the root window
     int width = 0, height = 0;
     bool viewable = false;
-    unsigned long visual = 0; // VisualID
 };
 
 class XClient {

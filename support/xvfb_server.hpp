@@ -19,7 +19,6 @@ public:
     XvfbServer &operator=(const XvfbServer &) = delete;
 
     const std::string &display() const { return display_; }
-    const std::string &authority_file() const { return authority_file_; }
     const std::string &cookie() const { return cookie_; }
     ChildProcess &process() { return *process_; }
 

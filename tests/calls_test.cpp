@@ -64,8 +64,7 @@ protected:
                 x.resize(window, 800, 400);
             ASSERT_TRUE(wait_until_all(black)) << "redisplay " << round;
         }
-        const auto status = close_and_wait();
-        ASSERT_TRUE(status && status->exited_with(0));
+        ASSERT_TRUE(closes_with_status_zero());
         calls = read_trace(trace_file);
         ASSERT_FALSE(calls.empty());
     }

@@ -57,9 +57,7 @@ TEST_P(AcceptedCommandLine, OpensTheSameSilentBlackWindow)
     x.expose(window);
     ASSERT_TRUE(wait_until_all(black));
 
-    const auto status = close_and_wait();
-    ASSERT_TRUE(status) << "still running after the window was closed";
-    EXPECT_TRUE(status->exited_with(0)) << status->describe() << "; the program printed:\n" << program->output();
+    EXPECT_TRUE(closes_with_status_zero());
     EXPECT_EQ(program->output(), "");
 }
 
@@ -127,7 +125,7 @@ TEST_P(ToolkitRefusesCommandLine, EndsWithItsMessageAndAFailureStatus)
     ASSERT_TRUE(status) << "still running";
     EXPECT_FALSE(status->signaled) << status->describe();
     EXPECT_NE(status->code, 0);
-    EXPECT_EQ(program->stderr_text(), "freeglut (" + program_path() + "): " + c.message + "\n");
+    EXPECT_EQ(program->stderr_text(), toolkit_message(c.message));
     EXPECT_EQ(program->stdout_text(), "");
     EXPECT_TRUE(x.client_windows().empty());
 }

@@ -11,9 +11,7 @@ TEST_F(Ending, ClosingTheWindowEndsTheProcessWithStatusZero)
 {
     ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window());
     ASSERT_TRUE(wait_until_all(black));
-    const auto status = close_and_wait();
-    ASSERT_TRUE(status) << "still running after the window was closed";
-    EXPECT_TRUE(status->exited_with(0)) << status->describe() << "; the program printed:\n" << program->output();
+    EXPECT_TRUE(closes_with_status_zero());
 }
 
 // freeglut's default on close is exit(); the preload makes the loop return
@@ -22,10 +20,8 @@ TEST_F(Ending, WhenTheEventLoopReturnsMainReturnsZero)
 {
     ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window({{}, {LOOP_RETURNS_PRELOAD}, {}}));
     ASSERT_TRUE(wait_until_all(black));
-    const auto status = close_and_wait();
-    ASSERT_TRUE(status) << "still running after the window was closed";
+    EXPECT_TRUE(closes_with_status_zero());
     EXPECT_EQ(program->stderr_text(), "glutMainLoop returned\n");
-    EXPECT_TRUE(status->exited_with(0)) << status->describe() << "; the program printed:\n" << program->output();
 }
 
 struct NoDisplay {
@@ -49,7 +45,7 @@ TEST_P(WithoutDisplay, TheToolkitSaysSoAndTheRunFailsAtOnce)
     EXPECT_FALSE(status->signaled) << status->describe();
     EXPECT_NE(status->code, 0);
     EXPECT_EQ(program.stderr_text(),
-              "freeglut (" + program_path() + "): failed to open display '" + GetParam().display.value_or("") + "'\n");
+              toolkit_message("failed to open display '" + GetParam().display.value_or("") + "'"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WithoutDisplay,

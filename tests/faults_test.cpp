@@ -42,7 +42,5 @@ TEST_F(Faults, SigtermEndsTheProgramAtOnce)
 TEST_F(Faults, ClosingWhileRedisplaysAreQueuedStillExitsWithStatusZero)
 {
     x.expose(window, 1000);
-    const auto status = close_and_wait();
-    ASSERT_TRUE(status) << "still running after the window was closed";
-    EXPECT_TRUE(status->exited_with(0)) << status->describe() << "\n" << program->output();
+    EXPECT_TRUE(closes_with_status_zero());
 }

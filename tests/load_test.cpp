@@ -96,9 +96,7 @@ TEST_F(Load, ExposeAndResizeBurstsLeaveItRightAndTheSameSize)
         << "resident memory went from " << memory_before << " to " << memory_after << " bytes";
 #endif
 
-    const auto status = close_and_wait();
-    ASSERT_TRUE(status) << "still running after the window was closed";
-    EXPECT_TRUE(status->exited_with(0)) << status->describe() << "\n" << program->output();
+    EXPECT_TRUE(closes_with_status_zero());
 }
 
 // At rest the program waits in the toolkit's event loop; it must not spin.

@@ -24,9 +24,6 @@ TEST_F(Memcheck, FindsNothingFromStartToClose)
                          "--keep-debuginfo=yes", std::string("--suppressions=") + VALGRIND_SUPPRESSIONS}};
     ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window(launch, valgrind_timeout));
     ASSERT_TRUE(wait_until_all(black, valgrind_timeout)) << program->output();
-    const auto status = close_and_wait(valgrind_timeout);
-    ASSERT_TRUE(status) << "still running after the window was closed";
-    const std::string report = program->stderr_text();
-    EXPECT_TRUE(status->exited_with(0)) << status->describe() << "\n" << report;
-    EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos) << report;
+    EXPECT_TRUE(closes_with_status_zero(valgrind_timeout));
+    EXPECT_NE(program->stderr_text().find("ERROR SUMMARY: 0 errors"), std::string::npos) << program->stderr_text();
 }

@@ -11,6 +11,11 @@ std::string program_path()
     return other != nullptr && *other != '\0' ? other : EXERCICIO1_BINARY;
 }
 
+std::string toolkit_message(const std::string &text)
+{
+    return "freeglut (" + program_path() + "): " + text + "\n";
+}
+
 std::map<std::string, std::optional<std::string>> program_environment()
 {
 #ifdef EXERCICIO1_SANITIZED
@@ -101,4 +106,14 @@ std::optional<ExitStatus> ProgramTest::close_and_wait(Clock::duration timeout)
 {
     x.request_close(window);
     return program->wait_for_exit(timeout);
+}
+
+::testing::AssertionResult ProgramTest::closes_with_status_zero(Clock::duration timeout)
+{
+    const auto status = close_and_wait(timeout);
+    if (!status)
+        return ::testing::AssertionFailure() << "still running after the window was closed";
+    if (!status->exited_with(0))
+        return ::testing::AssertionFailure() << status->describe() << "; the program printed:\n" << program->output();
+    return ::testing::AssertionSuccess();
 }

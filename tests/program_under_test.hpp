@@ -29,6 +29,9 @@ std::string program_path();
 // build, the sanitizers' settings.
 std::map<std::string, std::optional<std::string>> program_environment();
 
+// A message of the toolkit's own, as freeglut prints it on stderr.
+std::string toolkit_message(const std::string &text);
+
 struct Launch {
     std::vector<std::string> args;
     std::vector<std::string> preloads; // shared objects for LD_PRELOAD
@@ -57,6 +60,9 @@ protected:
 
     // Closes the window as a window manager would and waits for the exit.
     std::optional<harness::ExitStatus> close_and_wait(std::chrono::steady_clock::duration timeout = exit_timeout);
+    // The same, and the run must end with status 0; a failure says how it
+    // ended and what the program printed.
+    ::testing::AssertionResult closes_with_status_zero(std::chrono::steady_clock::duration timeout = exit_timeout);
 
     harness::XvfbServer server;
     harness::XClient x{server.display(), server.cookie()};
