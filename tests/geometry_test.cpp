@@ -29,8 +29,16 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window({{}, {WHITE_POINTS_PRELOAD}, {}}));
         const Layout &layout = GetParam();
-        if (layout.width != 500 || layout.height != 500)
+        if (layout.width != 500 || layout.height != 500) {
+            // Known limitation of Mesa 22.3's llvmpipe on X (drisw): when a
+            // resize lands before the first frame, that frame can be drawn
+            // into a buffer of the old size, although the GL calls are right
+            // (freeglut's glViewport has the new size); the next redisplay is
+            // right. So the resize waits for the first frame, as a person's
+            // would.
+            ASSERT_TRUE(wait_until_lit(500, 500, layouts[0].points));
             x.resize(window, layout.width, layout.height);
+        }
     }
 
     // Waits until exactly the three points are lit, then checks their colour.
