@@ -19,9 +19,10 @@ CMAKE_ARGS += -DEXERCICIO1_WERROR=$(WERROR)
 # The program alone.
 BUILD_PACKAGES    := cmake g++ libgl-dev libglu1-mesa-dev libglut-dev libgl1-mesa-dri
 # Showing it on a private X server when there is no display.
-HEADLESS_PACKAGES := xvfb libx11-dev libxcomposite-dev libpng-dev
+HEADLESS_PACKAGES := xvfb libx11-dev libxcomposite-dev libxtst-dev libpng-dev
 # The test suite.
-TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev apitrace apitrace-tracers valgrind
+TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev apitrace apitrace-tracers valgrind \
+                     openbox weston xwayland devscripts
 
 # Static analysis and format.
 CHECK_PACKAGES    := $(TEST_PACKAGES) clang-tidy clang-format cppcheck

@@ -167,6 +167,13 @@ void ChildProcess::signal(int signo)
         ::kill(pid_, signo);
 }
 
+void ChildProcess::signal_group(int signo)
+{
+    // The group outlives its leader while any member is left.
+    if (pid_ > 0)
+        ::kill(-pid_, signo);
+}
+
 ExitStatus ChildProcess::kill()
 {
     if (!poll()) {

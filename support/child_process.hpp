@@ -45,6 +45,8 @@ public:
     bool running() { return !poll(); }
 
     void signal(int signo);
+    // The same, to every process of its group: what it started too.
+    void signal_group(int signo);
     // SIGKILL and reap; a no-op once the process has ended.
     ExitStatus kill();
 

@@ -2,11 +2,13 @@
 
 #include "deadline.hpp"
 
+#include <initializer_list>
 #include <stdexcept>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xcomposite.h>
 
 namespace harness {
@@ -39,8 +41,11 @@ std::uint8_t channel(unsigned long pixel, unsigned long mask)
 XClient::XClient(const std::string &display, const std::string &cookie)
 {
     static const char scheme[] = "MIT-MAGIC-COOKIE-1";
-    XSetAuthorization(const_cast<char *>(scheme), sizeof scheme - 1, const_cast<char *>(cookie.data()),
-                      static_cast<int>(cookie.size()));
+    if (cookie.empty())
+        XSetAuthorization(nullptr, 0, nullptr, 0);
+    else
+        XSetAuthorization(const_cast<char *>(scheme), sizeof scheme - 1, const_cast<char *>(cookie.data()),
+                          static_cast<int>(cookie.size()));
     dpy_ = XOpenDisplay(display.c_str());
     if (dpy_ == nullptr)
         throw std::runtime_error("cannot open display " + display);
@@ -75,21 +80,70 @@ bool XClient::take_error()
     return seen;
 }
 
-std::vector<WindowId> XClient::client_windows()
+static std::vector<Window> children_of(Display *dpy, Window w)
 {
-    std::vector<WindowId> found;
     Window root_return = 0, parent = 0;
     Window *children = nullptr;
     unsigned int count = 0;
-    if (XQueryTree(dpy_, DefaultRootWindow(dpy_), &root_return, &parent, &children, &count) == 0)
-        return found;
-    for (unsigned int i = 0; i < count; ++i)
-        if (text_property(children[i], "WM_NAME"))
-            found.push_back(children[i]);
+    std::vector<Window> found;
+    if (XQueryTree(dpy, w, &root_return, &parent, &children, &count) != 0 && children != nullptr)
+        found.assign(children, children + count);
     if (children != nullptr)
         XFree(children);
+    return found;
+}
+
+std::vector<WindowId> XClient::client_windows()
+{
+    std::vector<WindowId> found;
+    for (const Window top : children_of(dpy_, DefaultRootWindow(dpy_))) {
+        if (text_property(top, "WM_NAME")) {
+            found.push_back(top);
+            continue;
+        }
+        for (const Window child : children_of(dpy_, top))
+            if (text_property(child, "WM_NAME"))
+                found.push_back(child);
+    }
     take_error();
     return found;
+}
+
+WindowId XClient::root() const
+{
+    return DefaultRootWindow(dpy_);
+}
+
+std::optional<WindowId> XClient::frame(WindowId w)
+{
+    Window root_return = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    const Status ok = XQueryTree(dpy_, w, &root_return, &parent, &children, &count);
+    if (children != nullptr)
+        XFree(children);
+    if (ok == 0 || take_error() || parent == root_return)
+        return std::nullopt;
+    return parent;
+}
+
+std::vector<long> XClient::cardinal_property(WindowId w, const char *name)
+{
+    const Atom atom = XInternAtom(dpy_, name, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    const int rc =
+        XGetWindowProperty(dpy_, w, atom, 0, 1 << 16, False, AnyPropertyType, &type, &format, &items, &after, &data);
+    std::vector<long> value;
+    // Xlib hands 32-bit items over as longs.
+    if (rc == Success && type != None && format == 32)
+        value.assign(reinterpret_cast<const long *>(data), reinterpret_cast<const long *>(data) + items);
+    if (data != nullptr)
+        XFree(data);
+    take_error();
+    return value;
 }
 
 std::optional<WindowId> XClient::wait_for_client_window(Clock::duration timeout)
@@ -226,6 +280,95 @@ void XClient::request_close(WindowId w)
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(dpy_, w, False, NoEventMask, &event);
+    XSync(dpy_, False);
+}
+
+// A client message to the root window, the way EWMH asks a manager to act.
+static void tell_manager(Display *dpy, Window w, const char *message, std::initializer_list<long> data)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = XInternAtom(dpy, message, False);
+    event.xclient.format = 32;
+    int i = 0;
+    for (const long item : data)
+        event.xclient.data.l[i++] = item;
+    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(dpy, False);
+}
+
+// Source indication 2: a pager or task bar, which managers obey without the
+// focus-stealing rules they apply to applications.
+constexpr long from_pager = 2;
+
+void XClient::iconify(WindowId w)
+{
+    tell_manager(dpy_, w, "WM_CHANGE_STATE", {IconicState});
+}
+
+void XClient::activate(WindowId w)
+{
+    tell_manager(dpy_, w, "_NET_ACTIVE_WINDOW", {from_pager, CurrentTime, 0});
+}
+
+void XClient::move(WindowId w, int x, int y)
+{
+    // Gravity NorthWest, with x and y given: the frame's corner goes there.
+    constexpr long north_west_with_x_and_y = 1 | (1L << 8) | (1L << 9) | (from_pager << 12);
+    tell_manager(dpy_, w, "_NET_MOVERESIZE_WINDOW", {north_west_with_x_and_y, x, y, 0, 0});
+}
+
+void XClient::maximize(WindowId w)
+{
+    constexpr long add = 1;
+    tell_manager(dpy_, w, "_NET_WM_STATE",
+                 {add, static_cast<long>(XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                  static_cast<long>(XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), from_pager});
+}
+
+void XClient::close_through_manager(WindowId w)
+{
+    tell_manager(dpy_, w, "_NET_CLOSE_WINDOW", {CurrentTime, from_pager});
+}
+
+std::optional<int> XClient::wm_state(WindowId w)
+{
+    const Atom atom = XInternAtom(dpy_, "WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    const int rc = XGetWindowProperty(dpy_, w, atom, 0, 2, False, atom, &type, &format, &items, &after, &data);
+    std::optional<int> state;
+    if (rc == Success && type == atom && format == 32 && items >= 1)
+        state = static_cast<int>(reinterpret_cast<const long *>(data)[0]);
+    if (data != nullptr)
+        XFree(data);
+    take_error();
+    return state;
+}
+
+void XClient::move_pointer(int root_x, int root_y)
+{
+    XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), root_x, root_y, CurrentTime);
+    XSync(dpy_, False);
+}
+
+void XClient::press_key(const char *keysym)
+{
+    const KeyCode code = XKeysymToKeycode(dpy_, XStringToKeysym(keysym));
+    if (code == 0)
+        throw std::runtime_error(std::string("no key for ") + keysym);
+    XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
+    XSync(dpy_, False);
+}
+
+void XClient::click(unsigned int button)
+{
+    XTestFakeButtonEvent(dpy_, button, True, CurrentTime);
+    XTestFakeButtonEvent(dpy_, button, False, CurrentTime);
     XSync(dpy_, False);
 }
 

@@ -34,14 +34,21 @@ public:
     XClient(const XClient &) = delete;
     XClient &operator=(const XClient &) = delete;
 
-    // The top-level windows that carry a WM_NAME, i.e. the program's.
+    // The windows that carry a WM_NAME, i.e. the program's: top-level ones,
+    // or children of top-level ones where a window manager has put its frame
+    // around them.
     std::vector<WindowId> client_windows();
     // Waits for the one client window to appear.
     std::optional<WindowId> wait_for_client_window(std::chrono::steady_clock::duration timeout);
 
     // A property's raw bytes (8-bit formats only), or nothing if it is unset.
     std::optional<std::string> text_property(WindowId w, const char *name);
+    // A property of 32-bit items (CARDINAL and the like); empty if unset.
+    std::vector<long> cardinal_property(WindowId w, const char *name);
     std::optional<Geometry> geometry(WindowId w);
+    // The window a window manager has reparented `w` into, if any.
+    std::optional<WindowId> frame(WindowId w);
+    WindowId root() const;
     // The initial state the window asks a window manager for (WM_HINTS):
     // NormalState or IconicState; nothing if it gives none.
     std::optional<int> initial_state(WindowId w);
@@ -58,6 +65,21 @@ public:
     void remap(WindowId w);
     // What a window manager's close button sends.
     void request_close(WindowId w);
+
+    // Requests to a running window manager, as a task bar or pager sends
+    // them (EWMH and ICCCM client messages to the root window).
+    void iconify(WindowId w);
+    void activate(WindowId w); // also restores an iconified window
+    void move(WindowId w, int x, int y);
+    void maximize(WindowId w);
+    void close_through_manager(WindowId w);
+    // ICCCM's WM_STATE, which a manager sets: NormalState or IconicState.
+    std::optional<int> wm_state(WindowId w);
+
+    // Real input through the XTest extension, as from a keyboard and mouse.
+    void move_pointer(int root_x, int root_y);
+    void press_key(const char *keysym);
+    void click(unsigned int button);
 
     // Closes the connection now, before the server goes away: once it is
     // gone, Xlib would end this process on the next request.

@@ -6,11 +6,8 @@
 #include "gl_trace.hpp"
 #include "program_under_test.hpp"
 
-#include <cstdio>
 #include <map>
 #include <sstream>
-
-#include <unistd.h>
 
 using namespace harness;
 
@@ -30,11 +27,6 @@ static const std::vector<std::string> frame = {
     "glFlush()",
 };
 
-static bool is_glx(const TracedCall &call)
-{
-    return call.name.rfind("glX", 0) == 0;
-}
-
 static std::string join(const std::vector<std::string> &lines)
 {
     std::string text;
@@ -51,10 +43,7 @@ protected:
 
     void SetUp() override
     {
-        trace_file = "/tmp/exercicio1-" + std::to_string(getpid()) + ".trace";
-        std::remove(trace_file.c_str());
-        ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window(
-            {{}, {APITRACE_GLXTRACE}, {{"TRACE_FILE", trace_file}, {"APITRACE_BACKTRACE", "gl*"}}}));
+        ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window({{}, trace.preloads(), trace.env()}));
         ASSERT_TRUE(wait_until_all(black));
         for (int round = 1; round <= redisplays; ++round) {
             x.paint(window, white);
@@ -65,42 +54,19 @@ protected:
             ASSERT_TRUE(wait_until_all(black)) << "redisplay " << round;
         }
         ASSERT_TRUE(closes_with_status_zero());
-        calls = read_trace(trace_file);
+        calls = read_trace(trace.path);
         ASSERT_FALSE(calls.empty());
     }
 
-    void TearDown() override { std::remove(trace_file.c_str()); }
-
     static bool in_redraw(const TracedCall &call) { return call.called_from("fghRedrawWindow"); }
 
-    // The program's calls, one list per display call. The toolkit makes the
-    // context current around each call of the callback; those GLX calls
-    // mark where one display call ends and the next begins.
-    std::vector<std::vector<std::string>> display_calls() const
-    {
-        std::vector<std::vector<std::string>> frames;
-        std::vector<std::string> current;
-        for (const auto &call : calls) {
-            if (in_redraw(call) && !is_glx(call)) {
-                current.push_back(call.text);
-                continue;
-            }
-            if (!current.empty())
-                frames.push_back(current);
-            current.clear();
-        }
-        if (!current.empty())
-            frames.push_back(current);
-        return frames;
-    }
-
-    std::string trace_file;
+    TraceFile trace;
     std::vector<TracedCall> calls;
 };
 
 TEST_F(Calls, EveryDisplayCallIssuesTheSameFrame)
 {
-    const auto frames = display_calls();
+    const auto frames = display_calls(calls.begin(), calls.end());
     ASSERT_GE(frames.size(), static_cast<size_t>(1 + redisplays))
         << "expected the first showing and every redisplay in the trace";
     for (size_t i = 0; i < frames.size(); ++i)

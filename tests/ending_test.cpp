@@ -7,12 +7,17 @@ using namespace harness;
 
 class Ending : public ProgramTest {};
 
-TEST_F(Ending, ClosingTheWindowEndsTheProcessWithStatusZero)
+// The close button's message, on every desktop.
+class EndingOnDesktop : public DesktopTest {};
+
+TEST_P(EndingOnDesktop, ClosingTheWindowEndsTheProcessWithStatusZero)
 {
     ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window());
     ASSERT_TRUE(wait_until_all(black));
     EXPECT_TRUE(closes_with_status_zero());
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, EndingOnDesktop, ::testing::ValuesIn(every_desktop), desktop_test_name);
 
 // freeglut's default on close is exit(); the preload makes the loop return
 // instead, so this is main's own `return 0`.

@@ -20,13 +20,13 @@ protected:
 TEST_F(Faults, XServerDyingEndsTheProgramWithAFailureStatus)
 {
     x.disconnect();
-    server.process().kill();
+    desktop.x_server().kill();
     const auto status = program->wait_for_exit(std::chrono::seconds(2));
     ASSERT_TRUE(status) << "still running 2 s after the X server died";
     EXPECT_FALSE(status->signaled) << status->describe() << "\n" << program->output();
     EXPECT_FALSE(status->core_dumped);
     EXPECT_NE(status->code, 0);
-    EXPECT_NE(program->stderr_text().find("X connection to " + server.display() + " broken"), std::string::npos)
+    EXPECT_NE(program->stderr_text().find("X connection to " + desktop.display() + " broken"), std::string::npos)
         << program->stderr_text();
 }
 

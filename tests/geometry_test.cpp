@@ -23,12 +23,16 @@ static const Layout layouts[] = {
     {"Resized800x400", 800, 400, {{300, 150}, {300, 250}, {500, 250}}, {500, 150}},
 };
 
-class Points : public ProgramTest, public ::testing::WithParamInterface<Layout> {
+class Points : public ProgramTest, public ::testing::WithParamInterface<std::tuple<Layout, DesktopKind>> {
 protected:
+    Points() : ProgramTest(std::get<1>(GetParam())) {}
+
+    static const Layout &layout() { return std::get<0>(GetParam()); }
+
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window({{}, {WHITE_POINTS_PRELOAD}, {}}));
-        const Layout &layout = GetParam();
+        const Layout &layout = this->layout();
         if (layout.width != 500 || layout.height != 500) {
             // Known limitation of Mesa 22.3's llvmpipe on X (drisw): when a
             // resize lands before the first frame, that frame can be drawn
@@ -44,7 +48,7 @@ protected:
     // Waits until exactly the three points are lit, then checks their colour.
     ::testing::AssertionResult wait_for_points()
     {
-        const Layout &layout = GetParam();
+        const Layout &layout = this->layout();
         auto result = wait_until_lit(layout.width, layout.height, layout.points);
         if (!result)
             return result;
@@ -78,5 +82,8 @@ TEST_P(Points, StayInPlaceOverRepeatedRedisplays)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, Points, ::testing::ValuesIn(layouts),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, Points,
+                         ::testing::Combine(::testing::ValuesIn(layouts), ::testing::ValuesIn(every_desktop)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + name_of(std::get<1>(info.param));
+                         });

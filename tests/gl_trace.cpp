@@ -3,8 +3,12 @@
 #include "child_process.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <sstream>
 #include <stdexcept>
+
+#include <unistd.h>
 
 using namespace harness;
 
@@ -71,4 +75,55 @@ std::vector<TracedCall> read_trace(const std::string &trace_file)
         }
     }
     return calls;
+}
+
+std::vector<std::vector<std::string>> display_calls(std::vector<TracedCall>::const_iterator begin,
+                                                    std::vector<TracedCall>::const_iterator end)
+{
+    std::vector<std::vector<std::string>> frames;
+    std::vector<std::string> current;
+    for (auto call = begin; call != end; ++call) {
+        if (call->in_display_callback()) {
+            current.push_back(call->text);
+            continue;
+        }
+        if (!current.empty())
+            frames.push_back(current);
+        current.clear();
+    }
+    if (!current.empty())
+        frames.push_back(current);
+    return frames;
+}
+
+TraceFile::TraceFile()
+{
+    static std::atomic<int> count{0};
+    path = "/tmp/exercicio1-" + std::to_string(getpid()) + "-" + std::to_string(++count) + ".trace";
+    std::remove(path.c_str());
+}
+
+TraceFile::~TraceFile()
+{
+    std::remove(path.c_str());
+}
+
+std::vector<std::string> TraceFile::preloads() const
+{
+    return {APITRACE_GLXTRACE};
+}
+
+std::map<std::string, std::optional<std::string>> TraceFile::env() const
+{
+    return {{"TRACE_FILE", path}, {"APITRACE_BACKTRACE", "gl*"}};
+}
+
+std::string TraceFile::program_output(const std::string &output)
+{
+    std::istringstream lines(output);
+    std::string line, rest;
+    while (std::getline(lines, line))
+        if (line.rfind("apitrace: ", 0) != 0)
+            rest += line + "\n";
+    return rest;
 }

@@ -2,6 +2,8 @@
 // `apitrace dump` prints it, with the call stack it was made from.
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,31 @@ struct TracedCall {
     bool fake = false;              // added by apitrace itself, not made by the process
 
     bool called_from(const std::string &function) const;
+    // Made by the display callback: freeglut's redraw of a window,
+    // fghRedrawWindow, calls it.
+    bool in_display_callback() const { return called_from("fghRedrawWindow") && name.rfind("glX", 0) != 0; }
 };
 
 // Runs `apitrace dump` on a trace file; throws if it cannot.
 std::vector<TracedCall> read_trace(const std::string &trace_file);
+
+// The GL calls of each display call among `calls`, one list per call. The
+// toolkit makes the context current around each call of the callback; those
+// GLX calls mark where one ends and the next begins.
+std::vector<std::vector<std::string>> display_calls(std::vector<TracedCall>::const_iterator begin,
+                                                    std::vector<TracedCall>::const_iterator end);
+
+// A trace file of the process's own, removed with this object.
+struct TraceFile {
+    TraceFile();
+    ~TraceFile();
+    TraceFile(const TraceFile &) = delete;
+    TraceFile &operator=(const TraceFile &) = delete;
+    // What to preload and set to trace the program, with call stacks.
+    std::vector<std::string> preloads() const;
+    std::map<std::string, std::optional<std::string>> env() const;
+    // What a traced program printed, less apitrace's own lines.
+    static std::string program_output(const std::string &output);
+
+    std::string path;
+};

@@ -1,15 +1,17 @@
 // What a person sees: the window is black all over, at its first showing and
-// after every redisplay. The X server's root is white and the window has no
-// background of its own, so a frame that never reaches the screen shows up
-// as white.
+// after every redisplay, on every desktop. Xvfb's root is white and the
+// window has no background of its own, so a frame that never reaches the
+// screen shows up as white. Xwayland's window buffers start out black, so
+// there only the redisplays, which follow a white paint from outside, tell a
+// frame from none.
 
 #include "program_under_test.hpp"
 
 using namespace harness;
 
-class Image_ : public ProgramTest {};
+class Image_ : public DesktopTest {};
 
-TEST_F(Image_, FirstShowingIsBlackEverywhere)
+TEST_P(Image_, FirstShowingIsBlackEverywhere)
 {
     ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window());
     EXPECT_TRUE(wait_until_all(black));
@@ -26,7 +28,12 @@ struct Redisplay {
     friend void PrintTo(const Redisplay &redisplay, std::ostream *os) { *os << redisplay.name; }
 };
 
-class ImageAfterRedisplay : public ProgramTest, public ::testing::WithParamInterface<Redisplay> {};
+using RedisplayOnDesktop = std::tuple<Redisplay, DesktopKind>;
+
+class ImageAfterRedisplay : public ProgramTest, public ::testing::WithParamInterface<RedisplayOnDesktop> {
+protected:
+    ImageAfterRedisplay() : ProgramTest(std::get<1>(GetParam())) {}
+};
 
 TEST_P(ImageAfterRedisplay, IsBlackEverywhereAgain)
 {
@@ -35,20 +42,27 @@ TEST_P(ImageAfterRedisplay, IsBlackEverywhereAgain)
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         x.paint(window, white);
-        GetParam().trigger(x, window, round);
+        std::get<0>(GetParam()).trigger(x, window, round);
         ASSERT_TRUE(wait_until_all(black));
     }
     EXPECT_TRUE(program->running());
 }
 
+static const Redisplay redisplays[] = {
+    {"Expose", [](XClient &x, WindowId w, int) { x.expose(w); }},
+    {"UnmapAndMap", [](XClient &x, WindowId w, int) { x.remap(w); }},
+    {"Resize",
+     [](XClient &x, WindowId w, int round) {
+         if (round % 2 == 1)
+             x.resize(w, 800, 400);
+         else
+             x.resize(w, 300, 600);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, Image_, ::testing::ValuesIn(every_desktop), desktop_test_name);
 INSTANTIATE_TEST_SUITE_P(Triggers, ImageAfterRedisplay,
-                         ::testing::Values(Redisplay{"Expose", [](XClient &x, WindowId w, int) { x.expose(w); }},
-                                           Redisplay{"UnmapAndMap", [](XClient &x, WindowId w, int) { x.remap(w); }},
-                                           Redisplay{"Resize",
-                                                     [](XClient &x, WindowId w, int round) {
-                                                         if (round % 2 == 1)
-                                                             x.resize(w, 800, 400);
-                                                         else
-                                                             x.resize(w, 300, 600);
-                                                     }}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         ::testing::Combine(::testing::ValuesIn(redisplays), ::testing::ValuesIn(every_desktop)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + name_of(std::get<1>(info.param));
+                         });

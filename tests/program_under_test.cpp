@@ -11,6 +11,11 @@ std::string program_path()
     return other != nullptr && *other != '\0' ? other : EXERCICIO1_BINARY;
 }
 
+std::string desktop_test_name(const ::testing::TestParamInfo<DesktopKind> &info)
+{
+    return name_of(info.param);
+}
+
 std::string toolkit_message(const std::string &text)
 {
     return "freeglut (" + program_path() + "): " + text + "\n";
@@ -37,7 +42,7 @@ ChildProcess &ProgramTest::start(const Launch &launch)
     spawn.argv.push_back(program_path());
     spawn.argv.insert(spawn.argv.end(), launch.args.begin(), launch.args.end());
     spawn.env = program_environment();
-    for (const auto &[name, value] : server.client_env())
+    for (const auto &[name, value] : desktop.client_env())
         spawn.env[name] = value;
     std::string preload = spawn.env.count("LD_PRELOAD") != 0 ? spawn.env["LD_PRELOAD"].value_or("") : "";
     for (const auto &library : launch.preloads)

@@ -4,8 +4,8 @@
 
 #include "child_process.hpp"
 #include "deadline.hpp"
+#include "desktop.hpp"
 #include "x_client.hpp"
-#include "xvfb_server.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +41,9 @@ struct Launch {
 
 class ProgramTest : public ::testing::Test {
 protected:
+    // Most tests run on a bare X server; the desktop tests pick theirs.
+    explicit ProgramTest(harness::DesktopKind kind = harness::DesktopKind::Bare) : desktop(kind) {}
+
     // Starts the program; does not wait for anything.
     harness::ChildProcess &start(const Launch &launch = {});
     // Starts the program and waits for its window; fails the test if none comes.
@@ -64,8 +67,28 @@ protected:
     // ended and what the program printed.
     ::testing::AssertionResult closes_with_status_zero(std::chrono::steady_clock::duration timeout = exit_timeout);
 
-    harness::XvfbServer server;
-    harness::XClient x{server.display(), server.cookie()};
+    harness::Desktop desktop;
+    harness::XClient x{desktop.display(), desktop.cookie()};
     std::unique_ptr<harness::ChildProcess> program;
     harness::WindowId window = 0;
 };
+
+// The desktops that the core behaviours (window, image, geometry, ending) are
+// checked on, as a test parameter: a bare X server, a stacking window manager,
+// and a Wayland compositor through Xwayland.
+inline constexpr harness::DesktopKind every_desktop[] = {harness::DesktopKind::Bare, harness::DesktopKind::Openbox,
+                                                         harness::DesktopKind::Weston};
+
+namespace harness {
+inline void PrintTo(DesktopKind kind, std::ostream *os)
+{
+    *os << name_of(kind);
+}
+} // namespace harness
+
+class DesktopTest : public ProgramTest, public ::testing::WithParamInterface<harness::DesktopKind> {
+protected:
+    DesktopTest() : ProgramTest(GetParam()) {}
+};
+
+std::string desktop_test_name(const ::testing::TestParamInfo<harness::DesktopKind> &info);

@@ -1,12 +1,13 @@
-// The window as a window manager and a person see it: title and size.
+// The window as a window manager and a person see it: title and size, on
+// every desktop.
 
 #include "program_under_test.hpp"
 
 using namespace harness;
 
-class Window_ : public ProgramTest {};
+class Window_ : public DesktopTest {};
 
-TEST_F(Window_, TitleIsExactlyTheProgramsName)
+TEST_P(Window_, TitleIsExactlyTheProgramsName)
 {
     ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window());
     const std::string expected = "GLUT: Exercicio 1";
@@ -19,7 +20,7 @@ TEST_F(Window_, TitleIsExactlyTheProgramsName)
     }
 }
 
-TEST_F(Window_, ClientAreaIs500By500AndShown)
+TEST_P(Window_, ClientAreaIs500By500AndShown)
 {
     ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window());
     const auto shown = wait_until([&] { return x.geometry(window) && x.geometry(window)->viewable; }, window_timeout);
@@ -29,3 +30,5 @@ TEST_F(Window_, ClientAreaIs500By500AndShown)
     EXPECT_EQ(g->height, 500);
     EXPECT_EQ(x.client_windows().size(), 1U) << "the program opens one window only";
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, Window_, ::testing::ValuesIn(every_desktop), desktop_test_name);

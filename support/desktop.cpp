@@ -1,0 +1,210 @@
+#include "desktop.hpp"
+
+#include "deadline.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#ifndef HARNESS_OPENBOX
+#define HARNESS_OPENBOX "openbox"
+#endif
+#ifndef HARNESS_WESTON
+#define HARNESS_WESTON "weston"
+#endif
+
+namespace harness {
+
+namespace {
+
+constexpr auto start_timeout = std::chrono::seconds(15);
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The variables that would lead a desktop's own programs to the user's real
+// session, or let them write into the user's home.
+std::map<std::string, std::optional<std::string>> private_env(const std::string &dir)
+{
+    return {{"HOME", dir},
+            {"XDG_CONFIG_HOME", dir + "/config"},
+            {"XDG_CACHE_HOME", dir + "/cache"},
+            {"XDG_DATA_HOME", dir + "/data"},
+            {"XDG_CONFIG_DIRS", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"WAYLAND_SOCKET", std::nullopt},
+            {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+            {"SESSION_MANAGER", std::nullopt}};
+}
+
+} // namespace
+
+const char *name_of(DesktopKind kind)
+{
+    switch (kind) {
+    case DesktopKind::Bare:
+        return "Bare";
+    case DesktopKind::Openbox:
+        return "Openbox";
+    case DesktopKind::Weston:
+        return "Weston";
+    }
+    return "?";
+}
+
+Desktop::Desktop(DesktopKind kind) : kind_(kind)
+{
+    if (kind_ == DesktopKind::Bare || kind_ == DesktopKind::Openbox) {
+        xvfb_ = std::make_unique<XvfbServer>();
+        display_ = xvfb_->display();
+        cookie_ = xvfb_->cookie();
+    }
+    if (kind_ == DesktopKind::Bare)
+        return;
+
+    char dir[] = "/tmp/exercicio1-desktop-XXXXXX"; // mode 0700
+    if (mkdtemp(dir) == nullptr)
+        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+    dir_ = dir;
+    if (kind_ == DesktopKind::Openbox)
+        start_openbox();
+    else
+        start_weston();
+    wait_for_window_manager();
+}
+
+Desktop::~Desktop()
+{
+    if (keep_alive_ != nullptr)
+        XCloseDisplay(keep_alive_);
+    if (manager_) {
+        manager_->signal_group(SIGTERM);
+        if (!manager_->wait_for_exit(std::chrono::seconds(5)))
+            manager_->kill();
+        manager_->signal_group(SIGKILL); // Xwayland and weston's helper clients
+        manager_.reset();
+    }
+    xvfb_.reset();
+    if (!dir_.empty()) {
+        Spawn spawn;
+        spawn.argv = {"/bin/rm", "-rf", "--", dir_};
+        ChildProcess remove(spawn);
+        remove.wait_for_exit(std::chrono::seconds(10));
+    }
+}
+
+std::map<std::string, std::optional<std::string>> Desktop::client_env() const
+{
+    if (xvfb_)
+        return xvfb_->client_env();
+    // Xwayland as weston starts it checks no cookie (see start_weston).
+    return {{"DISPLAY", display_}, {"XAUTHORITY", std::nullopt}};
+}
+
+ChildProcess &Desktop::x_server()
+{
+    if (!xvfb_)
+        throw std::logic_error(std::string("the ") + name_of(kind_) + " desktop has no X server of its own");
+    return xvfb_->process();
+}
+
+void Desktop::start_openbox()
+{
+    Spawn spawn;
+    // The system's default configuration, with no session manager to find.
+    spawn.argv = {HARNESS_OPENBOX, "--sm-disable"};
+    spawn.env = private_env(dir_);
+    for (const auto &[name, value] : xvfb_->client_env())
+        spawn.env[name] = value;
+    manager_ = std::make_unique<ChildProcess>(spawn);
+}
+
+// weston's Xwayland takes connections on sockets that weston itself opens, and
+// weston starts Xwayland with no -auth: it checks no cookie, so any local
+// client may connect, as on every weston desktop. Those sockets are
+// /tmp/.X11-unix/XN and the abstract one of the same name; Xwayland opens no
+// TCP port. The display number is the first free one, which weston logs.
+void Desktop::start_weston()
+{
+    const std::string runtime = dir_ + "/runtime";
+    if (mkdir(runtime.c_str(), 0700) != 0)
+        throw std::runtime_error(std::string("mkdir: ") + std::strerror(errno));
+    const std::string log = dir_ + "/weston.log";
+    Spawn spawn;
+    spawn.argv = {HARNESS_WESTON,        "--backend=headless-backend.so",
+                  "--use-pixman",        "--width=1280",
+                  "--height=1024",       "--xwayland",
+                  "--no-config",         "--idle-time=0",
+                  "--socket=exercicio1", "--log=" + log};
+    spawn.env = private_env(dir_);
+    spawn.env["XDG_RUNTIME_DIR"] = runtime;
+    spawn.env["DISPLAY"] = std::nullopt;
+    spawn.env["XAUTHORITY"] = std::nullopt;
+    manager_ = std::make_unique<ChildProcess>(spawn);
+
+    const std::string mark = "xserver listening on display ";
+    std::string text;
+    const bool listening = wait_until(
+        [&] {
+            text = read_file(log);
+            return text.find(mark) != std::string::npos || !manager_->running();
+        },
+        start_timeout);
+    const auto at = text.find(mark);
+    if (!listening || at == std::string::npos)
+        throw std::runtime_error("weston did not start Xwayland: " + manager_->output() + text);
+    const auto begin = at + mark.size();
+    display_ = text.substr(begin, text.find_first_of(" \n", begin) - begin);
+}
+
+// A window mapped before the manager runs would be left unmanaged. EWMH
+// managers announce themselves with a check window named on the root.
+void Desktop::wait_for_window_manager()
+{
+    if (cookie_.empty()) {
+        XSetAuthorization(nullptr, 0, nullptr, 0);
+    } else {
+        static const char scheme[] = "MIT-MAGIC-COOKIE-1";
+        XSetAuthorization(const_cast<char *>(scheme), sizeof scheme - 1, const_cast<char *>(cookie_.data()),
+                          static_cast<int>(cookie_.size()));
+    }
+    // weston starts Xwayland on the first connection, so this one can wait.
+    wait_until([&] { return (keep_alive_ = XOpenDisplay(display_.c_str())) != nullptr || !manager_->running(); },
+               start_timeout);
+    if (keep_alive_ == nullptr)
+        throw std::runtime_error("cannot open display " + display_ + ": " + manager_->output());
+    const Atom check = XInternAtom(keep_alive_, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool managing = wait_until(
+        [&] {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char *data = nullptr;
+            XGetWindowProperty(keep_alive_, DefaultRootWindow(keep_alive_), check, 0, 1, False, XA_WINDOW, &type,
+                               &format, &items, &after, &data);
+            const bool found = type == XA_WINDOW && items == 1;
+            if (data != nullptr)
+                XFree(data);
+            return found || !manager_->running();
+        },
+        start_timeout);
+    if (!managing || !manager_->running())
+        throw std::runtime_error(std::string(name_of(kind_)) + " did not start managing windows: " +
+                                 manager_->output() + read_file(dir_ + "/weston.log"));
+}
+
+} // namespace harness

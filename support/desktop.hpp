@@ -1,0 +1,57 @@
+// The desktop a test runs the program on, private to that test: a bare X
+// server, the same server with a stacking window manager, or a Wayland
+// compositor that runs X programs through Xwayland.
+#pragma once
+
+#include "child_process.hpp"
+#include "xvfb_server.hpp"
+
+#include <memory>
+#include <string>
+
+struct _XDisplay; // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): Xlib's name
+
+namespace harness {
+
+enum class DesktopKind {
+    Bare,    // Xvfb alone: no window manager
+    Openbox, // Xvfb with openbox, which reparents, decorates and places
+    Weston,  // weston's headless backend, with Xwayland and weston's X window manager
+};
+
+const char *name_of(DesktopKind kind);
+
+class Desktop {
+public:
+    // Starts the desktop and waits until it manages windows; throws on failure.
+    explicit Desktop(DesktopKind kind);
+    ~Desktop();
+    Desktop(const Desktop &) = delete;
+    Desktop &operator=(const Desktop &) = delete;
+
+    DesktopKind kind() const { return kind_; }
+    const std::string &display() const { return display_; }
+    // The X server's cookie (raw bytes); empty where the server takes none.
+    const std::string &cookie() const { return cookie_; }
+    // The variables a client needs to reach the X server.
+    std::map<std::string, std::optional<std::string>> client_env() const;
+    // The X server process; only the bare and openbox desktops have one of
+    // their own to kill.
+    ChildProcess &x_server();
+
+private:
+    void start_openbox();
+    void start_weston();
+    void wait_for_window_manager();
+
+    DesktopKind kind_;
+    std::string dir_; // private files: configuration, runtime dir, logs
+    std::unique_ptr<XvfbServer> xvfb_;
+    std::unique_ptr<ChildProcess> manager_; // openbox or weston
+    std::string display_;
+    std::string cookie_;
+    std::string authority_;
+    _XDisplay *keep_alive_ = nullptr; // Xwayland leaves with its last client
+};
+
+} // namespace harness

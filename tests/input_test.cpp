@@ -1,0 +1,57 @@
+// Real input, from the XTest extension as from a keyboard and a mouse,
+// changes nothing: the program registers no input callback, so it neither
+// ends, nor prints, nor draws again.
+
+#include "gl_trace.hpp"
+#include "program_under_test.hpp"
+
+#include <algorithm>
+
+using namespace harness;
+
+static const char *const keys[] = {"Escape", "q", "Return", "space", "a", "F1", "Left", "Right", "Up", "Down"};
+
+class Input : public ProgramTest {};
+
+TEST_F(Input, ChangesNothing)
+{
+    TraceFile trace;
+    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window({{}, trace.preloads(), trace.env()}));
+    ASSERT_TRUE(wait_until_all(black));
+    // A size of the test's own marks where the counting starts: freeglut's
+    // reshape sets the viewport to it, and the trace records that.
+    constexpr int side = 600;
+    x.resize(window, side, side);
+    ASSERT_TRUE(wait_for_image([](const Image &i) { return i.width == side && i.all(black); }));
+    const auto g = x.geometry(window);
+    ASSERT_TRUE(g);
+    const int inside_x = g->x + side / 2, inside_y = g->y + side / 2;
+
+    x.move_pointer(g->x + side + 50, g->y + side + 50); // outside
+    x.move_pointer(inside_x, inside_y);                 // enters
+    for (const char *key : keys)
+        x.press_key(key);
+    for (unsigned int button = 1; button <= 5; ++button) // 4 and 5: the wheel
+        x.click(button);
+    for (int step = 1; step <= 20; ++step)
+        x.move_pointer(inside_x + step * 5, inside_y - step * 5);
+    x.move_pointer(g->x + side + 50, g->y + side + 50); // leaves
+    x.move_pointer(inside_x, inside_y);                 // and enters again
+    ASSERT_FALSE(x.take_error());
+
+    // One redisplay of the test's own, queued behind all of that input: once
+    // it is drawn, the input has been handled.
+    x.paint(window, white);
+    x.expose(window);
+    EXPECT_TRUE(wait_until_all(black));
+    EXPECT_TRUE(program->running()) << "ended by the input: " << program->poll()->describe();
+    EXPECT_EQ(TraceFile::program_output(program->output()), "");
+    ASSERT_TRUE(closes_with_status_zero());
+
+    // Since the marker: the resize's frame and the expose's, nothing else.
+    const auto calls = read_trace(trace.path);
+    const std::string marker = "glViewport(0, 0, " + std::to_string(side) + ", " + std::to_string(side) + ")";
+    const auto at = std::find_if(calls.begin(), calls.end(), [&](const TracedCall &c) { return c.text == marker; });
+    ASSERT_NE(at, calls.end()) << "no " << marker << " in the trace";
+    EXPECT_EQ(display_calls(at, calls.end()).size(), 2U) << "display calls after the resize";
+}
