@@ -167,7 +167,7 @@ void ChildProcess::signal(int signo)
         ::kill(pid_, signo);
 }
 
-void ChildProcess::signal_group(int signo)
+void ChildProcess::signal_group(int signo) const
 {
     // The group outlives its leader while any member is left.
     if (pid_ > 0)

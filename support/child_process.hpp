@@ -46,7 +46,7 @@ public:
 
     void signal(int signo);
     // The same, to every process of its group: what it started too.
-    void signal_group(int signo);
+    void signal_group(int signo) const;
     // SIGKILL and reap; a no-op once the process has ended.
     ExitStatus kill();
 

@@ -2,7 +2,9 @@
 
 #include "deadline.hpp"
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <stdexcept>
 
 #include <X11/Xatom.h>
@@ -101,9 +103,9 @@ std::vector<WindowId> XClient::client_windows()
             found.push_back(top);
             continue;
         }
-        for (const Window child : children_of(dpy_, top))
-            if (text_property(child, "WM_NAME"))
-                found.push_back(child);
+        const auto children = children_of(dpy_, top);
+        std::copy_if(children.begin(), children.end(), std::back_inserter(found),
+                     [&](Window child) { return text_property(child, "WM_NAME").has_value(); });
     }
     take_error();
     return found;

@@ -27,12 +27,12 @@ class Points : public ProgramTest, public ::testing::WithParamInterface<std::tup
 protected:
     Points() : ProgramTest(std::get<1>(GetParam())) {}
 
-    static const Layout &layout() { return std::get<0>(GetParam()); }
+    static const Layout &current_layout() { return std::get<0>(GetParam()); }
 
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window({{}, {WHITE_POINTS_PRELOAD}, {}}));
-        const Layout &layout = this->layout();
+        const Layout &layout = current_layout();
         if (layout.width != 500 || layout.height != 500) {
             // Known limitation of Mesa 22.3's llvmpipe on X (drisw): when a
             // resize lands before the first frame, that frame can be drawn
@@ -48,7 +48,7 @@ protected:
     // Waits until exactly the three points are lit, then checks their colour.
     ::testing::AssertionResult wait_for_points()
     {
-        const Layout &layout = this->layout();
+        const Layout &layout = current_layout();
         auto result = wait_until_lit(layout.width, layout.height, layout.points);
         if (!result)
             return result;

@@ -96,10 +96,14 @@ std::vector<std::vector<std::string>> display_calls(std::vector<TracedCall>::con
     return frames;
 }
 
-TraceFile::TraceFile()
+static std::string new_trace_path()
 {
     static std::atomic<int> count{0};
-    path = "/tmp/exercicio1-" + std::to_string(getpid()) + "-" + std::to_string(++count) + ".trace";
+    return "/tmp/exercicio1-" + std::to_string(getpid()) + "-" + std::to_string(++count) + ".trace";
+}
+
+TraceFile::TraceFile() : path(new_trace_path())
+{
     std::remove(path.c_str());
 }
 
@@ -108,7 +112,7 @@ TraceFile::~TraceFile()
     std::remove(path.c_str());
 }
 
-std::vector<std::string> TraceFile::preloads() const
+std::vector<std::string> TraceFile::preloads()
 {
     return {APITRACE_GLXTRACE};
 }

@@ -35,7 +35,7 @@ struct TraceFile {
     TraceFile(const TraceFile &) = delete;
     TraceFile &operator=(const TraceFile &) = delete;
     // What to preload and set to trace the program, with call stacks.
-    std::vector<std::string> preloads() const;
+    static std::vector<std::string> preloads();
     std::map<std::string, std::optional<std::string>> env() const;
     // What a traced program printed, less apitrace's own lines.
     static std::string program_output(const std::string &output);

@@ -1,71 +1,196 @@
-// The release binary carries a Debian binary's hardening, checked on the
-// built file so that a change to the build cannot drop it silently.
+// The release build carries the OpenSSF compiler hardening guide's options
+// for GCC 12 on x86-64. Each is checked where the build leaves evidence of
+// it: in the binary where it changes the binary, in the switches the compiler
+// recorded, in the object file's property note, or in the compile and link
+// commands for options that leave no mark of their own.
 
 #include "child_process.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 using namespace harness;
 
-static std::string readelf(const std::vector<std::string> &options)
+// `any_status`: hardening-check exits 1 whenever it says "no".
+static std::string run(const std::vector<std::string> &argv, bool any_status = false)
 {
     Spawn spawn;
-    spawn.argv = {READELF};
-    spawn.argv.insert(spawn.argv.end(), options.begin(), options.end());
-    spawn.argv.emplace_back(EXERCICIO1_BINARY);
+    spawn.argv = argv;
     spawn.env = {{"LC_ALL", "C"}};
     ChildProcess process(spawn);
-    const auto status = process.wait_for_exit(std::chrono::seconds(10));
-    EXPECT_TRUE(status && status->exited_with(0)) << process.stderr_text();
+    const auto status = process.wait_for_exit(std::chrono::seconds(30));
+    EXPECT_TRUE(status && (status->exited_with(0) || (any_status && !status->signaled)))
+        << argv.front() << ": " << process.stderr_text();
     return process.stdout_text();
 }
 
-struct Feature {
-    const char *name;
-    std::vector<std::string> readelf_options;
-    std::string evidence; // what readelf prints when the feature is there
+static std::string read_file(const std::string &path)
+{
+    std::ifstream file(path);
+    EXPECT_TRUE(file) << "cannot read " << path;
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 
-    friend void PrintTo(const Feature &f, std::ostream *os) { *os << f.name; }
+// The lines of `text` that contain `key`.
+static std::string lines_with(const std::string &text, const std::string &key)
+{
+    std::istringstream lines(text);
+    std::string line, found;
+    while (std::getline(lines, line))
+        if (line.find(key) != std::string::npos)
+            found += line + "\n";
+    return found;
+}
+
+struct Evidence {
+    const char *name;
+    std::vector<std::string> readelf_options; // read from the binary, or else
+    bool from_object_file;                    // from our object file
+    std::string line;                         // the line of readelf's output to look at
+    std::string present;                      // what it says when the feature is there
+    std::string absent = {};                  // what it must not say
+
+    friend void PrintTo(const Evidence &e, std::ostream *os) { *os << e.name; }
 };
 
-class Hardening : public ::testing::TestWithParam<Feature> {};
+class Hardening : public ::testing::TestWithParam<Evidence> {};
 
-TEST_P(Hardening, IsInTheBinary)
+TEST_P(Hardening, IsInTheBuild)
 {
-    const auto output = readelf(GetParam().readelf_options);
-    EXPECT_NE(output.find(GetParam().evidence), std::string::npos) << output;
+    const Evidence &e = GetParam();
+    std::vector<std::string> argv = {READELF};
+    argv.insert(argv.end(), e.readelf_options.begin(), e.readelf_options.end());
+    argv.emplace_back(e.from_object_file ? EXERCICIO1_OBJECT : EXERCICIO1_BINARY);
+    const std::string output = run(argv);
+    const std::string lines = lines_with(output, e.line);
+    EXPECT_NE(lines.find(e.present), std::string::npos) << "no \"" << e.present << "\" in:\n" << output;
+    if (!e.absent.empty()) {
+        EXPECT_EQ(lines.find(e.absent), std::string::npos) << lines;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Binary, Hardening,
-    ::testing::Values(Feature{"PositionIndependent", {"-h"}, "DYN (Position-Independent Executable file)"},
-                      Feature{"PieFlag", {"-d"}, "Flags: NOW PIE"}, Feature{"Relro", {"-lW"}, "GNU_RELRO"},
-                      Feature{"BindNow", {"-d"}, "(FLAGS)              BIND_NOW"},
-                      // The program has no arrays on the stack, so no canary is emitted;
-                      // the flag is in the switches the compiler recorded.
-                      Feature{"StackProtectorStrong", {"-p", ".GCC.command.line"}, "-fstack-protector-strong"}),
+    ::testing::Values(
+        Evidence{"PositionIndependent", {"-h"}, false, "Type:", "DYN (Position-Independent Executable file)"},
+        Evidence{"PieFlag", {"-d"}, false, "(FLAGS_1)", " PIE"},
+        Evidence{"Relro", {"-lW"}, false, "GNU_RELRO", "GNU_RELRO"},
+        Evidence{"BindNow", {"-d"}, false, "(FLAGS) ", "BIND_NOW"},
+        Evidence{"NoExecutableStack", {"-lW"}, false, "GNU_STACK", " RW ", "RWE"},
+        // What --as-needed gives: nothing that GLUT's link interface brings
+        // but the program does not call (libXi), and no C++ runtime, which
+        // it does not use. (Debian's gcc passes --as-needed too, so the
+        // option itself is checked in the link command.)
+        Evidence{"AsNeeded", {"-d"}, false, "(NEEDED)", "libglut.so", "libXi.so"},
+        Evidence{"AsNeededNoCxxRuntime", {"-d"}, false, "(NEEDED)", "libGLU.so", "libstdc++.so"},
+        // The program has no arrays on the stack and no large frames, so no
+        // canary and no probes are emitted: the switches are what the
+        // compiler recorded.
+        Evidence{"StackProtectorStrong", {"-p", ".GCC.command.line"}, false, "-f", "-fstack-protector-strong"},
+        Evidence{"StackClashProtection", {"-p", ".GCC.command.line"}, false, "-f", "-fstack-clash-protection"},
+        Evidence{"ControlFlowProtection", {"-p", ".GCC.command.line"}, false, "-f", "-fcf-protection=full"},
+        // CET can only be marked on our own object: the start-up files that
+        // the linker adds carry no mark, so the program as a whole has none.
+        Evidence{"IndirectBranchTracking", {"-n"}, true, "x86 feature:", "IBT"},
+        Evidence{"ShadowStack", {"-n"}, true, "x86 feature:", "SHSTK"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Fortify replaces calls to libc functions whose buffers it can bound; the
-// program makes none, and compilers do not record -D options, so this one is
-// checked in the compile command instead.
-TEST(HardeningFortify, IsInTheCompileCommand)
+// The compile commands, one per source: compilers do not record -D options,
+// and warnings leave no mark in what they build.
+static std::map<std::string, std::string> compile_commands()
 {
+    const std::string all = read_file(COMPILE_COMMANDS);
+    std::map<std::string, std::string> commands;
+    const std::string key = R"("file": ")";
+    for (auto at = all.find(key); at != std::string::npos; at = all.find(key, at + 1)) {
+        const auto begin = all.rfind('{', at), end = all.find('}', at);
+        const auto name_end = all.find('"', at + key.size());
+        commands[all.substr(at + key.size(), name_end - at - key.size())] = all.substr(begin, end - begin);
+    }
+    return commands;
+}
+
+TEST(HardeningDefinitions, AreInTheProgramsCompileCommand)
+{
+    const auto commands = compile_commands();
+    const auto main = std::find_if(commands.begin(), commands.end(),
+                                   [](const auto &c) { return c.first.find("/main.cpp") != std::string::npos; });
+    ASSERT_NE(main, commands.end());
+    const std::string &command = main->second;
+    EXPECT_NE(command.find("-D_GLIBCXX_ASSERTIONS"), std::string::npos) << command;
 #ifdef EXERCICIO1_SANITIZED
     GTEST_SKIP() << "fortify is left out of sanitizer builds";
 #endif
-    std::ifstream file(COMPILE_COMMANDS);
-    ASSERT_TRUE(file) << COMPILE_COMMANDS;
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string all = text.str();
-    const auto at = all.find("/main.cpp\"");
-    ASSERT_NE(at, std::string::npos);
-    const auto begin = all.rfind('{', at), end = all.find('}', at);
-    const std::string entry = all.substr(begin, end - begin);
-    EXPECT_NE(entry.find("-D_FORTIFY_SOURCE=2"), std::string::npos) << entry;
-    EXPECT_NE(entry.find("-O"), std::string::npos) << "fortify needs optimisation: " << entry;
+    // Fortify bounds the buffers of libc calls; the program makes none, so
+    // the binary shows nothing of it.
+    EXPECT_NE(command.find("-D_FORTIFY_SOURCE=3"), std::string::npos) << command;
+    EXPECT_NE(command.find("-O"), std::string::npos) << "fortify needs optimisation: " << command;
+}
+
+TEST(HardeningWarnings, AreOnForEverySource)
+{
+    const auto commands = compile_commands();
+    ASSERT_GT(commands.size(), 10U);
+    for (const auto &[file, command] : commands)
+        for (const char *warning : {"-Wall", "-Wextra", "-Wpedantic", "-Wformat=2", "-Wconversion",
+                                    "-Wimplicit-fallthrough", "-Werror=format-security"})
+            EXPECT_NE(command.find(std::string(" ") + warning + " "), std::string::npos) << warning << " in " << file;
+}
+
+// Four linker options leave nothing of their own in an executable: -z
+// noexecstack and --no-copy-dt-needed-entries are the linker's defaults,
+// Debian's gcc passes --as-needed itself, and the linker drops -z nodlopen's
+// mark from executables (it is for libraries). So every linker option is
+// checked in the link command the build ran.
+TEST(HardeningLinkOptions, AreInTheLinkCommand)
+{
+#ifndef LINK_COMMAND_FILE
+    GTEST_SKIP() << "only Makefile generators keep the link command in a file";
+#else
+    const std::string command = read_file(LINK_COMMAND_FILE);
+    for (const char *option :
+         {"-z,relro", "-z,now", "-z,noexecstack", "-z,nodlopen", "--as-needed", "--no-copy-dt-needed-entries"})
+        EXPECT_NE(command.find(std::string("-Wl,") + option), std::string::npos) << option << " in " << command;
+    EXPECT_NE(command.find(" -pie "), std::string::npos) << command;
+#endif
+}
+
+// What Debian's hardening-check says of the binary: every "no" or "unknown"
+// needs its reason here.
+TEST(HardeningCheck, FindsNothingUnexplained)
+{
+#ifdef EXERCICIO1_SANITIZED
+    GTEST_SKIP() << "the sanitizers' runtime changes what hardening-check sees";
+#endif
+    static const std::map<std::string, std::string> explained = {
+        {"Stack protected", "no arrays on the stack, so no canary (the switch is checked above)"},
+        {"Fortify Source functions", "the program calls no libc function that fortify can bound"},
+        {"Stack clash protection", "no frame big enough to need probes (the switch is checked above)"},
+        {"Control flow integrity", "Debian 12's glibc start-up files carry no CET mark (our object's is checked)"},
+    };
+    const std::string report = run({HARDENING_CHECK, EXERCICIO1_BINARY}, true);
+    std::istringstream lines(report);
+    std::string line;
+    int features = 0;
+    while (std::getline(lines, line)) {
+        const auto colon = line.find(": ");
+        if (line.empty() || line[0] != ' ' || colon == std::string::npos)
+            continue;
+        ++features;
+        const std::string feature = line.substr(1, colon - 1), verdict = line.substr(colon + 2);
+        if (verdict.rfind("yes", 0) == 0)
+            continue;
+        const auto reason = explained.find(feature);
+        EXPECT_NE(reason, explained.end()) << "hardening-check: " << line;
+        if (reason != explained.end())
+            std::printf("%s: %s (%s)\n", feature.c_str(), verdict.c_str(), reason->second.c_str());
+    }
+    EXPECT_GE(features, 7) << report;
 }
