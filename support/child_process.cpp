@@ -129,6 +129,8 @@ ChildProcess::ChildProcess(const Spawn &spawn)
 ChildProcess::~ChildProcess()
 {
     kill();
+    // Whatever it started and left behind, too.
+    signal_group(SIGKILL);
     if (out_fd_ >= 0)
         close(out_fd_);
     if (err_fd_ >= 0)
@@ -194,6 +196,15 @@ long ChildProcess::resident_bytes() const
         if (line.rfind("VmRSS:", 0) == 0)
             return std::stol(line.substr(6)) * 1024;
     return -1;
+}
+
+bool ChildProcess::stopped() const
+{
+    // "PID (NAME) STATE ...": the name may hold spaces and parentheses.
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto end_of_name = text.rfind(')');
+    return end_of_name != std::string::npos && end_of_name + 2 < text.size() && text[end_of_name + 2] == 'T';
 }
 
 double ChildProcess::cpu_seconds() const

@@ -57,6 +57,8 @@ public:
     // Read from /proc while the process runs: resident memory in bytes, and
     // CPU time in seconds, summed over its threads.
     long resident_bytes() const;
+    // Whether it is stopped by a signal (SIGSTOP), as /proc tells.
+    bool stopped() const;
     double cpu_seconds() const;
 
 private:

@@ -6,6 +6,7 @@
 #include "gl_trace.hpp"
 #include "program_under_test.hpp"
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -33,6 +34,18 @@ static std::string join(const std::vector<std::string> &lines)
     for (const auto &line : lines)
         text += "  " + line + "\n";
     return text;
+}
+
+// Where a display call first departs from the frame, said in one line.
+static std::string first_difference(const std::vector<std::string> &issued)
+{
+    for (size_t i = 0; i < std::max(issued.size(), frame.size()); ++i) {
+        const std::string seen = i < issued.size() ? issued[i] : "nothing more";
+        const std::string expected = i < frame.size() ? frame[i] : "nothing more";
+        if (seen != expected)
+            return "call " + std::to_string(i + 1) + " is " + seen + " where " + expected + " belongs";
+    }
+    return "no difference";
 }
 
 // Runs the program under apitrace through several redisplays, closes it, and
@@ -70,7 +83,8 @@ TEST_F(Calls, EveryDisplayCallIssuesTheSameFrame)
     ASSERT_GE(frames.size(), static_cast<size_t>(1 + redisplays))
         << "expected the first showing and every redisplay in the trace";
     for (size_t i = 0; i < frames.size(); ++i)
-        EXPECT_EQ(frames[i], frame) << "display call " << i + 1 << " issued:\n" << join(frames[i]);
+        EXPECT_EQ(frames[i], frame) << first_difference(frames[i]) << " in display call " << i + 1 << ", which issued:\n"
+                                    << join(frames[i]);
 }
 
 TEST_F(Calls, TheProgramMakesNoGLCallOutsideItsDisplayCallback)

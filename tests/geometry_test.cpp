@@ -50,16 +50,19 @@ protected:
     {
         const Layout &layout = current_layout();
         auto result = wait_until_lit(layout.width, layout.height, layout.points);
-        if (!result)
-            return result;
         const auto image = x.capture(window);
         if (!image)
-            return ::testing::AssertionFailure() << "the window could not be read";
+            return ::testing::AssertionFailure() << "the window could not be read: it is not shown";
+        const Pixel corner = layout.missing_corner;
+        if (image->at(corner.x, corner.y) != black && !stayed_white(*image))
+            return ::testing::AssertionFailure() << "(" << corner.x << ", " << corner.y
+                                                 << ") is lit, the fourth corner; " << result.message();
+        if (!result)
+            return result;
         for (const Pixel &p : layout.points)
             if (image->at(p.x, p.y) != white)
-                return ::testing::AssertionFailure() << "point " << describe({p}) << " is not white";
-        if (image->at(layout.missing_corner.x, layout.missing_corner.y) != black)
-            return ::testing::AssertionFailure() << "something is drawn at the fourth corner";
+                return ::testing::AssertionFailure() << "point " << describe({p}) << " is not white "
+                                                     << save_picture(*image);
         return ::testing::AssertionSuccess();
     }
 };

@@ -6,6 +6,7 @@
 #include "program_under_test.hpp"
 
 #include <algorithm>
+#include <csignal>
 
 using namespace harness;
 
@@ -19,9 +20,17 @@ TEST_F(Input, ChangesNothing)
     ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window({{}, trace.preloads(), trace.env()}));
     ASSERT_TRUE(wait_until_all(black));
     // A size of the test's own marks where the counting starts: freeglut's
-    // reshape sets the viewport to it, and the trace records that.
+    // reshape sets the viewport to it, and the trace records that. A resize
+    // sends the program two events, ConfigureNotify and Expose; read apart,
+    // they would make two frames. So they are queued while the program is
+    // stopped, and it reads both at once: one frame. (The second round trip
+    // makes sure the server has written them out.)
     constexpr int side = 600;
+    program->signal(SIGSTOP);
+    ASSERT_TRUE(wait_until([&] { return program->stopped(); }, exit_timeout));
     x.resize(window, side, side);
+    ASSERT_FALSE(x.take_error());
+    program->signal(SIGCONT);
     ASSERT_TRUE(wait_for_image([](const Image &i) { return i.width == side && i.all(black); }));
     const auto g = x.geometry(window);
     ASSERT_TRUE(g);

@@ -1,7 +1,12 @@
 #include "program_under_test.hpp"
 
+#include "png_file.hpp"
+
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+
+#include <sys/stat.h>
 
 using namespace harness;
 
@@ -77,17 +82,61 @@ std::optional<Image> ProgramTest::wait_for_image(const std::function<bool(const 
     return last;
 }
 
+// Where pictures of failed checks go: the build's test output folder, or
+// EXERCICIO1_PICTURES.
+static std::string picture_dir()
+{
+    const char *dir = std::getenv("EXERCICIO1_PICTURES");
+    return dir != nullptr && *dir != '\0' ? dir : TEST_OUTPUT_DIR;
+}
+
+std::string ProgramTest::save_picture(const Image &image)
+{
+    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '.'; },
+        '_');
+    const std::string dir = picture_dir();
+    mkdir(dir.c_str(), 0755);
+    const std::string path = dir + "/" + name + (++pictures_ > 1 ? "-" + std::to_string(pictures_) : "") + ".png";
+    std::string error;
+    if (!write_png(image, path, error))
+        return "[no picture: " + error + "]";
+    return "[picture: " + path + "]";
+}
+
+bool stayed_white(const Image &image)
+{
+    // White is the X server's root showing through where nothing was drawn;
+    // the row and column off screen may read otherwise.
+    const auto whites = static_cast<size_t>(std::count(image.rows.begin(), image.rows.end(), white));
+    return 2 * whites > image.rows.size() && image.pixels_not(black).size() == whites;
+}
+
+// What a person would say of the window, for a failure message.
+static std::string seen(const Image &image, Rgb expected)
+{
+    const auto others = image.pixels_not(expected);
+    if (expected == black && stayed_white(image))
+        return "the window stayed white: nothing reached the screen";
+    const Pixel &p = others.front();
+    const Rgb c = image.at(p.x, p.y);
+    return describe(others) + " of the " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+           " window are not (" + std::to_string(expected.r) + ", " + std::to_string(expected.g) + ", " +
+           std::to_string(expected.b) + "); (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") is (" +
+           std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
 ::testing::AssertionResult ProgramTest::wait_until_all(Rgb colour, Clock::duration timeout)
 {
     const auto image = wait_for_image([&](const Image &i) { return i.all(colour); }, timeout);
     if (!image)
-        return ::testing::AssertionFailure() << "the window could not be read";
-    const auto others = image->pixels_not(colour);
-    if (!others.empty())
+        return ::testing::AssertionFailure() << "the window could not be read: it is not shown";
+    if (!image->all(colour))
         return ::testing::AssertionFailure()
-               << "after " << std::chrono::duration_cast<std::chrono::seconds>(timeout).count() << " s, of the "
-               << image->width << "x" << image->height << " window, " << describe(others) << " still differ from ("
-               << int(colour.r) << ", " << int(colour.g) << ", " << int(colour.b) << ")";
+               << seen(*image, colour) << " (after " << std::chrono::duration_cast<std::chrono::seconds>(timeout).count()
+               << " s) " << save_picture(*image);
     return ::testing::AssertionSuccess();
 }
 
@@ -99,12 +148,17 @@ std::optional<Image> ProgramTest::wait_for_image(const std::function<bool(const 
     };
     const auto image = wait_for_image(matches);
     if (!image)
-        return ::testing::AssertionFailure() << "the window could not be read";
-    if (!matches(*image))
-        return ::testing::AssertionFailure() << "a " << image->width << "x" << image->height << " window with lit "
-                                             << describe(image->pixels_not(black)) << "; expected " << width << "x"
-                                             << height << " with " << describe(lit);
-    return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the window could not be read: it is not shown";
+    if (matches(*image))
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    if (image->width != width || image->height != height)
+        failure << "the window is " << image->width << "x" << image->height << ", not " << width << "x" << height;
+    else if (stayed_white(*image))
+        failure << seen(*image, black);
+    else
+        failure << "lit: " << describe(image->pixels_not(black)) << "; expected " << describe(lit);
+    return failure << " " << save_picture(*image);
 }
 
 std::optional<ExitStatus> ProgramTest::close_and_wait(Clock::duration timeout)

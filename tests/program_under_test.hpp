@@ -29,6 +29,9 @@ std::string program_path();
 // build, the sanitizers' settings.
 std::map<std::string, std::optional<std::string>> program_environment();
 
+// Whether the window shows nothing but the white X root: no frame arrived.
+bool stayed_white(const harness::Image &image);
+
 // A message of the toolkit's own, as freeglut prints it on stderr.
 std::string toolkit_message(const std::string &text);
 
@@ -61,6 +64,10 @@ protected:
     // order) differ from black, and says what it saw if that never happens.
     ::testing::AssertionResult wait_until_lit(int width, int height, std::vector<harness::Pixel> lit);
 
+    // Saves what a failed check saw, under the build's test output folder
+    // with a name taken from the test; says where, for the failure message.
+    std::string save_picture(const harness::Image &image);
+
     // Closes the window as a window manager would and waits for the exit.
     std::optional<harness::ExitStatus> close_and_wait(std::chrono::steady_clock::duration timeout = exit_timeout);
     // The same, and the run must end with status 0; a failure says how it
@@ -71,6 +78,9 @@ protected:
     harness::XClient x{desktop.display(), desktop.cookie()};
     std::unique_ptr<harness::ChildProcess> program;
     harness::WindowId window = 0;
+
+private:
+    int pictures_ = 0;
 };
 
 // The desktops that the core behaviours (window, image, geometry, ending) are
