@@ -31,7 +31,7 @@ HEADERS := $(wildcard support/*.hpp tests/*.hpp)
 
 PICTURE := $(BUILD_DIR)/exercicio1.png
 
-.PHONY: all build run test check clean
+.PHONY: all build run test conform check clean
 
 all: build
 
@@ -58,6 +58,14 @@ test:
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) -DBUILD_TESTING=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Checks another build of the program: PROGRAM=path/to/binary, or
+# SOURCE=path/to/file.cpp (or .c), built here exactly as main.cpp is.
+PROGRAM ?=
+SOURCE  ?=
+conform:
+	@scripts/need-packages.sh $(TEST_PACKAGES)
+	@BUILD_DIR='$(BUILD_DIR)' JOBS='$(JOBS)' CMAKE_ARGS='$(CMAKE_ARGS)' scripts/conform.sh '$(PROGRAM)' '$(SOURCE)'
 
 # clang-tidy and cppcheck read the compile commands of the test build, so
 # they see every source with the flags it is built with.

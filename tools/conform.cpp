@@ -76,16 +76,21 @@ static bool on_bare(const std::string &check, std::initializer_list<const char *
 
 static const std::vector<Behaviour> behaviours = {
     {"window", [](const std::string &c) { return on_bare(c, {"Desktops/Window_."}); }},
-    {"image", [](const std::string &c) { return on_bare(c, {"Desktops/Image_.", "Triggers/ImageAfterRedisplay."}); }},
+    {"image",
+     [](const std::string &c) {
+         return on_bare(c, {"Desktops/Image_.", "Triggers/ImageAfterRedisplay."});
+     }},
     {"geometry", [](const std::string &c) { return on_bare(c, {"Sizes/Points."}); }},
     {"calls", [](const std::string &c) { return on_bare(c, {"Calls."}); }},
     {"command line",
      [](const std::string &c) {
-         return on_bare(c, {"Cases/AcceptedCommandLine.", "Hostile/AcceptedCommandLine.",
-                            "Cases/ToolkitRefusesCommandLine."});
+         return on_bare(
+             c, {"Cases/AcceptedCommandLine.", "Hostile/AcceptedCommandLine.", "Cases/ToolkitRefusesCommandLine."});
      }},
     {"ending",
-     [](const std::string &c) { return on_bare(c, {"Ending.", "Cases/WithoutDisplay.", "Desktops/EndingOnDesktop."}); }},
+     [](const std::string &c) {
+         return on_bare(c, {"Ending.", "Cases/WithoutDisplay.", "Desktops/EndingOnDesktop."});
+     }},
     {"faults", [](const std::string &c) { return on_bare(c, {"Faults."}); }},
     {"load", [](const std::string &c) { return on_bare(c, {"Load."}); }},
     {"input", [](const std::string &c) { return on_bare(c, {"Input."}); }},
@@ -137,7 +142,8 @@ static std::string base64(const std::string &bytes)
         const unsigned n = static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) << 16U;
         out += {digits[(n >> 18U) & 63U], digits[(n >> 12U) & 63U], '=', '='};
     } else if (i + 2 == bytes.size()) {
-        const unsigned n = (static_cast<unsigned char>(bytes[i]) << 16U) | (static_cast<unsigned char>(bytes[i + 1]) << 8U);
+        const unsigned n =
+            (static_cast<unsigned char>(bytes[i]) << 16U) | (static_cast<unsigned char>(bytes[i + 1]) << 8U);
         out += {digits[(n >> 18U) & 63U], digits[(n >> 12U) & 63U], digits[(n >> 6U) & 63U], '='};
     }
     return out;
@@ -171,7 +177,8 @@ struct Picture {
     std::string path;
 };
 
-static bool save(const Image &image, const std::string &path, std::vector<Picture> &pictures, const std::string &caption)
+static bool save(const Image &image, const std::string &path, std::vector<Picture> &pictures,
+                 const std::string &caption)
 {
     std::string error;
     if (!write_png(image, path, error)) {
@@ -260,8 +267,10 @@ static void points_pictures(const std::string &program_path, const std::string &
             continue;
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         save(enlarged_middle(*image, 4), out + "/points-" + size + ".png", pictures,
-             "Drawing colour made visible, " + size + ": the middle of the window (world -1 to 1), enlarged 4 times; "
-             "lit: " + describe(image->pixels_not(black)));
+             "Drawing colour made visible, " + size +
+                 ": the middle of the window (world -1 to 1), enlarged 4 times; "
+                 "lit: " +
+                 describe(image->pixels_not(black)));
     }
     x.request_close(*window);
     program.wait_for_exit(exit_timeout);
@@ -331,7 +340,8 @@ static std::string first_failure(const std::string &output)
     static const char *const framework[] = {"Expected", "Value of:", "Which is:", "With diff:", "Actual:"};
     const auto is_own = [&](const std::string &l) {
         return !l.empty() && std::string(" +-@").find(l[0]) == std::string::npos &&
-               std::none_of(std::begin(framework), std::end(framework), [&](const char *f) { return starts_with(l, f); });
+               std::none_of(std::begin(framework), std::end(framework),
+                            [&](const char *f) { return starts_with(l, f); });
     };
     std::string values;
     for (const auto &l : block) {
@@ -410,9 +420,8 @@ static std::vector<Result> run_checks(const std::vector<std::string> &checks, co
         }
         wait_until(
             [&] {
-                return std::any_of(running.begin(), running.end(), [](Running &r) {
-                    return !r.process->running() || Clock::now() >= r.deadline;
-                });
+                return std::any_of(running.begin(), running.end(),
+                                   [](Running &r) { return !r.process->running() || Clock::now() >= r.deadline; });
             },
             check_timeout);
         for (auto it = running.begin(); it != running.end();) {
@@ -564,8 +573,8 @@ static int conform(const std::string &program_arg, const std::string &out)
             }
         }
         (line.passed ? passed : failed) += 1;
-        std::printf("%s  %s%s%s\n", line.passed ? "PASS" : "FAIL", line.behaviour.c_str(),
-                    line.passed ? "" : ": ", line.reason.c_str());
+        std::printf("%s  %s%s%s\n", line.passed ? "PASS" : "FAIL", line.behaviour.c_str(), line.passed ? "" : ": ",
+                    line.reason.c_str());
         lines.push_back(line);
     }
     const std::string summary = std::to_string(passed) + " passed, " + std::to_string(failed) + " failed";

@@ -1,0 +1,113 @@
+// make conform's checker, given something it cannot check: it says what is
+// wrong and fails within seconds, and leaves no process behind.
+
+#include "child_process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <elf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+
+using namespace harness;
+
+struct BadInput {
+    const char *name;
+    // The program to give conform; cases that need a file make it in `dir`.
+    std::function<std::string(const std::string &dir)> program;
+    std::string message; // what conform says, in part
+
+    friend void PrintTo(const BadInput &b, std::ostream *os) { *os << b.name; }
+};
+
+static std::string made_file(const std::string &path, const std::string &content, mode_t mode)
+{
+    std::ofstream(path) << content;
+    chmod(path.c_str(), mode);
+    return path;
+}
+
+static std::function<std::string(const std::string &)> file(const char *name, std::string content, mode_t mode)
+{
+    return [=](const std::string &dir) { return made_file(dir + "/" + name, content, mode); };
+}
+
+static std::function<std::string(const std::string &)> path(const std::string &p)
+{
+    return [=](const std::string &) { return p; };
+}
+
+// The header of an executable for another machine: 64-bit ARM.
+static std::string foreign_header()
+{
+    Elf64_Ehdr header{};
+    std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+    header.e_ident[EI_CLASS] = ELFCLASS64;
+    header.e_ident[EI_DATA] = ELFDATA2LSB;
+    header.e_ident[EI_VERSION] = EV_CURRENT;
+    header.e_type = ET_DYN;
+    header.e_machine = EM_AARCH64;
+    return {reinterpret_cast<const char *>(&header), sizeof header};
+}
+
+static bool any_process_runs(const std::string &executable)
+{
+    DIR *proc = opendir("/proc");
+    bool found = false;
+    while (const dirent *entry = proc != nullptr ? readdir(proc) : nullptr) {
+        char target[PATH_MAX] = {};
+        const std::string link = std::string("/proc/") + entry->d_name + "/exe";
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        found = found || (n > 0 && executable == target);
+    }
+    if (proc != nullptr)
+        closedir(proc);
+    return found;
+}
+
+class ConformRefuses : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(ConformRefuses, WithAClearMessageWithinSeconds)
+{
+    char dir[] = "/tmp/exercicio1-conform-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const BadInput &input = GetParam();
+    const std::string program = input.program(dir);
+    Spawn spawn;
+    spawn.argv = {CONFORM, program, std::string(dir) + "/report"};
+    ChildProcess conform(spawn);
+    // The longest case waits 10 s for a window that never comes.
+    const auto status = conform.wait_for_exit(std::chrono::seconds(20));
+    EXPECT_TRUE(status) << "still running after 20 s";
+    if (status) {
+        EXPECT_TRUE(status->exited_with(2)) << status->describe() << "\n" << conform.output();
+        EXPECT_NE(conform.stderr_text().find(input.message), std::string::npos) << conform.output();
+        EXPECT_FALSE(any_process_runs(program)) << program << " was left running";
+    }
+    Spawn remove;
+    remove.argv = {"/bin/rm", "-rf", "--", dir};
+    ChildProcess(remove).wait_for_exit(std::chrono::seconds(10));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConformRefuses,
+    ::testing::Values(
+        BadInput{"Missing", path("/nonexistent/exercicio1"), "/nonexistent/exercicio1: No such file or directory"},
+        BadInput{"Directory", path("/tmp"), "/tmp is not a regular file"},
+        BadInput{"NotExecutable", file("not-executable", foreign_header(), 0644), "is not executable"},
+        BadInput{"NotElf", file("script", "#!/bin/sh\nexit 0\n", 0755), "is not an ELF executable"},
+        BadInput{"OtherMachine", file("arm64", foreign_header(), 0755), "is built for another machine than this one"},
+        BadInput{"ExitsAtOnce", path("/bin/true"), "ended (exit status 0) before opening a window"},
+        BadInput{"Crashes", path(CRASHES),
+                 "crashed (killed by signal 11 (Segmentation fault)) before opening a window"},
+        BadInput{"NeverOpensAWindow", path(NEVER_OPENS_WINDOW), "opened no window within 10 s"},
+        BadInput{"OtherTitle", path(OTHER_TITLE),
+                 "opened a window titled \"GLUT: Exercicio 2\", not \"GLUT: Exercicio 1\""}),
+    [](const auto &info) { return std::string(info.param.name); });
