@@ -26,7 +26,7 @@ TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev apitrac
 
 # Static analysis and format.
 CHECK_PACKAGES    := $(TEST_PACKAGES) clang-tidy clang-format cppcheck
-SOURCES := $(wildcard *.cpp support/*.cpp tools/*.cpp tests/*.cpp tests/preload/*.cpp)
+SOURCES := $(wildcard *.cpp support/*.cpp tools/*.cpp tests/*.cpp tests/preload/*.cpp tests/doubles/*.cpp)
 HEADERS := $(wildcard support/*.hpp tests/*.hpp)
 
 PICTURE := $(BUILD_DIR)/exercicio1.png
@@ -53,11 +53,14 @@ run:
 	$(BUILD_DIR)/tools/headless-run $(PICTURE) $(BUILD_DIR)/exercicio1 $(ARGS)
 endif
 
+# Failed image checks leave pictures in $(BUILD_DIR)/test-output; CTest
+# writes a JUnit report beside them.
 test:
 	@scripts/need-packages.sh $(TEST_PACKAGES)
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) -DBUILD_TESTING=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	rm -rf $(BUILD_DIR)/test-output
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --output-junit test-output/junit.xml
 
 # Checks another build of the program: PROGRAM=path/to/binary, or
 # SOURCE=path/to/file.cpp (or .c), built here exactly as main.cpp is.

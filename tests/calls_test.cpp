@@ -42,8 +42,11 @@ static std::string first_difference(const std::vector<std::string> &issued)
     for (size_t i = 0; i < std::max(issued.size(), frame.size()); ++i) {
         const std::string seen = i < issued.size() ? issued[i] : "nothing more";
         const std::string expected = i < frame.size() ? frame[i] : "nothing more";
-        if (seen != expected)
-            return "call " + std::to_string(i + 1) + " is " + seen + " where " + expected + " belongs";
+        if (seen != expected) {
+            std::ostringstream text;
+            text << "call " << i + 1 << " is " << seen << " where " << expected << " belongs";
+            return text.str();
+        }
     }
     return "no difference";
 }
@@ -83,7 +86,8 @@ TEST_F(Calls, EveryDisplayCallIssuesTheSameFrame)
     ASSERT_GE(frames.size(), static_cast<size_t>(1 + redisplays))
         << "expected the first showing and every redisplay in the trace";
     for (size_t i = 0; i < frames.size(); ++i)
-        EXPECT_EQ(frames[i], frame) << first_difference(frames[i]) << " in display call " << i + 1 << ", which issued:\n"
+        EXPECT_EQ(frames[i], frame) << first_difference(frames[i]) << " in display call " << i + 1
+                                    << ", which issued:\n"
                                     << join(frames[i]);
 }
 

@@ -34,7 +34,7 @@ static std::string made_file(const std::string &path, const std::string &content
     return path;
 }
 
-static std::function<std::string(const std::string &)> file(const char *name, std::string content, mode_t mode)
+static std::function<std::string(const std::string &)> file(const char *name, const std::string &content, mode_t mode)
 {
     return [=](const std::string &dir) { return made_file(dir + "/" + name, content, mode); };
 }

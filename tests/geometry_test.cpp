@@ -55,14 +55,14 @@ protected:
             return ::testing::AssertionFailure() << "the window could not be read: it is not shown";
         const Pixel corner = layout.missing_corner;
         if (image->at(corner.x, corner.y) != black && !stayed_white(*image))
-            return ::testing::AssertionFailure() << "(" << corner.x << ", " << corner.y
-                                                 << ") is lit, the fourth corner; " << result.message();
+            return ::testing::AssertionFailure()
+                   << "(" << corner.x << ", " << corner.y << ") is lit, the fourth corner; " << result.message();
         if (!result)
             return result;
         for (const Pixel &p : layout.points)
             if (image->at(p.x, p.y) != white)
-                return ::testing::AssertionFailure() << "point " << describe({p}) << " is not white "
-                                                     << save_picture(*image);
+                return ::testing::AssertionFailure()
+                       << "point " << describe({p}) << " is not white " << save_picture(*image);
         return ::testing::AssertionSuccess();
     }
 };

@@ -135,8 +135,8 @@ static std::string seen(const Image &image, Rgb expected)
         return ::testing::AssertionFailure() << "the window could not be read: it is not shown";
     if (!image->all(colour))
         return ::testing::AssertionFailure()
-               << seen(*image, colour) << " (after " << std::chrono::duration_cast<std::chrono::seconds>(timeout).count()
-               << " s) " << save_picture(*image);
+               << seen(*image, colour) << " (after "
+               << std::chrono::duration_cast<std::chrono::seconds>(timeout).count() << " s) " << save_picture(*image);
     return ::testing::AssertionSuccess();
 }
 

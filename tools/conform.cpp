@@ -37,14 +37,6 @@ static constexpr auto exit_timeout = 5s;
 // Memcheck takes ~25 s on a quiet machine, the rest a few seconds each.
 static constexpr auto check_timeout = 180s;
 
-#if defined(__x86_64__)
-static constexpr int this_machine = EM_X86_64;
-#elif defined(__aarch64__)
-static constexpr int this_machine = EM_AARCH64;
-#else
-#error "name this machine's ELF e_machine"
-#endif
-
 // The behaviours, each made of the suite's checks whose names it claims. The
 // checks of our own build (hardening, the private server) are in none.
 struct Behaviour {
@@ -59,12 +51,11 @@ static bool starts_with(const std::string &s, const std::string &prefix)
 
 static bool on_desktop(const std::string &check, const std::string &desktop)
 {
-    for (const char mark : {'/', '_'}) {
+    const auto ends_with = [&](char mark) {
         const std::string suffix = std::string(1, mark) + desktop;
-        if (check.size() > suffix.size() && check.compare(check.size() - suffix.size(), suffix.size(), suffix) == 0)
-            return true;
-    }
-    return false;
+        return check.size() > suffix.size() && check.compare(check.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    return ends_with('/') || ends_with('_');
 }
 
 static bool on_bare(const std::string &check, std::initializer_list<const char *> prefixes)
@@ -105,6 +96,16 @@ static const std::vector<Behaviour> behaviours = {
 
 // ---- Is it a program this machine can run? ----
 
+static std::optional<Elf64_Ehdr> elf_header(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    Elf64_Ehdr header{};
+    if (!file.read(reinterpret_cast<char *>(&header), sizeof header) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
+        return std::nullopt;
+    return header;
+}
+
 static std::string not_runnable(const std::string &path)
 {
     struct stat st {};
@@ -114,14 +115,14 @@ static std::string not_runnable(const std::string &path)
         return path + " is not a regular file";
     if (access(path.c_str(), X_OK) != 0)
         return path + " is not executable (chmod +x it, or build it again)";
-    std::ifstream file(path, std::ios::binary);
-    Elf64_Ehdr header{};
-    if (!file.read(reinterpret_cast<char *>(&header), sizeof header) ||
-        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
+    const auto header = elf_header(path);
+    if (!header)
         return path + " is not an ELF executable (a script or a text file?): give the compiled program";
-    if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_machine != this_machine)
+    // This machine's kind is the one this checker was built for.
+    const auto own = elf_header("/proc/self/exe");
+    if (!own || header->e_ident[EI_CLASS] != own->e_ident[EI_CLASS] || header->e_machine != own->e_machine)
         return path + " is built for another machine than this one";
-    if (header.e_type != ET_EXEC && header.e_type != ET_DYN)
+    if (header->e_type != ET_EXEC && header->e_type != ET_DYN)
         return path + " is an ELF file but not an executable (an object file or a core?)";
     return {};
 }
@@ -197,7 +198,7 @@ static std::string how_it_ended(ChildProcess &program)
     std::string text = status.signaled ? "crashed (" + status.describe() + ")" : "ended (" + status.describe() + ")";
     std::string printed = program.output();
     if (!printed.empty()) {
-        printed = printed.substr(0, printed.find('\n'));
+        printed.resize(std::min(printed.find('\n'), printed.size()));
         text += "; it printed: " + printed;
     }
     return text;
@@ -251,7 +252,8 @@ static void points_pictures(const std::string &program_path, const std::string &
     const auto window = x.wait_for_client_window(window_timeout);
     if (!window)
         return;
-    for (const auto &[width, height] : {std::pair{500, 500}, {800, 400}}) {
+    for (const auto &size : {std::pair{500, 500}, {800, 400}}) {
+        const int width = size.first, height = size.second;
         if (width != 500)
             x.resize(*window, width, height);
         std::optional<Image> image;
@@ -265,12 +267,13 @@ static void points_pictures(const std::string &program_path, const std::string &
             frame_timeout);
         if (!image)
             continue;
-        const std::string size = std::to_string(width) + "x" + std::to_string(height);
-        save(enlarged_middle(*image, 4), out + "/points-" + size + ".png", pictures,
-             "Drawing colour made visible, " + size +
-                 ": the middle of the window (world -1 to 1), enlarged 4 times; "
-                 "lit: " +
-                 describe(image->pixels_not(black)));
+        const std::string name = std::to_string(width) + "x" + std::to_string(height);
+        std::string caption = "Drawing colour made visible, " + name;
+        caption += ": the middle of the window (world -1 to 1), enlarged 4 times; lit: ";
+        caption += describe(image->pixels_not(black));
+        std::string file = out;
+        file += "/points-" + name + ".png";
+        save(enlarged_middle(*image, 4), file, pictures, caption);
     }
     x.request_close(*window);
     program.wait_for_exit(exit_timeout);
@@ -309,9 +312,8 @@ struct Result {
     std::vector<std::string> pictures;
 };
 
-// The first failure in GoogleTest's output, said in one line: the message
-// of a failed condition, or else the last line a check added of its own.
-static std::string first_failure(const std::string &output)
+// The lines of the first failure in GoogleTest's output.
+static std::vector<std::string> first_failure_block(const std::string &output)
 {
     std::istringstream lines(output);
     std::string line;
@@ -325,18 +327,40 @@ static std::string first_failure(const std::string &output)
             block.push_back(line);
         in_failure = in_failure || failure_head;
     }
-    std::string reason;
-    for (size_t i = 0; i < block.size(); ++i)
-        if (starts_with(block[i], "  Actual: false (")) {
-            reason = block[i].substr(17);
-            for (size_t j = i + 1; j < block.size() && !starts_with(block[j], "Expected: true"); ++j)
-                reason += " " + block[j];
-            if (!reason.empty() && reason.back() == ')')
-                reason.pop_back();
-            return reason;
-        }
-    // Else the message the check added, after GoogleTest's own lines, with
-    // the values it compared.
+    return block;
+}
+
+static std::string joined(std::vector<std::string>::const_iterator begin, std::vector<std::string>::const_iterator end)
+{
+    std::string text;
+    for (auto it = begin; it != end; ++it)
+        text += (text.empty() ? "" : " ") + it->substr(std::min(it->find_first_not_of(' '), it->size()));
+    return text;
+}
+
+// The message of a failed condition: "  Actual: false (MESSAGE)".
+static std::optional<std::string> condition_message(const std::vector<std::string> &block)
+{
+    const auto at = std::find_if(block.begin(), block.end(),
+                                 [](const std::string &l) { return starts_with(l, "  Actual: false ("); });
+    if (at == block.end())
+        return std::nullopt;
+    const auto end =
+        std::find_if(at, block.end(), [](const std::string &l) { return starts_with(l, "Expected: true"); });
+    std::string message = joined(at, end).substr(15);
+    if (!message.empty() && message.back() == ')')
+        message.pop_back();
+    return message;
+}
+
+// The first failure, said in one line: the message of a failed condition,
+// or else the message the check added after GoogleTest's own lines, with the
+// values it compared.
+static std::string first_failure(const std::string &output)
+{
+    const auto block = first_failure_block(output);
+    if (const auto message = condition_message(block))
+        return *message;
     static const char *const framework[] = {"Expected", "Value of:", "Which is:", "With diff:", "Actual:"};
     const auto is_own = [&](const std::string &l) {
         return !l.empty() && std::string(" +-@").find(l[0]) == std::string::npos &&
@@ -350,16 +374,12 @@ static std::string first_failure(const std::string &output)
             values += (values.empty() ? "" : " vs ") + l.substr(at + 10);
     }
     const auto own = std::find_if(block.rbegin(), block.rend(), is_own);
-    if (own != block.rend()) {
-        for (auto it = own.base() - 1; it != block.end(); ++it)
-            reason += (reason.empty() ? "" : " ") + it->substr(std::min(it->find_first_not_of(' '), it->size()));
-        if (!values.empty())
-            reason += " (" + values + ")";
-    } else {
-        for (const auto &l : block)
-            reason += (reason.empty() ? "" : " ") + l.substr(std::min(l.find_first_not_of(' '), l.size()));
-    }
-    return reason.empty() ? "failed" : reason;
+    if (own == block.rend())
+        return block.empty() ? "failed" : joined(block.begin(), block.end());
+    std::string reason = joined(own.base() - 1, block.end());
+    if (!values.empty())
+        reason += " (" + values + ")";
+    return reason;
 }
 
 static std::vector<std::string> pictures_in(const std::string &output)
@@ -386,8 +406,10 @@ static std::string without_pictures(std::string text)
 static std::string one_line(std::string text)
 {
     constexpr size_t longest = 240;
-    if (text.size() > longest)
-        text = text.substr(0, longest) + "...";
+    if (text.size() > longest) {
+        text.resize(longest);
+        text += "...";
+    }
     return text;
 }
 
@@ -409,7 +431,7 @@ static std::vector<Result> run_checks(const std::vector<std::string> &checks, co
     std::vector<Result> results;
     std::vector<Running> running;
     size_t next = 0;
-    const size_t parallel = static_cast<size_t>(cpus());
+    const auto parallel = static_cast<size_t>(cpus());
     while (next < checks.size() || !running.empty()) {
         while (next < checks.size() && running.size() < parallel) {
             Spawn spawn;
@@ -524,6 +546,28 @@ static void write_page(const std::string &path, const std::string &program_path,
     page << "</body></html>\n";
 }
 
+// One line per behaviour, from the results of its checks.
+static std::vector<Line> summarize(const std::vector<Result> &results)
+{
+    std::vector<Line> lines;
+    for (const auto &behaviour : behaviours) {
+        Line line{behaviour.name, true, {}, {}, 0};
+        for (const auto &result : results) {
+            if (!behaviour.claims(result.check))
+                continue;
+            ++line.checks;
+            if (result.passed)
+                continue;
+            if (line.passed)
+                line.reason = one_line(without_pictures(result.reason)) + " (" + result.check + ")";
+            line.passed = false;
+            line.failed.push_back(&result);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 static int conform(const std::string &program_arg, const std::string &out)
 {
     char resolved[PATH_MAX];
@@ -557,25 +601,12 @@ static int conform(const std::string &program_arg, const std::string &out)
     std::fflush(stdout);
     const auto results = run_checks(checks, program_path, pictures_dir);
 
-    std::vector<Line> lines;
     int passed = 0, failed = 0;
-    for (const auto &behaviour : behaviours) {
-        Line line{behaviour.name, true, {}, {}, 0};
-        for (const auto &result : results) {
-            if (!behaviour.claims(result.check))
-                continue;
-            ++line.checks;
-            if (!result.passed) {
-                if (line.passed)
-                    line.reason = one_line(without_pictures(result.reason)) + " (" + result.check + ")";
-                line.passed = false;
-                line.failed.push_back(&result);
-            }
-        }
+    const auto lines = summarize(results);
+    for (const auto &line : lines) {
         (line.passed ? passed : failed) += 1;
         std::printf("%s  %s%s%s\n", line.passed ? "PASS" : "FAIL", line.behaviour.c_str(), line.passed ? "" : ": ",
                     line.reason.c_str());
-        lines.push_back(line);
     }
     const std::string summary = std::to_string(passed) + " passed, " + std::to_string(failed) + " failed";
     const std::string page = out + "/index.html";
