@@ -169,6 +169,9 @@ TEST(HardeningCheck, FindsNothingUnexplained)
 #ifdef EXERCICIO1_SANITIZED
     GTEST_SKIP() << "the sanitizers' runtime changes what hardening-check sees";
 #endif
+#ifndef HARDENING_CHECK
+    GTEST_SKIP() << "hardening-check is not installed (Debian's devscripts)";
+#else
     static const std::map<std::string, std::string> explained = {
         {"Stack protected", "no arrays on the stack, so no canary (the switch is checked above)"},
         {"Fortify Source functions", "the program calls no libc function that fortify can bound"},
@@ -193,4 +196,5 @@ TEST(HardeningCheck, FindsNothingUnexplained)
             std::printf("%s: %s (%s)\n", feature.c_str(), verdict.c_str(), reason->second.c_str());
     }
     EXPECT_GE(features, 7) << report;
+#endif
 }
