@@ -52,8 +52,9 @@ TEST_F(Input, ChangesNothing)
     // it is drawn, the input has been handled.
     x.paint(window, white);
     x.expose(window);
-    EXPECT_TRUE(wait_until_all(black));
-    EXPECT_TRUE(program->running()) << "ended by the input: " << program->poll()->describe();
+    const auto drawn = wait_until_all(black);
+    ASSERT_TRUE(program->running()) << "the input ended the program: " << program->poll()->describe();
+    EXPECT_TRUE(drawn);
     EXPECT_EQ(TraceFile::program_output(program->output()), "");
     ASSERT_TRUE(closes_with_status_zero());
 
@@ -62,5 +63,7 @@ TEST_F(Input, ChangesNothing)
     const std::string marker = "glViewport(0, 0, " + std::to_string(side) + ", " + std::to_string(side) + ")";
     const auto at = std::find_if(calls.begin(), calls.end(), [&](const TracedCall &c) { return c.text == marker; });
     ASSERT_NE(at, calls.end()) << "no " << marker << " in the trace";
-    EXPECT_EQ(display_calls(at, calls.end()).size(), 2U) << "display calls after the resize";
+    const size_t frames = display_calls(at, calls.end()).size();
+    EXPECT_EQ(frames, 2U) << frames << " display calls since the resize, where 2 belong (the resize's and the "
+                          << "expose's): the input caused the rest";
 }
