@@ -129,21 +129,40 @@ std::optional<WindowId> XClient::frame(WindowId w)
     return parent;
 }
 
+namespace {
+
+// A window property as the server has it, of any type; freed with this.
+struct Property {
+    Atom type = None;
+    int format = 0; // 8, 16 or 32; 0 when the property is unset
+    unsigned long items = 0;
+    unsigned char *data = nullptr;
+
+    Property(Display *dpy, Window w, const char *name)
+    {
+        unsigned long after = 0;
+        if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1 << 16, False, AnyPropertyType, &type,
+                               &format, &items, &after, &data) != Success)
+            format = 0;
+    }
+    ~Property()
+    {
+        if (data != nullptr)
+            XFree(data);
+    }
+    Property(const Property &) = delete;
+    Property &operator=(const Property &) = delete;
+};
+
+} // namespace
+
 std::vector<long> XClient::cardinal_property(WindowId w, const char *name)
 {
-    const Atom atom = XInternAtom(dpy_, name, False);
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char *data = nullptr;
-    const int rc =
-        XGetWindowProperty(dpy_, w, atom, 0, 1 << 16, False, AnyPropertyType, &type, &format, &items, &after, &data);
+    const Property p(dpy_, w, name);
     std::vector<long> value;
     // Xlib hands 32-bit items over as longs.
-    if (rc == Success && type != None && format == 32)
-        value.assign(reinterpret_cast<const long *>(data), reinterpret_cast<const long *>(data) + items);
-    if (data != nullptr)
-        XFree(data);
+    if (p.type != None && p.format == 32)
+        value.assign(reinterpret_cast<const long *>(p.data), reinterpret_cast<const long *>(p.data) + p.items);
     take_error();
     return value;
 }
@@ -164,19 +183,10 @@ std::optional<WindowId> XClient::wait_for_client_window(Clock::duration timeout)
 
 std::optional<std::string> XClient::text_property(WindowId w, const char *name)
 {
-    const Atom atom = XInternAtom(dpy_, name, False);
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char *data = nullptr;
-    const int rc =
-        XGetWindowProperty(dpy_, w, atom, 0, 1 << 16, False, AnyPropertyType, &type, &format, &items, &after, &data);
-    std::optional<std::string> value;
-    if (rc == Success && type != None && format == 8)
-        value = std::string(reinterpret_cast<const char *>(data), items);
-    if (data != nullptr)
-        XFree(data);
-    return value;
+    const Property p(dpy_, w, name);
+    if (p.type == None || p.format != 8)
+        return std::nullopt;
+    return std::string(reinterpret_cast<const char *>(p.data), p.items);
 }
 
 std::optional<Geometry> XClient::geometry(WindowId w)
@@ -336,19 +346,10 @@ void XClient::close_through_manager(WindowId w)
 
 std::optional<int> XClient::wm_state(WindowId w)
 {
-    const Atom atom = XInternAtom(dpy_, "WM_STATE", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char *data = nullptr;
-    const int rc = XGetWindowProperty(dpy_, w, atom, 0, 2, False, atom, &type, &format, &items, &after, &data);
-    std::optional<int> state;
-    if (rc == Success && type == atom && format == 32 && items >= 1)
-        state = static_cast<int>(reinterpret_cast<const long *>(data)[0]);
-    if (data != nullptr)
-        XFree(data);
-    take_error();
-    return state;
+    const auto state = cardinal_property(w, "WM_STATE"); // state, icon window
+    if (state.empty())
+        return std::nullopt;
+    return static_cast<int>(state.front());
 }
 
 void XClient::move_pointer(int root_x, int root_y)
