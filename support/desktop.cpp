@@ -12,9 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #ifndef HARNESS_OPENBOX
 #define HARNESS_OPENBOX "openbox"
 #endif
@@ -89,8 +86,7 @@ Desktop::Desktop(DesktopKind kind) : kind_(kind)
 
 Desktop::~Desktop()
 {
-    if (keep_alive_ != nullptr)
-        XCloseDisplay(keep_alive_);
+    keep_alive_.reset();
     if (manager_) {
         manager_->signal_group(SIGTERM);
         if (!manager_->wait_for_exit(std::chrono::seconds(5)))
@@ -175,31 +171,22 @@ void Desktop::start_weston()
 // managers announce themselves with a check window named on the root.
 void Desktop::wait_for_window_manager()
 {
-    if (cookie_.empty()) {
-        XSetAuthorization(nullptr, 0, nullptr, 0);
-    } else {
-        static const char scheme[] = "MIT-MAGIC-COOKIE-1";
-        XSetAuthorization(const_cast<char *>(scheme), sizeof scheme - 1, const_cast<char *>(cookie_.data()),
-                          static_cast<int>(cookie_.size()));
-    }
     // weston starts Xwayland on the first connection, so this one can wait.
-    wait_until([&] { return (keep_alive_ = XOpenDisplay(display_.c_str())) != nullptr || !manager_->running(); },
-               start_timeout);
-    if (keep_alive_ == nullptr)
+    wait_until(
+        [&] {
+            try {
+                keep_alive_ = std::make_unique<XClient>(display_, cookie_);
+            } catch (const std::runtime_error &) {
+            }
+            return keep_alive_ || !manager_->running();
+        },
+        start_timeout);
+    if (!keep_alive_)
         throw std::runtime_error("cannot open display " + display_ + ": " + manager_->output());
-    const Atom check = XInternAtom(keep_alive_, "_NET_SUPPORTING_WM_CHECK", False);
     const bool managing = wait_until(
         [&] {
-            Atom type = None;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char *data = nullptr;
-            XGetWindowProperty(keep_alive_, DefaultRootWindow(keep_alive_), check, 0, 1, False, XA_WINDOW, &type,
-                               &format, &items, &after, &data);
-            const bool found = type == XA_WINDOW && items == 1;
-            if (data != nullptr)
-                XFree(data);
-            return found || !manager_->running();
+            return !keep_alive_->cardinal_property(keep_alive_->root(), "_NET_SUPPORTING_WM_CHECK").empty() ||
+                   !manager_->running();
         },
         start_timeout);
     if (!managing || !manager_->running())

@@ -4,12 +4,11 @@
 #pragma once
 
 #include "child_process.hpp"
+#include "x_client.hpp"
 #include "xvfb_server.hpp"
 
 #include <memory>
 #include <string>
-
-struct _XDisplay; // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): Xlib's name
 
 namespace harness {
 
@@ -29,7 +28,6 @@ public:
     Desktop(const Desktop &) = delete;
     Desktop &operator=(const Desktop &) = delete;
 
-    DesktopKind kind() const { return kind_; }
     const std::string &display() const { return display_; }
     // The X server's cookie (raw bytes); empty where the server takes none.
     const std::string &cookie() const { return cookie_; }
@@ -50,8 +48,7 @@ private:
     std::unique_ptr<ChildProcess> manager_; // openbox or weston
     std::string display_;
     std::string cookie_;
-    std::string authority_;
-    _XDisplay *keep_alive_ = nullptr; // Xwayland leaves with its last client
+    std::unique_ptr<XClient> keep_alive_; // Xwayland leaves with its last client
 };
 
 } // namespace harness

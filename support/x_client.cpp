@@ -82,28 +82,37 @@ bool XClient::take_error()
     return seen;
 }
 
-static std::vector<Window> children_of(Display *dpy, Window w)
-{
-    Window root_return = 0, parent = 0;
-    Window *children = nullptr;
-    unsigned int count = 0;
-    std::vector<Window> found;
-    if (XQueryTree(dpy, w, &root_return, &parent, &children, &count) != 0 && children != nullptr)
-        found.assign(children, children + count);
-    if (children != nullptr)
-        XFree(children);
-    return found;
-}
+namespace {
+
+// Where a window stands in the tree; `ok` is false if it is gone.
+struct Tree {
+    bool ok = false;
+    Window root = 0, parent = 0;
+    std::vector<Window> children;
+
+    Tree(Display *dpy, Window w)
+    {
+        Window *list = nullptr;
+        unsigned int count = 0;
+        ok = XQueryTree(dpy, w, &root, &parent, &list, &count) != 0;
+        if (list != nullptr) {
+            children.assign(list, list + count);
+            XFree(list);
+        }
+    }
+};
+
+} // namespace
 
 std::vector<WindowId> XClient::client_windows()
 {
     std::vector<WindowId> found;
-    for (const Window top : children_of(dpy_, DefaultRootWindow(dpy_))) {
+    for (const Window top : Tree(dpy_, DefaultRootWindow(dpy_)).children) {
         if (text_property(top, "WM_NAME")) {
             found.push_back(top);
             continue;
         }
-        const auto children = children_of(dpy_, top);
+        const auto children = Tree(dpy_, top).children;
         std::copy_if(children.begin(), children.end(), std::back_inserter(found),
                      [&](Window child) { return text_property(child, "WM_NAME").has_value(); });
     }
@@ -118,15 +127,10 @@ WindowId XClient::root() const
 
 std::optional<WindowId> XClient::frame(WindowId w)
 {
-    Window root_return = 0, parent = 0;
-    Window *children = nullptr;
-    unsigned int count = 0;
-    const Status ok = XQueryTree(dpy_, w, &root_return, &parent, &children, &count);
-    if (children != nullptr)
-        XFree(children);
-    if (ok == 0 || take_error() || parent == root_return)
+    const Tree tree(dpy_, w);
+    if (!tree.ok || take_error() || tree.parent == tree.root)
         return std::nullopt;
-    return parent;
+    return tree.parent;
 }
 
 namespace {
@@ -167,7 +171,7 @@ std::vector<long> XClient::cardinal_property(WindowId w, const char *name)
     return value;
 }
 
-std::optional<WindowId> XClient::wait_for_client_window(Clock::duration timeout)
+std::optional<WindowId> XClient::wait_for_client_window(Clock::duration timeout, const std::function<bool()> &give_up)
 {
     std::optional<WindowId> window;
     wait_until(
@@ -175,7 +179,7 @@ std::optional<WindowId> XClient::wait_for_client_window(Clock::duration timeout)
             const auto windows = client_windows();
             if (!windows.empty())
                 window = windows.front();
-            return window.has_value();
+            return window.has_value() || (give_up && give_up());
         },
         timeout);
     return window;
@@ -240,6 +244,20 @@ std::optional<Image> XClient::capture(WindowId w)
         }
     XDestroyImage(ximage);
     return image;
+}
+
+std::optional<Image> XClient::wait_for_image(WindowId w, const std::function<bool(const Image &)> &condition,
+                                             Clock::duration timeout)
+{
+    std::optional<Image> last;
+    wait_until(
+        [&] {
+            if (auto image = capture(w))
+                last = std::move(image);
+            return last && condition(*last);
+        },
+        timeout);
+    return last;
 }
 
 void XClient::paint(WindowId w, Rgb colour)

@@ -6,6 +6,7 @@
 #include "image.hpp"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,8 +39,10 @@ public:
     // or children of top-level ones where a window manager has put its frame
     // around them.
     std::vector<WindowId> client_windows();
-    // Waits for the one client window to appear.
-    std::optional<WindowId> wait_for_client_window(std::chrono::steady_clock::duration timeout);
+    // Waits for the one client window to appear, or until `give_up` says
+    // there is no point (the program has ended, say).
+    std::optional<WindowId> wait_for_client_window(std::chrono::steady_clock::duration timeout,
+                                                   const std::function<bool()> &give_up = {});
 
     // A property's raw bytes (8-bit formats only), or nothing if it is unset.
     std::optional<std::string> text_property(WindowId w, const char *name);
@@ -54,6 +57,10 @@ public:
     std::optional<int> initial_state(WindowId w);
     // The window's pixels; nothing if it cannot be read (e.g. not mapped).
     std::optional<Image> capture(WindowId w);
+    // Captures the window until `condition` holds for the image or the time
+    // is up; returns the last image read, so a failure can say what was seen.
+    std::optional<Image> wait_for_image(WindowId w, const std::function<bool(const Image &)> &condition,
+                                        std::chrono::steady_clock::duration timeout);
 
     // Covers the client area with a colour, from outside the program.
     void paint(WindowId w, Rgb colour);

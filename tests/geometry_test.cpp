@@ -23,16 +23,12 @@ static const Layout layouts[] = {
     {"Resized800x400", 800, 400, {{300, 150}, {300, 250}, {500, 250}}, {500, 150}},
 };
 
-class Points : public ProgramTest, public ::testing::WithParamInterface<std::tuple<Layout, DesktopKind>> {
+class Points : public CaseOnDesktopTest<Layout> {
 protected:
-    Points() : ProgramTest(std::get<1>(GetParam())) {}
-
-    static const Layout &current_layout() { return std::get<0>(GetParam()); }
-
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window({{}, {WHITE_POINTS_PRELOAD}, {}}));
-        const Layout &layout = current_layout();
+        const Layout &layout = current_case();
         if (layout.width != 500 || layout.height != 500) {
             // Known limitation of Mesa 22.3's llvmpipe on X (drisw): when a
             // resize lands before the first frame, that frame can be drawn
@@ -48,7 +44,7 @@ protected:
     // Waits until exactly the three points are lit, then checks their colour.
     ::testing::AssertionResult wait_for_points()
     {
-        const Layout &layout = current_layout();
+        const Layout &layout = current_case();
         auto result = wait_until_lit(layout.width, layout.height, layout.points);
         const auto image = x.capture(window);
         if (!image)
@@ -85,8 +81,4 @@ TEST_P(Points, StayInPlaceOverRepeatedRedisplays)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, Points,
-                         ::testing::Combine(::testing::ValuesIn(layouts), ::testing::ValuesIn(every_desktop)),
-                         [](const auto &info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + name_of(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, Points, on_every_desktop(layouts), case_on_desktop_name<Layout>);

@@ -28,12 +28,7 @@ struct Redisplay {
     friend void PrintTo(const Redisplay &redisplay, std::ostream *os) { *os << redisplay.name; }
 };
 
-using RedisplayOnDesktop = std::tuple<Redisplay, DesktopKind>;
-
-class ImageAfterRedisplay : public ProgramTest, public ::testing::WithParamInterface<RedisplayOnDesktop> {
-protected:
-    ImageAfterRedisplay() : ProgramTest(std::get<1>(GetParam())) {}
-};
+class ImageAfterRedisplay : public CaseOnDesktopTest<Redisplay> {};
 
 TEST_P(ImageAfterRedisplay, IsBlackEverywhereAgain)
 {
@@ -42,7 +37,7 @@ TEST_P(ImageAfterRedisplay, IsBlackEverywhereAgain)
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         x.paint(window, white);
-        std::get<0>(GetParam()).trigger(x, window, round);
+        current_case().trigger(x, window, round);
         ASSERT_TRUE(wait_until_all(black));
     }
     EXPECT_TRUE(program->running());
@@ -61,8 +56,4 @@ static const Redisplay redisplays[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Desktops, Image_, ::testing::ValuesIn(every_desktop), desktop_test_name);
-INSTANTIATE_TEST_SUITE_P(Triggers, ImageAfterRedisplay,
-                         ::testing::Combine(::testing::ValuesIn(redisplays), ::testing::ValuesIn(every_desktop)),
-                         [](const auto &info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + name_of(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Triggers, ImageAfterRedisplay, on_every_desktop(redisplays), case_on_desktop_name<Redisplay>);

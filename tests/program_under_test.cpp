@@ -71,15 +71,7 @@ void ProgramTest::start_and_wait_for_window(const Launch &launch, Clock::duratio
 std::optional<Image> ProgramTest::wait_for_image(const std::function<bool(const Image &)> &condition,
                                                  Clock::duration timeout)
 {
-    std::optional<Image> last;
-    wait_until(
-        [&] {
-            if (auto image = x.capture(window))
-                last = std::move(image);
-            return last && condition(*last);
-        },
-        timeout);
-    return last;
+    return x.wait_for_image(window, condition, timeout);
 }
 
 // Where pictures of failed checks go: the build's test output folder, or

@@ -53,8 +53,7 @@ protected:
     void start_and_wait_for_window(const Launch &launch = {},
                                    std::chrono::steady_clock::duration timeout = window_timeout);
 
-    // Captures the window until `condition` holds for the image or the time
-    // is up; returns the last image read, so a failure can say what was seen.
+    // XClient::wait_for_image, on the program's window.
     std::optional<harness::Image> wait_for_image(const std::function<bool(const harness::Image &)> &condition,
                                                  std::chrono::steady_clock::duration timeout = frame_timeout);
     // Waits until every pixel of the window is `colour`.
@@ -102,3 +101,24 @@ protected:
 };
 
 std::string desktop_test_name(const ::testing::TestParamInfo<harness::DesktopKind> &info);
+
+// A table of cases, each on every desktop. A case has a `name`.
+template <typename Case>
+class CaseOnDesktopTest : public ProgramTest,
+                          public ::testing::WithParamInterface<std::tuple<Case, harness::DesktopKind>> {
+protected:
+    CaseOnDesktopTest() : ProgramTest(std::get<1>(this->GetParam())) {}
+    static const Case &current_case() { return std::get<0>(CaseOnDesktopTest::GetParam()); }
+};
+
+template <typename Cases> auto on_every_desktop(const Cases &cases)
+{
+    return ::testing::Combine(::testing::ValuesIn(cases), ::testing::ValuesIn(every_desktop));
+}
+
+// "CASE_DESKTOP", as test names go.
+template <typename Case>
+std::string case_on_desktop_name(const ::testing::TestParamInfo<std::tuple<Case, harness::DesktopKind>> &info)
+{
+    return std::string(std::get<0>(info.param).name) + "_" + name_of(std::get<1>(info.param));
+}

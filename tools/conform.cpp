@@ -214,8 +214,7 @@ static std::string first_look(const std::string &program_path, const std::string
     spawn.argv = {program_path};
     spawn.env = desktop.client_env();
     ChildProcess program(spawn);
-    std::optional<WindowId> window;
-    wait_until([&] { return !program.running() || (window = x.wait_for_client_window(0s)); }, window_timeout);
+    const auto window = x.wait_for_client_window(window_timeout, [&] { return !program.running(); });
     if (!window) {
         if (!program.running())
             return program_path + " " + how_it_ended(program) + " before opening a window";
@@ -224,14 +223,8 @@ static std::string first_look(const std::string &program_path, const std::string
     const auto name = x.text_property(*window, "WM_NAME");
     if (name != title)
         return program_path + " opened a window titled \"" + name.value_or("") + "\", not \"" + title + "\"";
-    std::optional<Image> image;
-    wait_until(
-        [&] {
-            if (auto captured = x.capture(*window))
-                image = std::move(captured);
-            return (image && !image->any(white)) || !program.running();
-        },
-        frame_timeout);
+    const auto image = x.wait_for_image(
+        *window, [&](const Image &i) { return !i.any(white) || !program.running(); }, frame_timeout);
     if (image)
         save(*image, out + "/first-shown.png", pictures, "The window as first shown");
     if (!program.running())
@@ -256,13 +249,12 @@ static void points_pictures(const std::string &program_path, const std::string &
         const int width = size.first, height = size.second;
         if (width != 500)
             x.resize(*window, width, height);
-        std::optional<Image> image;
         // Drawn once no white is left but the points: a frame at this size.
-        wait_until(
-            [&] {
-                image = x.capture(*window);
-                return image && image->width == width && image->height == height &&
-                       image->pixels_not(black).size() <= 3 && !image->pixels_not(black).empty();
+        const auto image = x.wait_for_image(
+            *window,
+            [&](const Image &i) {
+                const auto lit = i.pixels_not(black).size();
+                return i.width == width && i.height == height && lit <= 3 && lit > 0;
             },
             frame_timeout);
         if (!image)
@@ -458,7 +450,7 @@ static std::vector<Result> run_checks(const std::vector<std::string> &checks, co
             if (timed_out)
                 result.reason = "did not finish within " + std::to_string(check_timeout.count()) + " s";
             else if (!result.passed)
-                result.reason = first_failure(output);
+                result.reason = without_pictures(first_failure(output));
             std::printf("%s", result.passed ? "." : "F");
             std::fflush(stdout);
             results.push_back(std::move(result));
@@ -539,7 +531,7 @@ static void write_page(const std::string &path, const std::string &program_path,
                 page << "<h2>Failed checks</h2>\n";
             any_failed = true;
             page << "<h3>" << html_escape(line.behaviour) << ": <code>" << html_escape(result->check)
-                 << "</code></h3>\n<p>" << html_escape(without_pictures(result->reason)) << "</p>\n";
+                 << "</code></h3>\n<p>" << html_escape(result->reason) << "</p>\n";
             for (const auto &picture : result->pictures)
                 page << figure({"The last image this check captured", picture});
         }
@@ -559,7 +551,7 @@ static std::vector<Line> summarize(const std::vector<Result> &results)
             if (result.passed)
                 continue;
             if (line.passed)
-                line.reason = one_line(without_pictures(result.reason)) + " (" + result.check + ")";
+                line.reason = one_line(result.reason) + " (" + result.check + ")";
             line.passed = false;
             line.failed.push_back(&result);
         }

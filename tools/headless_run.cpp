@@ -36,8 +36,7 @@ static int run(const std::string &picture, const std::vector<std::string> &comma
     spawn.capture_output = false;
     ChildProcess program(spawn);
 
-    std::optional<WindowId> window;
-    wait_until([&] { return !program.running() || (window = x.wait_for_client_window(0s)); }, window_timeout);
+    const auto window = x.wait_for_client_window(window_timeout, [&] { return !program.running(); });
     if (!window) {
         if (const auto status = program.poll()) {
             std::fprintf(stderr, "headless-run: %s ended before showing a window (%s)\n", command[0].c_str(),
@@ -51,13 +50,9 @@ static int run(const std::string &picture, const std::vector<std::string> &comma
 
     // The root is white, and a frame paints the whole window: it is there
     // once no white is left.
-    std::optional<Image> image;
-    const bool drawn = wait_until(
-        [&] {
-            image = x.capture(*window);
-            return image && !image->any(white);
-        },
-        frame_timeout);
+    const auto image = x.wait_for_image(
+        *window, [](const Image &i) { return !i.any(white); }, frame_timeout);
+    const bool drawn = image && !image->any(white);
     if (!drawn)
         std::fprintf(stderr, "headless-run: no frame was drawn; saving the window as it is\n");
     if (image) {
