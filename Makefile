@@ -21,17 +21,17 @@ BUILD_PACKAGES    := cmake g++ libgl-dev libglu1-mesa-dev libglut-dev libgl1-mes
 # Showing it on a private X server when there is no display.
 HEADLESS_PACKAGES := xvfb libx11-dev libxcomposite-dev libxtst-dev libpng-dev
 # The test suite.
-TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev apitrace apitrace-tracers valgrind \
+TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev nlohmann-json3-dev apitrace apitrace-tracers valgrind \
                      openbox weston xwayland devscripts
 
 # Static analysis and format.
 CHECK_PACKAGES    := $(TEST_PACKAGES) clang-tidy clang-format cppcheck
-SOURCES := $(wildcard *.cpp support/*.cpp tools/*.cpp tests/*.cpp tests/preload/*.cpp tests/doubles/*.cpp)
-HEADERS := $(wildcard support/*.hpp tests/*.hpp)
+SOURCES := $(wildcard *.cpp support/*.cpp tools/*.cpp tools/conform/*.cpp tests/*.cpp tests/preload/*.cpp tests/doubles/*.cpp)
+HEADERS := $(wildcard support/*.hpp tools/conform/*.hpp tests/*.hpp)
 
 PICTURE := $(BUILD_DIR)/exercicio1.png
 
-.PHONY: all build run test conform check clean
+.PHONY: all build run test test-conform conform check clean
 
 all: build
 
@@ -54,16 +54,24 @@ run:
 endif
 
 # Failed image checks leave pictures in $(BUILD_DIR)/test-output; CTest
-# writes a JUnit report beside them.
+# writes a JUnit report beside them. The run of make conform on a whole class
+# takes minutes on two cores, so it is left to make test-conform.
 test:
 	@scripts/need-packages.sh $(TEST_PACKAGES)
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) -DBUILD_TESTING=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	rm -rf $(BUILD_DIR)/test-output
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --output-junit test-output/junit.xml
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE conform --output-junit test-output/junit.xml
 
-# Checks another build of the program: PROGRAM=path/to/binary, or
-# SOURCE=path/to/file.cpp (or .c), built here exactly as main.cpp is.
+test-conform:
+	@scripts/need-packages.sh $(TEST_PACKAGES)
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) -DBUILD_TESTING=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -L conform --output-junit conformance-class/junit.xml
+
+# Checks other builds of the program: PROGRAM='path/to/binary ...', or
+# SOURCE='path/to/file.cpp ...' (or .c), built here exactly as main.cpp is.
+# Globs work.
 PROGRAM ?=
 SOURCE  ?=
 conform:

@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -205,6 +206,24 @@ bool ChildProcess::stopped() const
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const auto end_of_name = text.rfind(')');
     return end_of_name != std::string::npos && end_of_name + 2 < text.size() && text[end_of_name + 2] == 'T';
+}
+
+std::optional<unsigned long> ChildProcess::blocked_in_wait() const
+{
+    // The system call the thread is blocked in comes first, by number; a
+    // thread that is running says "running".
+    static const long waits[] = {SYS_poll, SYS_select, SYS_pselect6, SYS_ppoll, SYS_epoll_wait, SYS_epoll_pwait};
+    const std::string proc = "/proc/" + std::to_string(pid_);
+    std::ifstream syscall(proc + "/syscall");
+    long number = -1;
+    if (!(syscall >> number) || std::find(std::begin(waits), std::end(waits), number) == std::end(waits))
+        return std::nullopt;
+    std::ifstream status(proc + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stoul(line.substr(24));
+    return std::nullopt;
 }
 
 double ChildProcess::cpu_seconds() const

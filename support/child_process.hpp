@@ -59,6 +59,10 @@ public:
     long resident_bytes() const;
     // Whether it is stopped by a signal (SIGSTOP), as /proc tells.
     bool stopped() const;
+    // While its main thread is blocked waiting for input (poll or select),
+    // how many times that thread has blocked so far; otherwise nothing. Two
+    // equal readings a moment apart mean it has handled all its input.
+    std::optional<unsigned long> blocked_in_wait() const;
     double cpu_seconds() const;
 
 private:

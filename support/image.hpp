@@ -40,4 +40,20 @@ struct Image {
 
 std::string describe(const std::vector<Pixel> &pixels, size_t limit = 10);
 
+// A patch of touching pixels that differ from the background, as a person
+// would see a dot or a square.
+struct Spot {
+    Pixel corner;      // bottom left of the patch's bounding box
+    int width, height; // of that box
+    int pixels;        // how many of its pixels differ
+    Rgb colour;        // of its first pixel
+};
+
+std::vector<Spot> spots(const Image &image, Rgb background);
+// "white", "black", ... or "(R, G, B)".
+std::string colour_name(Rgb colour);
+// What the spots look like, e.g. "3 white squares of 4 x 4 pixels at
+// (186, 186), (186, 311), (311, 311)".
+std::string describe(const std::vector<Spot> &found);
+
 } // namespace harness

@@ -3,6 +3,7 @@
 // (made inside freeglut's redraw of the window, fghRedrawWindow, which calls
 // the display callback) from the toolkit's own.
 
+#include "frame_difference.hpp"
 #include "gl_trace.hpp"
 #include "program_under_test.hpp"
 
@@ -36,40 +37,28 @@ static std::string join(const std::vector<std::string> &lines)
     return text;
 }
 
-// Where a display call first departs from the frame, said in one line.
-static std::string first_difference(const std::vector<std::string> &issued)
-{
-    for (size_t i = 0; i < std::max(issued.size(), frame.size()); ++i) {
-        const std::string seen = i < issued.size() ? issued[i] : "nothing more";
-        const std::string expected = i < frame.size() ? frame[i] : "nothing more";
-        if (seen != expected) {
-            std::ostringstream text;
-            text << "call " << i + 1 << " is " << seen << " where " << expected << " belongs";
-            return text.str();
-        }
-    }
-    return "no difference";
-}
-
 // Runs the program under apitrace through several redisplays, closes it, and
-// keeps the trace for all the tests of this file.
+// keeps the trace for all the tests of this file. What reaches the screen is
+// the image's to judge: here each redisplay is over once the program waits
+// for events again.
 class Calls : public ProgramTest {
 protected:
     static constexpr int redisplays = 3; // two exposes and a resize
 
+    Calls() : ProgramTest("calls") {}
+
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window({{}, trace.preloads(), trace.env()}));
-        ASSERT_TRUE(wait_until_all(black));
+        NEEDS(start_and_wait_for_window({{}, trace.preloads(), trace.env()}), "a window (window)");
+        NEEDS(wait_until_handled(), "a program that waits for events (load)");
         for (int round = 1; round <= redisplays; ++round) {
-            x.paint(window, white);
             if (round < redisplays)
                 x.expose(window);
             else
                 x.resize(window, 800, 400);
-            ASSERT_TRUE(wait_until_all(black)) << "redisplay " << round;
+            NEEDS(wait_until_handled(), "a program that waits for events (load)");
         }
-        ASSERT_TRUE(closes_with_status_zero());
+        NEEDS(closes_with_status_zero(), "a program that ends with status 0 when its window is closed (ending)");
         calls = read_trace(trace.path);
         ASSERT_FALSE(calls.empty());
     }
@@ -86,9 +75,9 @@ TEST_F(Calls, EveryDisplayCallIssuesTheSameFrame)
     ASSERT_GE(frames.size(), static_cast<size_t>(1 + redisplays))
         << "expected the first showing and every redisplay in the trace";
     for (size_t i = 0; i < frames.size(); ++i)
-        EXPECT_EQ(frames[i], frame) << first_difference(frames[i]) << " in display call " << i + 1
-                                    << ", which issued:\n"
-                                    << join(frames[i]);
+        EXPECT_TRUE(frames[i] == frame) << describe_difference(frames[i], frame) << " (display call " << i + 1
+                                        << " of " << frames.size() << ")\nIt issued:\n"
+                                        << join(frames[i]);
 }
 
 TEST_F(Calls, TheProgramMakesNoGLCallOutsideItsDisplayCallback)

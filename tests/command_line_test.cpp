@@ -34,31 +34,73 @@ static const CommandLine accepted[] = {
     {"UnknownOptionWithValue", {"-x", "y"}},
 };
 
-class AcceptedCommandLine : public ProgramTest, public ::testing::WithParamInterface<CommandLine> {};
+// What a command line must leave as it is: the window that the program opens
+// without arguments, whatever that is. The size, the title and the image are
+// the window's and the image's to judge.
+struct Unchanged {
+    Geometry geometry;
+    std::optional<std::string> title;
+    std::optional<int> initial_state;
+    Image image;
+    std::string printed;
+};
 
-TEST_P(AcceptedCommandLine, OpensTheSameSilentBlackWindow)
+static bool same(const Image &a, const Image &b)
+{
+    return a.width == b.width && a.height == b.height && a.rows == b.rows;
+}
+
+class AcceptedCommandLine : public ProgramTest, public ::testing::WithParamInterface<CommandLine> {
+protected:
+    AcceptedCommandLine() : ProgramTest("command line") {}
+
+    // Opens the window and looks at it once it is drawn: the first showing,
+    // then after a redisplay (for -gldebug to check a second frame).
+    ::testing::AssertionResult look(const std::vector<std::string> &args, Unchanged &seen)
+    {
+        if (auto opened = start_and_wait_for_window({args, {}, {}}); !opened)
+            return opened;
+        if (auto handled = wait_until_handled(); !handled)
+            return handled;
+        const auto g = x.geometry(window);
+        if (!g)
+            return ::testing::AssertionFailure() << "the window went away";
+        seen.geometry = *g;
+        seen.title = x.text_property(window, "WM_NAME");
+        seen.initial_state = x.initial_state(window);
+        x.paint(window, white);
+        x.expose(window);
+        const auto image = wait_for_image([&](const Image &i) { return i.all(black); });
+        if (!image)
+            return ::testing::AssertionFailure() << "the window could not be read";
+        seen.image = *image;
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_P(AcceptedCommandLine, OpensTheWindowItOpensWithoutArguments)
 {
     const CommandLine &c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window({c.args, {}, {}}));
-    ASSERT_TRUE(wait_until_all(black));
+    Unchanged without;
+    NEEDS(look({}, without), "the window that the program opens without arguments (window)");
+    NEEDS(closes_with_status_zero(), "a program that ends with status 0 when its window is closed (ending)");
+    without.printed = program->output();
 
-    const auto g = x.geometry(window);
-    ASSERT_TRUE(g);
-    EXPECT_EQ(g->width, 500);
-    EXPECT_EQ(g->height, 500);
+    Unchanged with;
+    ASSERT_TRUE(look(c.args, with));
+    EXPECT_EQ(std::make_pair(with.geometry.width, with.geometry.height),
+              std::make_pair(without.geometry.width, without.geometry.height))
+        << "the command line changed the window's size";
     if (c.position) {
-        EXPECT_EQ(std::make_pair(g->x, g->y), *c.position);
+        EXPECT_EQ(std::make_pair(with.geometry.x, with.geometry.y), *c.position);
     }
-    EXPECT_EQ(x.text_property(window, "WM_NAME"), "GLUT: Exercicio 1");
-    EXPECT_EQ(x.initial_state(window), c.initial_state);
-
-    // A redisplay too, for -gldebug to check a second frame.
-    x.paint(window, white);
-    x.expose(window);
-    ASSERT_TRUE(wait_until_all(black));
-
+    EXPECT_EQ(with.title, without.title) << "the command line changed the title";
+    EXPECT_EQ(with.initial_state, c.initial_state == iconic_state ? iconic_state : without.initial_state);
+    EXPECT_TRUE(same(with.image, without.image))
+        << "the command line changed the image: " << describe(spots(with.image, black)) << " where without it "
+        << describe(spots(without.image, black)) << " " << save_picture(with.image);
     EXPECT_TRUE(closes_with_status_zero());
-    EXPECT_EQ(program->output(), "");
+    EXPECT_EQ(program->output(), without.printed) << "the command line changed what the program prints";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AcceptedCommandLine, ::testing::ValuesIn(accepted),
@@ -115,7 +157,10 @@ static const RefusedCommandLine refused[] = {
     {"DisplayFormatString", {"-display", "%n%s%n%s"}, "failed to open display '%n%s%n%s'"},
 };
 
-class ToolkitRefusesCommandLine : public ProgramTest, public ::testing::WithParamInterface<RefusedCommandLine> {};
+class ToolkitRefusesCommandLine : public ProgramTest, public ::testing::WithParamInterface<RefusedCommandLine> {
+protected:
+    ToolkitRefusesCommandLine() : ProgramTest("command line") {}
+};
 
 TEST_P(ToolkitRefusesCommandLine, EndsWithItsMessageAndAFailureStatus)
 {

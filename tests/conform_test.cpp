@@ -81,7 +81,7 @@ TEST_P(ConformRefuses, WithAClearMessageWithinSeconds)
     const BadInput &input = GetParam();
     const std::string program = input.program(dir);
     Spawn spawn;
-    spawn.argv = {CONFORM, program, std::string(dir) + "/report"};
+    spawn.argv = {CONFORM, std::string(dir) + "/report", "--program", program};
     ChildProcess conform(spawn);
     // The longest case waits 10 s for a window that never comes.
     const auto status = conform.wait_for_exit(std::chrono::seconds(20));

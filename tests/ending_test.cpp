@@ -5,15 +5,21 @@
 
 using namespace harness;
 
-class Ending : public ProgramTest {};
+class Ending : public ProgramTest {
+protected:
+    Ending() : ProgramTest("ending") {}
+};
 
 // The close button's message, on every desktop.
-class EndingOnDesktop : public DesktopTest {};
+class EndingOnDesktop : public DesktopTest {
+protected:
+    EndingOnDesktop() : DesktopTest("ending") {}
+};
 
 TEST_P(EndingOnDesktop, ClosingTheWindowEndsTheProcessWithStatusZero)
 {
-    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window());
-    ASSERT_TRUE(wait_until_all(black));
+    NEEDS(start_and_wait_for_window(), "a window (window)");
+    NEEDS(wait_until_handled(), "a program that waits for events (load)");
     EXPECT_TRUE(closes_with_status_zero());
 }
 
@@ -23,8 +29,8 @@ INSTANTIATE_TEST_SUITE_P(Desktops, EndingOnDesktop, ::testing::ValuesIn(every_de
 // instead, so this is main's own `return 0`.
 TEST_F(Ending, WhenTheEventLoopReturnsMainReturnsZero)
 {
-    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window({{}, {LOOP_RETURNS_PRELOAD}, {}}));
-    ASSERT_TRUE(wait_until_all(black));
+    NEEDS(start_and_wait_for_window({{}, {LOOP_RETURNS_PRELOAD}, {}}), "a window (window)");
+    NEEDS(wait_until_handled(), "a program that waits for events (load)");
     EXPECT_TRUE(closes_with_status_zero());
     EXPECT_EQ(program->stderr_text(), "glutMainLoop returned\n");
 }
@@ -36,7 +42,10 @@ struct NoDisplay {
     friend void PrintTo(const NoDisplay &c, std::ostream *os) { *os << c.name; }
 };
 
-class WithoutDisplay : public ::testing::TestWithParam<NoDisplay> {};
+class WithoutDisplay : public ::testing::TestWithParam<NoDisplay> {
+protected:
+    WithoutDisplay() { declare_check("ending"); }
+};
 
 TEST_P(WithoutDisplay, TheToolkitSaysSoAndTheRunFailsAtOnce)
 {

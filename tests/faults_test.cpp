@@ -9,10 +9,12 @@ using namespace harness;
 
 class Faults : public ProgramTest {
 protected:
+    Faults() : ProgramTest("faults") {}
+
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window());
-        ASSERT_TRUE(wait_until_all(black));
+        NEEDS(start_and_wait_for_window(), "a window (window)");
+        NEEDS(wait_until_handled(), "a program that waits for events (load)");
     }
 };
 

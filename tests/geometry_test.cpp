@@ -25,9 +25,11 @@ static const Layout layouts[] = {
 
 class Points : public CaseOnDesktopTest<Layout> {
 protected:
+    Points() : CaseOnDesktopTest("geometry") {}
+
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window({{}, {WHITE_POINTS_PRELOAD}, {}}));
+        NEEDS(start_and_wait_for_window({{}, {WHITE_POINTS_PRELOAD}, {}}), "a window (window)");
         const Layout &layout = current_case();
         if (layout.width != 500 || layout.height != 500) {
             // Known limitation of Mesa 22.3's llvmpipe on X (drisw): when a

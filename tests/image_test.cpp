@@ -9,11 +9,14 @@
 
 using namespace harness;
 
-class Image_ : public DesktopTest {};
+class Image_ : public DesktopTest {
+protected:
+    Image_() : DesktopTest("image") {}
+};
 
 TEST_P(Image_, FirstShowingIsBlackEverywhere)
 {
-    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window());
+    NEEDS(start_and_wait_for_window(), "a window (window)");
     EXPECT_TRUE(wait_until_all(black));
 }
 
@@ -28,11 +31,14 @@ struct Redisplay {
     friend void PrintTo(const Redisplay &redisplay, std::ostream *os) { *os << redisplay.name; }
 };
 
-class ImageAfterRedisplay : public CaseOnDesktopTest<Redisplay> {};
+class ImageAfterRedisplay : public CaseOnDesktopTest<Redisplay> {
+protected:
+    ImageAfterRedisplay() : CaseOnDesktopTest("image") {}
+};
 
 TEST_P(ImageAfterRedisplay, IsBlackEverywhereAgain)
 {
-    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window());
+    NEEDS(start_and_wait_for_window(), "a window (window)");
     ASSERT_TRUE(wait_until_all(black));
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));

@@ -12,13 +12,16 @@ using namespace harness;
 
 static const char *const keys[] = {"Escape", "q", "Return", "space", "a", "F1", "Left", "Right", "Up", "Down"};
 
-class Input : public ProgramTest {};
+class Input : public ProgramTest {
+protected:
+    Input() : ProgramTest("input") {}
+};
 
 TEST_F(Input, ChangesNothing)
 {
     TraceFile trace;
-    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window({{}, trace.preloads(), trace.env()}));
-    ASSERT_TRUE(wait_until_all(black));
+    NEEDS(start_and_wait_for_window({{}, trace.preloads(), trace.env()}), "a window (window)");
+    NEEDS(wait_until_handled(), "a program that waits for events (load)");
     // A size of the test's own marks where the counting starts: freeglut's
     // reshape sets the viewport to it, and the trace records that. A resize
     // sends the program two events, ConfigureNotify and Expose; read apart,
@@ -31,7 +34,7 @@ TEST_F(Input, ChangesNothing)
     x.resize(window, side, side);
     ASSERT_FALSE(x.take_error());
     program->signal(SIGCONT);
-    ASSERT_TRUE(wait_for_image([](const Image &i) { return i.width == side && i.all(black); }));
+    NEEDS(wait_until_handled(), "a program that waits for events (load)");
     const auto g = x.geometry(window);
     ASSERT_TRUE(g);
     const int inside_x = g->x + side / 2, inside_y = g->y + side / 2;
@@ -48,14 +51,12 @@ TEST_F(Input, ChangesNothing)
     x.move_pointer(inside_x, inside_y);                 // and enters again
     ASSERT_FALSE(x.take_error());
 
-    // One redisplay of the test's own, queued behind all of that input: once
-    // it is drawn, the input has been handled.
-    x.paint(window, white);
+    // One redisplay of the test's own, queued behind all of that input.
     x.expose(window);
-    const auto drawn = wait_until_all(black);
-    ASSERT_TRUE(program->running()) << "the input ended the program: " << program->poll()->describe();
-    EXPECT_TRUE(drawn);
-    EXPECT_EQ(TraceFile::program_output(program->output()), "");
+    const auto handled = wait_until_handled();
+    ASSERT_TRUE(program->running()) << "the input ended the program (" << program->poll()->describe() << ")";
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(TraceFile::program_output(program->output()), "") << "the input made the program print";
     ASSERT_TRUE(closes_with_status_zero());
 
     // Since the marker: the resize's frame and the expose's, nothing else.

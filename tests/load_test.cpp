@@ -13,12 +13,14 @@ constexpr long mebibyte = 1024L * 1024L;
 
 class Load : public ProgramTest {
 protected:
+    Load() : ProgramTest("load") {}
+
+    // With white points, the image also shows that the projection is right
+    // for the last size; where the points are is the geometry's to judge.
     void SetUp() override
     {
-        // With white points, the image also shows that the projection is
-        // right for the last size.
-        ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window({{}, {WHITE_POINTS_PRELOAD}, {}}));
-        ASSERT_TRUE(wait_until_lit(500, 500, {{187, 187}, {187, 312}, {312, 312}}));
+        NEEDS(start_and_wait_for_window({{}, {WHITE_POINTS_PRELOAD}, {}}), "a window (window)");
+        NEEDS(wait_until_lit(500, 500, {{187, 187}, {187, 312}, {312, 312}}), "the points where they belong (geometry)");
     }
 
     // Waits for one more frame at 800 x 400, which comes after every event
@@ -50,7 +52,7 @@ TEST_F(Load, ExposeAndResizeBurstsLeaveItRightAndTheSameSize)
     //   queues at once and the mark is reached before the measurement.
     // - The allocator's mark for the driver's buffers at the largest sizes.
     x.resize(window, 800, 400);
-    ASSERT_TRUE(caught_up());
+    NEEDS(caught_up(), "the points where they belong at 800 x 400 (geometry)");
     const long memory_at_start = program->resident_bytes();
     program->signal(SIGSTOP);
     x.expose(window, exposes);
@@ -93,7 +95,9 @@ TEST_F(Load, ExposeAndResizeBurstsLeaveItRightAndTheSameSize)
     // (AddressSanitizer holds freed memory in quarantine, so under it
     // resident memory grows by design; LeakSanitizer checks leaks there.)
     EXPECT_LE(std::labs(memory_after - memory_before), mebibyte)
-        << "resident memory went from " << memory_before << " to " << memory_after << " bytes";
+        << "resident memory " << (memory_after > memory_before ? "grew" : "shrank") << " by "
+        << std::labs(memory_after - memory_before) / 1024 << " KiB over the burst, more than 1 MiB (from "
+        << memory_before / 1024 << " KiB to " << memory_after / 1024 << " KiB)";
 #endif
 
     EXPECT_TRUE(closes_with_status_zero());

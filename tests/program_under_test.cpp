@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 
 #include <sys/stat.h>
@@ -14,6 +15,26 @@ std::string program_path()
 {
     const char *other = std::getenv("EXERCICIO1_UNDER_TEST");
     return other != nullptr && *other != '\0' ? other : EXERCICIO1_BINARY;
+}
+
+bool checking_our_own_build()
+{
+    char ours[PATH_MAX], under_test[PATH_MAX];
+    return realpath(EXERCICIO1_BINARY, ours) != nullptr && realpath(program_path().c_str(), under_test) != nullptr &&
+           std::string(ours) == under_test;
+}
+
+void declare_check(const char *behaviour, DesktopKind desktop)
+{
+    std::string name = name_of(desktop);
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+    ::testing::Test::RecordProperty("behaviour", behaviour);
+    ::testing::Test::RecordProperty("desktop", name);
+}
+
+ProgramTest::ProgramTest(const char *behaviour, DesktopKind kind) : desktop(kind)
+{
+    declare_check(behaviour, kind);
 }
 
 std::string desktop_test_name(const ::testing::TestParamInfo<DesktopKind> &info)
@@ -60,18 +81,71 @@ ChildProcess &ProgramTest::start(const Launch &launch)
     return *program;
 }
 
-void ProgramTest::start_and_wait_for_window(const Launch &launch, Clock::duration timeout)
+::testing::AssertionResult ProgramTest::start_and_wait_for_window(const Launch &launch, Clock::duration timeout)
 {
     start(launch);
-    const auto found = x.wait_for_client_window(timeout);
-    ASSERT_TRUE(found) << "no window appeared; the program printed: " << program->output();
+    const auto found = x.wait_for_client_window(timeout, [&] { return !program->running(); });
+    if (!found) {
+        auto failure = ::testing::AssertionFailure() << "no window appeared";
+        if (const auto status = program->poll())
+            failure << ": the program ended (" << status->describe() << ")";
+        return failure << "; it printed: " << program->output();
+    }
     window = *found;
+    return ::testing::AssertionSuccess();
+}
+
+// One look at the program: whether it has ended, or is blocked waiting for
+// input with no wake-up since the look before (`last`).
+static bool at_rest(ChildProcess &program, std::optional<unsigned long> &last)
+{
+    if (!program.running())
+        return true;
+    const auto now = program.blocked_in_wait();
+    const bool rests = now && last && *now == *last;
+    last = now;
+    return rests;
+}
+
+::testing::AssertionResult ProgramTest::wait_until_handled(Clock::duration timeout)
+{
+    std::optional<unsigned long> last;
+    const bool handled = wait_until(
+        [&] {
+            const auto g = x.geometry(window); // a round trip: what was sent before has reached the server
+            return ((g && g->viewable) || !program->running()) && at_rest(*program, last);
+        },
+        timeout);
+    if (const auto status = program->poll())
+        return ::testing::AssertionFailure() << "the program ended (" << status->describe() << ")";
+    if (!handled)
+        return ::testing::AssertionFailure()
+               << "the program never waits for events: still busy after "
+               << std::chrono::duration_cast<std::chrono::seconds>(timeout).count() << " s";
+    return ::testing::AssertionSuccess();
 }
 
 std::optional<Image> ProgramTest::wait_for_image(const std::function<bool(const Image &)> &condition,
                                                  Clock::duration timeout)
 {
-    return x.wait_for_image(window, condition, timeout);
+    // A program that never rests gets the whole time to draw; one that does
+    // gets the time the X server needs to show its last frame.
+    std::optional<Image> last;
+    std::optional<unsigned long> blocked;
+    std::optional<Clock::time_point> shown_by;
+    wait_until(
+        [&] {
+            auto image = x.capture(window); // a round trip, and only while the window is shown
+            if (image)
+                last = std::move(image);
+            if (last && condition(*last))
+                return true;
+            if (!shown_by && image && at_rest(*program, blocked))
+                shown_by = Clock::now() + settle_timeout;
+            return shown_by && Clock::now() >= *shown_by;
+        },
+        timeout);
+    return last;
 }
 
 // Where pictures of failed checks go: the build's test output folder, or
@@ -106,18 +180,34 @@ bool stayed_white(const Image &image)
     return 2 * whites > image.rows.size() && image.pixels_not(black).size() == whites;
 }
 
-// What a person would say of the window, for a failure message.
+// What a person would say of the window, for a failure message: what it
+// looks like first, then the numbers.
 static std::string seen(const Image &image, Rgb expected)
 {
-    const auto others = image.pixels_not(expected);
     if (expected == black && stayed_white(image))
-        return "the window stayed white: nothing reached the screen";
-    const Pixel &p = others.front();
-    const Rgb c = image.at(p.x, p.y);
-    return describe(others) + " of the " + std::to_string(image.width) + "x" + std::to_string(image.height) +
-           " window are not (" + std::to_string(expected.r) + ", " + std::to_string(expected.g) + ", " +
-           std::to_string(expected.b) + "); (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") is (" +
-           std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+        return "the window stayed white: nothing reached the screen, as when a single-buffered frame is never "
+               "flushed (glFlush)";
+    const auto others = image.pixels_not(expected);
+    return "the window is not " + colour_name(expected) + " all over: " + describe(spots(image, expected)) + " (" +
+           std::to_string(others.size()) + " of its " + std::to_string(image.width) + " x " +
+           std::to_string(image.height) + " pixels)";
+}
+
+// What a person would say of lit pixels where `expected` single points belong.
+static std::string seen_points(const Image &image, const std::vector<Pixel> &expected)
+{
+    const auto found = spots(image, black);
+    const auto lit = image.pixels_not(black);
+    const bool squares = !found.empty() && std::all_of(found.begin(), found.end(), [&](const Spot &s) {
+        return s.width == found.front().width && s.height == found.front().height && s.width > 1;
+    });
+    if (squares && found.size() == expected.size())
+        return std::to_string(lit.size()) + " pixels are lit where " + std::to_string(expected.size()) +
+               " single points belong: the points are " + std::to_string(found.front().width) + " x " +
+               std::to_string(found.front().height) + " (" + describe(found) + ")";
+    if (lit.empty())
+        return "nothing is lit where " + std::to_string(expected.size()) + " points belong";
+    return "lit: " + describe(lit) + "; expected " + describe(expected);
 }
 
 ::testing::AssertionResult ProgramTest::wait_until_all(Rgb colour, Clock::duration timeout)
@@ -127,18 +217,18 @@ static std::string seen(const Image &image, Rgb expected)
         return ::testing::AssertionFailure() << "the window could not be read: it is not shown";
     if (!image->all(colour))
         return ::testing::AssertionFailure()
-               << seen(*image, colour) << " (after "
-               << std::chrono::duration_cast<std::chrono::seconds>(timeout).count() << " s) " << save_picture(*image);
+               << seen(*image, colour) << " " << save_picture(*image);
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult ProgramTest::wait_until_lit(int width, int height, std::vector<Pixel> lit)
+::testing::AssertionResult ProgramTest::wait_until_lit(int width, int height, std::vector<Pixel> lit,
+                                                       Clock::duration timeout)
 {
     std::sort(lit.begin(), lit.end());
     const auto matches = [&](const Image &image) {
         return image.width == width && image.height == height && image.pixels_not(black) == lit;
     };
-    const auto image = wait_for_image(matches);
+    const auto image = wait_for_image(matches, timeout);
     if (!image)
         return ::testing::AssertionFailure() << "the window could not be read: it is not shown";
     if (matches(*image))
@@ -149,7 +239,7 @@ static std::string seen(const Image &image, Rgb expected)
     else if (stayed_white(*image))
         failure << seen(*image, black);
     else
-        failure << "lit: " << describe(image->pixels_not(black)) << "; expected " << describe(lit);
+        failure << seen_points(*image, lit);
     return failure << " " << save_picture(*image);
 }
 
@@ -165,6 +255,8 @@ std::optional<ExitStatus> ProgramTest::close_and_wait(Clock::duration timeout)
     if (!status)
         return ::testing::AssertionFailure() << "still running after the window was closed";
     if (!status->exited_with(0))
-        return ::testing::AssertionFailure() << status->describe() << "; the program printed:\n" << program->output();
+        return ::testing::AssertionFailure() << "closing the window ended the program with " << status->describe()
+                                             << ", not exit status 0; it printed:\n"
+                                             << program->output();
     return ::testing::AssertionSuccess();
 }

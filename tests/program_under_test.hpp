@@ -1,5 +1,12 @@
-// The fixture every test builds on: a private Xvfb, an X client watching it,
-// and the built program, unmodified, started on it.
+// The fixture every check builds on: a private desktop, an X client watching
+// it, and the built program, unmodified, started on it.
+//
+// Each check declares the behaviour it judges (and the desktop it runs on):
+// make conform reports it under that behaviour. A check fails only for its
+// own behaviour. Where it needs something that another behaviour owns (a
+// window, a frame on screen, the points where they belong) and the program
+// does not give it that, it is not judged: NEEDS skips it and says what was
+// missing.
 #pragma once
 
 #include "child_process.hpp"
@@ -20,7 +27,34 @@
 inline constexpr auto window_timeout = std::chrono::seconds(10);
 inline constexpr auto frame_timeout = std::chrono::seconds(10);
 inline constexpr auto exit_timeout = std::chrono::seconds(5);
+// Once the program has handled everything sent to it, how long the X server
+// gets to show what it drew.
+inline constexpr auto settle_timeout = std::chrono::seconds(2);
 
+// Records what a check judges, as properties in GoogleTest's report:
+// "behaviour" (window, image, geometry, calls, command line, ending, faults,
+// load, input, memory) and "desktop".
+void declare_check(const char *behaviour, harness::DesktopKind desktop = harness::DesktopKind::Bare);
+
+// Whether the program under test is the build these checks came with. Ours
+// must give every check what it needs, so there an unmet need fails.
+bool checking_our_own_build();
+
+// Stops a check unjudged when `result` (an AssertionResult) says that the
+// program did not give it what `what` names, e.g. "a window (window)"; on
+// our own build, fails instead. For SetUp and test bodies. GoogleTest's JSON
+// report keeps no skip message, so the reason is a property too.
+#define NEEDS(result, what)                                                                                        \
+    do {                                                                                                           \
+        const ::testing::AssertionResult needs_result_ = (result);                                                 \
+        if (!needs_result_) {                                                                                      \
+            if (checking_our_own_build())                                                                          \
+                FAIL() << "needs " << (what) << ", which our own build must give: " << needs_result_.message();    \
+            ::testing::Test::RecordProperty("not_checked",                                                         \
+                                            std::string("needs ") + (what) + ": " + needs_result_.message());       \
+            GTEST_SKIP() << "needs " << (what) << ": " << needs_result_.message();                                 \
+        }                                                                                                          \
+    } while (false)
 // The built program; EXERCICIO1_UNDER_TEST may name another build of it, so
 // that a deliberately broken copy can show which tests catch the fault.
 std::string program_path();
@@ -44,16 +78,23 @@ struct Launch {
 
 class ProgramTest : public ::testing::Test {
 protected:
-    // Most tests run on a bare X server; the desktop tests pick theirs.
-    explicit ProgramTest(harness::DesktopKind kind = harness::DesktopKind::Bare) : desktop(kind) {}
+    // Most checks run on a bare X server; the desktop tests pick theirs.
+    explicit ProgramTest(const char *behaviour, harness::DesktopKind kind = harness::DesktopKind::Bare);
 
     // Starts the program; does not wait for anything.
     harness::ChildProcess &start(const Launch &launch = {});
-    // Starts the program and waits for its window; fails the test if none comes.
-    void start_and_wait_for_window(const Launch &launch = {},
-                                   std::chrono::steady_clock::duration timeout = window_timeout);
+    // Starts the program and waits for its window, and says so if none comes.
+    ::testing::AssertionResult start_and_wait_for_window(const Launch &launch = {},
+                                                         std::chrono::steady_clock::duration timeout = window_timeout);
 
-    // XClient::wait_for_image, on the program's window.
+    // Waits until the window is shown and the program has handled every
+    // event sent to it before the call, redisplays included: it waits for
+    // input again. Needs no image, so it serves whatever the program draws.
+    ::testing::AssertionResult wait_until_handled(std::chrono::steady_clock::duration timeout = frame_timeout);
+
+    // Once the program has handled everything (`timeout` for that), reads
+    // the window until `condition` holds or the X server has had time to
+    // show the last frame; returns the last image read.
     std::optional<harness::Image> wait_for_image(const std::function<bool(const harness::Image &)> &condition,
                                                  std::chrono::steady_clock::duration timeout = frame_timeout);
     // Waits until every pixel of the window is `colour`.
@@ -61,7 +102,8 @@ protected:
                                               std::chrono::steady_clock::duration timeout = frame_timeout);
     // Waits until the window has the given size and exactly `lit` (in any
     // order) differ from black, and says what it saw if that never happens.
-    ::testing::AssertionResult wait_until_lit(int width, int height, std::vector<harness::Pixel> lit);
+    ::testing::AssertionResult wait_until_lit(int width, int height, std::vector<harness::Pixel> lit,
+                                              std::chrono::steady_clock::duration timeout = frame_timeout);
 
     // Saves what a failed check saw, under the build's test output folder
     // with a name taken from the test; says where, for the failure message.
@@ -97,7 +139,7 @@ inline void PrintTo(DesktopKind kind, std::ostream *os)
 
 class DesktopTest : public ProgramTest, public ::testing::WithParamInterface<harness::DesktopKind> {
 protected:
-    DesktopTest() : ProgramTest(GetParam()) {}
+    explicit DesktopTest(const char *behaviour) : ProgramTest(behaviour, GetParam()) {}
 };
 
 std::string desktop_test_name(const ::testing::TestParamInfo<harness::DesktopKind> &info);
@@ -107,7 +149,7 @@ template <typename Case>
 class CaseOnDesktopTest : public ProgramTest,
                           public ::testing::WithParamInterface<std::tuple<Case, harness::DesktopKind>> {
 protected:
-    CaseOnDesktopTest() : ProgramTest(std::get<1>(this->GetParam())) {}
+    explicit CaseOnDesktopTest(const char *behaviour) : ProgramTest(behaviour, std::get<1>(this->GetParam())) {}
     static const Case &current_case() { return std::get<0>(CaseOnDesktopTest::GetParam()); }
 };
 

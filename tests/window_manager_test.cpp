@@ -23,7 +23,7 @@ struct Extents {
 
 class WindowManager : public ProgramTest {
 protected:
-    WindowManager() : ProgramTest(DesktopKind::Openbox) {}
+    explicit WindowManager(const char *behaviour) : ProgramTest(behaviour, DesktopKind::Openbox) {}
 
     // Waits until the manager has framed the window and says how thick the
     // frame is.
@@ -47,9 +47,21 @@ protected:
     std::optional<Geometry> frame_geometry() { return x.geometry(*x.frame(window)); }
 };
 
-TEST_F(WindowManager, FramesTheWindowAndKeepsItsClientArea500By500)
+// One fixture for each behaviour that these checks judge.
+template <const char *behaviour> class Managed : public WindowManager {
+protected:
+    Managed() : WindowManager(behaviour) {}
+};
+static constexpr char window_behaviour[] = "window", command_line_behaviour[] = "command line",
+                      image_behaviour[] = "image", geometry_behaviour[] = "geometry", ending_behaviour[] = "ending";
+using WindowUnderManager = Managed<window_behaviour>;
+using CommandLineUnderManager = Managed<command_line_behaviour>;
+using GeometryUnderManager = Managed<geometry_behaviour>;
+using EndingUnderManager = Managed<ending_behaviour>;
+
+TEST_F(WindowUnderManager, FramesTheWindowAndKeepsItsClientArea500By500)
 {
-    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window());
+    ASSERT_TRUE(start_and_wait_for_window());
     Extents e;
     ASSERT_TRUE(wait_until_framed(e));
     EXPECT_GT(e.top, 0) << "no title bar";
@@ -63,14 +75,13 @@ TEST_F(WindowManager, FramesTheWindowAndKeepsItsClientArea500By500)
     EXPECT_EQ(client->x, frame->x + e.left);
     EXPECT_EQ(client->y, frame->y + e.top);
     EXPECT_EQ(x.wm_state(window), NormalState);
-    EXPECT_TRUE(wait_until_all(black));
 }
 
 // The frame's outer corner goes where -geometry says (ICCCM, with the
 // default north-west gravity), and the client area inside it.
-TEST_F(WindowManager, HonoursTheGeometryPosition)
+TEST_F(CommandLineUnderManager, HonoursTheGeometryPosition)
 {
-    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window({{"-geometry", "+10+20"}, {}, {}}));
+    NEEDS(start_and_wait_for_window({{"-geometry", "+10+20"}, {}, {}}), "a window (window)");
     Extents e;
     ASSERT_TRUE(wait_until_framed(e));
     const auto frame = frame_geometry();
@@ -79,7 +90,6 @@ TEST_F(WindowManager, HonoursTheGeometryPosition)
     const auto client = x.geometry(window);
     EXPECT_EQ(std::make_pair(client->x, client->y), std::make_pair(10 + int(e.left), 20 + int(e.top)));
     EXPECT_EQ(std::make_pair(client->width, client->height), std::make_pair(500, 500));
-    EXPECT_TRUE(wait_until_all(black));
 }
 
 // An action of the manager's, and how to tell it is done.
@@ -145,11 +155,11 @@ static const ManagerAction actions[] = {
     {"Maximize", maximize},
 };
 
-class WindowManagerAction : public WindowManager, public ::testing::WithParamInterface<ManagerAction> {};
+class WindowManagerAction : public Managed<image_behaviour>, public ::testing::WithParamInterface<ManagerAction> {};
 
 TEST_P(WindowManagerAction, LeavesTheWindowBlackAllOver)
 {
-    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window());
+    NEEDS(start_and_wait_for_window(), "a window (window)");
     Extents e;
     ASSERT_TRUE(wait_until_framed(e));
     ASSERT_TRUE(wait_until_all(black));
@@ -161,9 +171,9 @@ TEST_P(WindowManagerAction, LeavesTheWindowBlackAllOver)
 INSTANTIATE_TEST_SUITE_P(Actions, WindowManagerAction, ::testing::ValuesIn(actions),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(WindowManager, MaximizedThePointsAreScaledToTheNewSize)
+TEST_F(GeometryUnderManager, MaximizedThePointsAreScaledToTheNewSize)
 {
-    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window({{}, {WHITE_POINTS_PRELOAD}, {}}));
+    NEEDS(start_and_wait_for_window({{}, {WHITE_POINTS_PRELOAD}, {}}), "a window (window)");
     Extents e;
     ASSERT_TRUE(wait_until_framed(e));
     ASSERT_TRUE(wait_until_lit(500, 500, points_for(500, 500)));
@@ -174,12 +184,12 @@ TEST_F(WindowManager, MaximizedThePointsAreScaledToTheNewSize)
 }
 
 // As a task bar or Alt+F4 closes it: the manager sends the close message.
-TEST_F(WindowManager, ClosingThroughTheManagerEndsWithStatusZero)
+TEST_F(EndingUnderManager, ClosingThroughTheManagerEndsWithStatusZero)
 {
-    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window());
+    NEEDS(start_and_wait_for_window(), "a window (window)");
     Extents e;
     ASSERT_TRUE(wait_until_framed(e));
-    ASSERT_TRUE(wait_until_all(black));
+    NEEDS(wait_until_handled(), "a program that waits for events (load)");
     x.close_through_manager(window);
     const auto status = program->wait_for_exit(exit_timeout);
     ASSERT_TRUE(status) << "still running after the manager closed the window";

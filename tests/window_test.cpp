@@ -5,11 +5,14 @@
 
 using namespace harness;
 
-class Window_ : public DesktopTest {};
+class Window_ : public DesktopTest {
+protected:
+    Window_() : DesktopTest("window") {}
+};
 
 TEST_P(Window_, TitleIsExactlyTheProgramsName)
 {
-    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window());
+    ASSERT_TRUE(start_and_wait_for_window());
     const std::string expected = "GLUT: Exercicio 1";
     ASSERT_EQ(expected.size(), 17U);
     // Byte for byte: no trailing space, no accent, no terminating NUL.
@@ -22,7 +25,7 @@ TEST_P(Window_, TitleIsExactlyTheProgramsName)
 
 TEST_P(Window_, ClientAreaIs500By500AndShown)
 {
-    ASSERT_NO_FATAL_FAILURE(start_and_wait_for_window());
+    ASSERT_TRUE(start_and_wait_for_window());
     const auto shown = wait_until([&] { return x.geometry(window) && x.geometry(window)->viewable; }, window_timeout);
     ASSERT_TRUE(shown) << "the window was never mapped";
     const auto g = x.geometry(window);

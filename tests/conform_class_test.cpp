@@ -1,0 +1,171 @@
+// make conform on a whole class at once, as a teacher runs it: our file (in
+// C++ and in C), copies of it with one fault each, and a file that does not
+// compile. Each fault must be reported where it belongs and nowhere else,
+// and every submission gets its row, its page and its results.
+
+#include "child_process.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+
+using namespace harness;
+
+namespace {
+
+struct ClassRun {
+    std::optional<ExitStatus> status;
+    std::string output;
+    nlohmann::json results;
+};
+
+// One run of the checker for every test here; it takes a while.
+const ClassRun &class_run()
+{
+    static const ClassRun run = [] {
+        ClassRun r;
+        Spawn spawn;
+        spawn.argv = {CONFORM,   CLASS_OUTPUT_DIR,
+                      "--source", MAIN_SOURCE,
+                      "--source", COPIES_DIR "/main.c",
+                      "--source", COPIES_DIR "/does_not_compile.cpp"};
+        for (const char *copy : {"no_flush", "white_points_of_size_4", "quits_on_a_key", "leaks_each_frame"}) {
+            spawn.argv.emplace_back("--program");
+            spawn.argv.push_back(std::string(COPIES_BIN_DIR) + "/" + copy);
+        }
+        ChildProcess conform(spawn);
+        r.status = conform.wait_for_exit(std::chrono::minutes(14));
+        r.output = conform.output();
+        std::ifstream in(CLASS_OUTPUT_DIR "/results.json");
+        if (in)
+            r.results = nlohmann::json::parse(in, nullptr, false);
+        return r;
+    }();
+    return run;
+}
+
+const nlohmann::json *submission(const std::string &name)
+{
+    const auto &results = class_run().results;
+    if (!results.is_object() || !results.contains("submissions"))
+        return nullptr;
+    for (const auto &s : results.at("submissions"))
+        if (s.at("name") == name)
+            return &s;
+    return nullptr;
+}
+
+// What a copy's report must say: the behaviours that fail on every line,
+// those that pass on every line, and words that the reasons of some must
+// hold. Behaviours in neither may go either way.
+struct Expected {
+    const char *name;
+    std::set<std::string> fail;
+    std::set<std::string> pass;
+    std::map<std::string, std::vector<std::string>> reason_words = {};
+
+    friend void PrintTo(const Expected &e, std::ostream *os) { *os << e.name; }
+};
+
+const std::set<std::string> every_behaviour = {"window", "image",  "geometry", "calls", "command line",
+                                               "ending", "faults", "load",     "input", "memory"};
+
+std::set<std::string> all_but(std::initializer_list<const char *> left_out)
+{
+    std::set<std::string> set = every_behaviour;
+    for (const char *b : left_out)
+        set.erase(b);
+    return set;
+}
+
+const Expected expected[] = {
+    {"main.cpp", {}, every_behaviour},
+    {"main.c", {}, every_behaviour},
+    {"no_flush",
+     {"image", "geometry", "calls"},
+     {"window", "command line", "ending", "faults", "input", "memory"},
+     {{"calls", {"glFlush is missing"}}}},
+    {"white_points_of_size_4",
+     {"image", "geometry", "calls"},
+     {"window", "command line", "ending", "faults", "input", "memory"},
+     {{"calls", {"white", "glPointSize(4)"}}, {"image", {"white", "4 x 4"}}, {"geometry", {"4 x 4"}}}},
+    {"quits_on_a_key", {"input"}, all_but({"input"})},
+    {"leaks_each_frame",
+     {"memory"},
+     {"window", "image", "geometry", "calls", "command line", "ending", "faults", "input"},
+     {{"memory", {"lost"}}}},
+};
+
+class ConformClass : public ::testing::TestWithParam<Expected> {};
+
+TEST_P(ConformClass, ReportsEachFaultWhereItBelongs)
+{
+    const Expected &e = GetParam();
+    const auto *s = submission(e.name);
+    ASSERT_NE(s, nullptr) << "no results for " << e.name << "; the checker printed:\n" << class_run().output;
+    std::set<std::string> seen;
+    for (const auto &line : s->at("behaviours")) {
+        const std::string behaviour = line.at("behaviour"), status = line.at("status");
+        const std::string title = behaviour + " (" + line.at("desktop").get<std::string>() + ")";
+        const std::string reason = line.at("reason");
+        seen.insert(behaviour);
+        if (e.pass.count(behaviour) != 0) {
+            EXPECT_EQ(status, "PASS") << title << ": " << reason;
+        }
+        if (e.fail.count(behaviour) != 0) {
+            EXPECT_EQ(status, "FAIL") << title << ": " << reason;
+        }
+        if (const auto words = e.reason_words.find(behaviour); words != e.reason_words.end()) {
+            for (const auto &word : words->second) {
+                EXPECT_NE(reason.find(word), std::string::npos) << title << ": \"" << word << "\" not in: " << reason;
+            }
+        }
+    }
+    EXPECT_EQ(seen, every_behaviour) << "a behaviour has no line";
+    std::ifstream page(std::string(CLASS_OUTPUT_DIR) + "/" + s->at("page").get<std::string>());
+    EXPECT_TRUE(page) << "no page for " << e.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, ConformClass, ::testing::ValuesIn(expected),
+                         [](const auto &info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
+TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
+{
+    const ClassRun &run = class_run();
+    ASSERT_TRUE(run.status) << "still running after 14 minutes";
+    EXPECT_TRUE(run.status->exited_with(1)) << run.status->describe() << "\n" << run.output;
+    ASSERT_TRUE(run.results.is_object()) << "no results.json";
+    EXPECT_EQ(run.results.at("submissions").size(), std::size(expected) + 1);
+
+    const auto *broken = submission("does_not_compile.cpp");
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(broken->at("passed"), false);
+    EXPECT_NE(broken->value("unusable", "").find("did not compile"), std::string::npos) << *broken;
+    std::ifstream log(CLASS_OUTPUT_DIR "/does_not_compile.cpp/compile.log");
+    const std::string messages((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(messages.find("error"), std::string::npos) << messages;
+
+    std::ifstream class_page(CLASS_OUTPUT_DIR "/index.html");
+    const std::string html((std::istreambuf_iterator<char>(class_page)), std::istreambuf_iterator<char>());
+    for (const auto &s : run.results.at("submissions")) {
+        const std::string page = s.at("page");
+        EXPECT_NE(html.find("href=\"" + page + "\""), std::string::npos) << "no row links to " << page;
+        std::ifstream file(std::string(CLASS_OUTPUT_DIR) + "/" + page);
+        EXPECT_TRUE(file) << "no page " << page;
+    }
+    // One summary line in the terminal for each.
+    for (const char *line : {"PASS  main.cpp: ", "PASS  main.c: ", "FAIL  does_not_compile.cpp: did not compile",
+                             "FAIL  no_flush: ", " 1 failed (input)\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << " not in:\n" << run.output;
+}
+
+} // namespace

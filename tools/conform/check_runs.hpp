@@ -1,0 +1,32 @@
+// Running many processes at once, as many as there are cores, each with a
+// deadline: the checks of every submission, and the builds of sources.
+#pragma once
+
+#include "child_process.hpp"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace conform {
+
+struct Run {
+    harness::Spawn spawn;
+    std::chrono::steady_clock::duration timeout;
+    // Called once it has ended: its status, or nothing if it ran out of
+    // time (it was killed then), and what it printed.
+    std::function<void(const std::optional<harness::ExitStatus> &status, const std::string &output)> done;
+};
+
+int cpus();
+
+// Runs them all, `parallel` at a time, in the order given.
+void run_all(std::vector<Run> &runs, int parallel);
+
+// The checks of the suite's checks binary, "Suite.Name" each, as its own
+// machine-readable listing gives them.
+std::vector<std::string> list_checks(const std::string &checks_binary, const std::string &scratch_dir);
+
+} // namespace conform

@@ -1,0 +1,19 @@
+// A first look at a submission on a private X server: does it open its
+// window at all, with the right title? And pictures of what it shows.
+#pragma once
+
+#include "submission.hpp"
+
+#include <string>
+
+namespace conform {
+
+// Runs the program once; returns what keeps it from being checked, if
+// anything. Saves the window as first shown beside the submission's page.
+std::string first_look(Submission &submission, const std::string &dir);
+
+// The window with the drawing colour made white, at 500 x 500 and at
+// 800 x 400: the middle of it, where the points are, enlarged.
+void points_pictures(Submission &submission, const std::string &dir);
+
+} // namespace conform

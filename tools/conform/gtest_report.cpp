@@ -1,0 +1,107 @@
+#include "gtest_report.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace conform {
+
+static bool starts_with(const std::string &s, const std::string &prefix)
+{
+    return s.rfind(prefix, 0) == 0;
+}
+
+static std::string without_pictures(std::string text)
+{
+    for (auto at = text.find(" [picture: "); at != std::string::npos; at = text.find(" [picture: "))
+        text.erase(at, text.find(']', at) - at + 1);
+    for (auto at = text.find(" [no picture: "); at != std::string::npos; at = text.find(" [no picture: "))
+        text.erase(at, text.find(']', at) - at + 1);
+    return text;
+}
+
+std::vector<std::string> pictures_in(const std::string &text)
+{
+    std::vector<std::string> paths;
+    const std::string mark = "[picture: ";
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+        const auto end = text.find(']', at);
+        const std::string path = text.substr(at + mark.size(), end - at - mark.size());
+        if (std::find(paths.begin(), paths.end(), path) == paths.end())
+            paths.push_back(path);
+    }
+    return paths;
+}
+
+std::string reason_in(const std::string &failure)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(without_pictures(failure));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    if (!lines.empty() && lines.front().find(".cpp:") != std::string::npos)
+        lines.erase(lines.begin()); // FILE:LINE
+    // "  Actual: false (MESSAGE)", as an AssertionResult's message is shown.
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (starts_with(lines[i], "  Actual: false (")) {
+            std::string message = lines[i].substr(17);
+            for (size_t j = i + 1; j < lines.size() && !starts_with(lines[j], "Expected: true"); ++j)
+                message += " " + lines[j];
+            if (!message.empty() && message.back() == ')')
+                message.pop_back();
+            return message;
+        }
+    // Otherwise the check's own words follow GoogleTest's lines, if it added
+    // any: its values are indented, or behind "Which is:".
+    const auto framework = [](const std::string &l) {
+        return l.empty() || l[0] == ' ' || starts_with(l, "Value of: ") || starts_with(l, "Expected: ") ||
+               starts_with(l, "Expected equality of these values:") || starts_with(l, "With diff:") ||
+               starts_with(l, "Expected: (") || starts_with(l, "Failed");
+    };
+    const auto own = std::find_if_not(lines.begin(), lines.end(), framework);
+    if (own != lines.end())
+        return *own;
+    std::string values;
+    for (const auto &l : lines)
+        if (const auto at = l.find("Which is: "); at != std::string::npos)
+            values += (values.empty() ? "" : " vs ") + l.substr(at + 10);
+    if (!values.empty())
+        return values;
+    return lines.empty() ? "failed" : lines.front();
+}
+
+CheckResult read_report(const std::string &json_file)
+{
+    std::ifstream in(json_file);
+    if (!in)
+        throw std::runtime_error("no report");
+    const auto json = nlohmann::json::parse(in);
+    const auto &suite = json.at("testsuites").at(0);
+    const auto &test = suite.at("testsuite").at(0);
+    CheckResult result;
+    result.check = suite.at("name").get<std::string>() + "." + test.at("name").get<std::string>();
+    result.behaviour = test.value("behaviour", "");
+    result.desktop = test.value("desktop", "bare");
+    if (test.contains("failures")) {
+        result.status = Status::Fail;
+        for (const auto &failure : test.at("failures")) {
+            const auto text = failure.at("failure").get<std::string>();
+            if (result.reason.empty())
+                result.reason = reason_in(text);
+            result.details += text + "\n";
+        }
+    } else if (test.value("result", "") == "SKIPPED") {
+        result.status = Status::NotChecked;
+        result.details = test.value("not_checked", "skipped");
+        result.reason = without_pictures(result.details);
+    } else {
+        result.status = Status::Pass;
+    }
+    result.pictures = pictures_in(result.details);
+    return result;
+}
+
+} // namespace conform

@@ -1,0 +1,222 @@
+#include "pages.hpp"
+
+#include "summary.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace conform {
+
+static std::string escape(const std::string &text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+static std::string css_class(Status status)
+{
+    std::string name = label(status);
+    std::replace(name.begin(), name.end(), ' ', '-');
+    return name;
+}
+
+static std::string anchor(const Line &line)
+{
+    std::string id = line.behaviour + "-" + line.desktop;
+    std::replace(id.begin(), id.end(), ' ', '-');
+    return id;
+}
+
+static const char *const style =
+    "<style>body{font-family:sans-serif;margin:2em;background:#f4f4f4}"
+    "table{border-collapse:collapse;margin:1em 0}td,th{border:1px solid #999;padding:.3em .6em;text-align:left;"
+    "vertical-align:top}a{color:inherit}.PASS{background:#cfc;color:#060}.FAIL{background:#fcc;color:#900}"
+    ".NOT-CHECKED{background:#eee;color:#555}.TIMEOUT,.CRASH{background:#fc9;color:#730}"
+    "td.PASS,td.FAIL,td.NOT-CHECKED,td.TIMEOUT,td.CRASH{font-weight:bold}"
+    "figure{display:inline-block;margin:1em;vertical-align:top;max-width:100%}"
+    "img{image-rendering:pixelated;border:1px solid #999;max-width:100%}figcaption{max-width:40em}"
+    "pre{background:#fff;border:1px solid #ccc;padding:.5em;overflow:auto;max-height:30em}</style>";
+
+static std::string head(const std::string &title)
+{
+    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>" + escape(title) +
+           "</title>\n" + style + "</head><body>\n";
+}
+
+static std::string sandbox_note(bool sandboxed)
+{
+    return sandboxed ? "<p>The programs ran in a sandbox.</p>\n"
+                     : "<p><strong>The programs ran unsandboxed, with the rights of whoever ran the "
+                       "check.</strong></p>\n";
+}
+
+static std::string read_file(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The desktops that any line is on, in their order.
+static std::vector<std::string> desktops_of(const std::vector<const Line *> &lines)
+{
+    std::vector<std::string> found;
+    for (const auto &desktop : desktops)
+        if (std::any_of(lines.begin(), lines.end(), [&](const Line *l) { return l->desktop == desktop; }))
+            found.push_back(desktop);
+    for (const Line *l : lines)
+        if (std::find(found.begin(), found.end(), l->desktop) == found.end())
+            found.push_back(l->desktop);
+    return found;
+}
+
+static std::string relative_to(const std::string &dir, const std::string &path)
+{
+    return path.rfind(dir + "/", 0) == 0 ? path.substr(dir.size() + 1) : path;
+}
+
+void write_submission_page(const std::string &out, const Submission &s, bool sandboxed)
+{
+    const std::string dir = s.dir(out);
+    std::ofstream page(dir + "/index.html");
+    page << head("exercicio1 conformance: " + s.name) << "<h1>" << escape(s.name) << "</h1>\n<p>"
+         << (s.from_source ? "Source" : "Program") << ": <code>" << escape(s.given) << "</code><br>"
+         << (s.checked() ? escape(counts(s)) : "not checked") << "</p>\n"
+         << sandbox_note(sandboxed) << "<p><a href=\"../index.html\">The class</a></p>\n";
+    if (!s.checked()) {
+        page << "<p class=\"FAIL\">" << escape(s.unusable) << "</p>\n";
+        if (!s.compile_log.empty())
+            page << "<h2>The compiler's messages</h2>\n<pre>" << escape(read_file(dir + "/" + s.compile_log))
+                 << "</pre>\n";
+        page << "</body></html>\n";
+        return;
+    }
+
+    // Behaviour against desktop.
+    std::vector<const Line *> lines;
+    for (const auto &line : s.lines)
+        lines.push_back(&line);
+    const auto columns = desktops_of(lines);
+    page << "<table><tr><th>behaviour</th>";
+    for (const auto &desktop : columns)
+        page << "<th>" << escape(desktop) << "</th>";
+    page << "</tr>\n";
+    for (const auto &behaviour : behaviours) {
+        page << "<tr><td>" << escape(behaviour) << "</td>";
+        for (const auto &desktop : columns) {
+            const auto line = std::find_if(s.lines.begin(), s.lines.end(), [&](const Line &l) {
+                return l.behaviour == behaviour && l.desktop == desktop;
+            });
+            if (line == s.lines.end()) {
+                page << "<td></td>";
+                continue;
+            }
+            page << "<td class=\"" << css_class(line->status) << "\" title=\"" << escape(line->reason) << "\">"
+                 << "<a href=\"#" << anchor(*line) << "\">" << label(line->status) << "</a> <small>"
+                 << line->passed << "/" << line->checks << "</small></td>";
+        }
+        page << "</tr>\n";
+    }
+    page << "</table>\n<table><tr><th>line</th><th>status</th><th>what was seen</th></tr>\n";
+    for (const auto &line : s.lines)
+        page << "<tr id=\"" << anchor(line) << "\"><td>" << escape(line.title()) << "</td><td class=\""
+             << css_class(line.status) << "\">" << label(line.status) << "</td><td>" << escape(line.reason)
+             << "</td></tr>\n";
+    page << "</table>\n<h2>The window</h2>\n";
+    for (const auto &picture : s.pictures)
+        page << "<figure><img alt=\"" << escape(picture.caption) << "\" src=\"" << escape(picture.file)
+             << "\"><figcaption>" << escape(picture.caption) << "</figcaption></figure>\n";
+
+    bool any = false;
+    for (const auto &line : s.lines)
+        for (const CheckResult *result : line.not_passed) {
+            if (!any)
+                page << "<h2>Checks that did not pass</h2>\n";
+            any = true;
+            page << "<h3>" << escape(line.title()) << ": <code>" << escape(result->check) << "</code> <span class=\""
+                 << css_class(result->status) << "\">" << label(result->status) << "</span></h3>\n<p>"
+                 << escape(result->reason) << "</p>\n<pre>" << escape(result->details) << "</pre>\n";
+            for (const auto &picture : result->pictures)
+                page << "<figure><img alt=\"The last image this check read\" src=\""
+                     << escape(relative_to(dir, picture))
+                     << "\"><figcaption>The last image this check read</figcaption></figure>\n";
+        }
+    page << "</body></html>\n";
+}
+
+void write_class_page(const std::string &out, const std::vector<Submission> &submissions, bool sandboxed)
+{
+    // A column for each line that any submission has, in the report's order.
+    std::vector<Line> columns;
+    for (const auto &behaviour : behaviours)
+        for (const auto &s : submissions)
+            for (const auto &line : s.lines)
+                if (line.behaviour == behaviour &&
+                    std::none_of(columns.begin(), columns.end(),
+                                 [&](const Line &c) { return c.title() == line.title(); }))
+                    columns.push_back(line);
+    std::stable_sort(columns.begin(), columns.end(), [](const Line &a, const Line &b) {
+        const auto rank = [](const Line &l) {
+            return std::find(behaviours.begin(), behaviours.end(), l.behaviour) - behaviours.begin();
+        };
+        return rank(a) < rank(b);
+    });
+
+    int passed = 0;
+    for (const auto &s : submissions)
+        passed += s.passed() ? 1 : 0;
+    std::ofstream page(out + "/index.html");
+    page << head("exercicio1 conformance: the class") << "<h1>exercicio1 conformance</h1>\n<p>"
+         << submissions.size() << " submissions, " << passed << " passing everything. Each cell links to the "
+         << "submission's page. <a href=\"results.json\">results.json</a></p>\n"
+         << sandbox_note(sandboxed) << "<table><tr><th>submission</th><th>result</th>";
+    for (const auto &column : columns)
+        page << "<th>" << escape(column.title()) << "</th>";
+    page << "</tr>\n";
+    for (const auto &s : submissions) {
+        const std::string link = s.name + "/index.html";
+        page << "<tr><td><a href=\"" << escape(link) << "\">" << escape(s.name) << "</a></td>";
+        if (!s.checked()) {
+            page << "<td class=\"FAIL\" colspan=\"" << columns.size() + 1 << "\"><a href=\"" << escape(link) << "\">"
+                 << escape(s.unusable) << "</a></td></tr>\n";
+            continue;
+        }
+        page << "<td class=\"" << (s.passed() ? "PASS" : "FAIL") << "\">" << escape(counts(s)) << "</td>";
+        for (const auto &column : columns) {
+            const auto line = std::find_if(s.lines.begin(), s.lines.end(),
+                                           [&](const Line &l) { return l.title() == column.title(); });
+            if (line == s.lines.end()) {
+                page << "<td></td>";
+                continue;
+            }
+            page << "<td class=\"" << css_class(line->status) << "\" title=\"" << escape(line->reason)
+                 << "\"><a href=\"" << escape(link) << "#" << anchor(*line) << "\">" << label(line->status)
+                 << "</a></td>";
+        }
+        page << "</tr>\n";
+    }
+    page << "</table>\n</body></html>\n";
+}
+
+} // namespace conform

@@ -1,0 +1,20 @@
+// The pages a person reads: one for each submission, with a table of
+// behaviour against desktop, the pictures and every check that did not pass;
+// and one for the class, a row for each submission, as piglit's summary sets
+// result sets side by side.
+#pragma once
+
+#include "submission.hpp"
+
+#include <string>
+#include <vector>
+
+namespace conform {
+
+// OUT/NAME/index.html.
+void write_submission_page(const std::string &out, const Submission &submission, bool sandboxed);
+
+// OUT/index.html.
+void write_class_page(const std::string &out, const std::vector<Submission> &submissions, bool sandboxed);
+
+} // namespace conform

@@ -1,0 +1,45 @@
+#include "runnable.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
+
+#include <elf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace conform {
+
+static std::optional<Elf64_Ehdr> elf_header(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    Elf64_Ehdr header{};
+    if (!file.read(reinterpret_cast<char *>(&header), sizeof header) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
+        return std::nullopt;
+    return header;
+}
+
+std::string why_not_runnable(const std::string &path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return path + ": " + std::strerror(errno);
+    if (!S_ISREG(st.st_mode))
+        return path + " is not a regular file";
+    if (access(path.c_str(), X_OK) != 0)
+        return path + " is not executable (chmod +x it, or build it again)";
+    const auto header = elf_header(path);
+    if (!header)
+        return path + " is not an ELF executable (a script or a text file?): give the compiled program";
+    // This machine's kind is the one this checker was built for.
+    const auto own = elf_header("/proc/self/exe");
+    if (!own || header->e_ident[EI_CLASS] != own->e_ident[EI_CLASS] || header->e_machine != own->e_machine)
+        return path + " is built for another machine than this one";
+    if (header->e_type != ET_EXEC && header->e_type != ET_DYN)
+        return path + " is an ELF file but not an executable (an object file or a core?)";
+    return {};
+}
+
+} // namespace conform

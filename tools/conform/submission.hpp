@@ -1,0 +1,63 @@
+// What make conform knows of one submission: where it came from, what keeps
+// it from being checked, and what each check and each behaviour found.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace conform {
+
+// Worst last: a behaviour takes the worst status of its checks. TIMEOUT and
+// CRASH are the checker's own trouble: a check that ran out of time, or that
+// crashed before it could say anything.
+enum class Status { Pass, NotChecked, Fail, Timeout, Crash };
+
+const char *label(Status status); // "PASS", "NOT CHECKED", ...
+
+struct CheckResult {
+    std::string check;     // "Suite.Name", as GoogleTest names it
+    std::string behaviour; // as the check declares it
+    std::string desktop;   // as the check declares it: "bare", "openbox", ...
+    Status status = Status::Crash;
+    std::string reason;  // one line
+    std::string details; // all the check said
+    std::vector<std::string> pictures;
+};
+
+// One line of the report: a behaviour, on one desktop.
+struct Line {
+    std::string behaviour;
+    std::string desktop;
+    Status status = Status::Pass;
+    std::string reason; // the first check's with that status
+    int checks = 0;
+    int passed = 0;
+    std::vector<const CheckResult *> not_passed;
+
+    // "image", or "image (openbox)" off the bare X server.
+    std::string title() const;
+};
+
+struct Picture {
+    std::string caption;
+    std::string file; // beside the submission's page
+};
+
+struct Submission {
+    std::string name;   // its folder in the output, and its row
+    std::string given;  // the path as given
+    bool from_source = false;
+    std::string program; // what runs; empty until there is one
+    std::string unusable; // why it cannot be checked at all
+    std::string compile_log; // a source's compiler output, beside its page
+    std::vector<Picture> pictures;
+    std::vector<CheckResult> results;
+    std::vector<Line> lines;
+    double seconds = 0; // from its first look to its last check
+
+    std::string dir(const std::string &out) const { return out + "/" + name; }
+    bool checked() const { return unusable.empty(); }
+    bool passed() const;
+};
+
+} // namespace conform

@@ -1,0 +1,103 @@
+#include "summary.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+
+namespace conform {
+
+const std::vector<std::string> behaviours = {"window", "image",  "geometry", "calls", "command line",
+                                             "ending", "faults", "load",     "input", "memory"};
+const std::vector<std::string> desktops = {"bare", "openbox", "weston"};
+
+template <typename T> static size_t rank(const std::vector<T> &order, const T &item)
+{
+    return static_cast<size_t>(std::find(order.begin(), order.end(), item) - order.begin());
+}
+
+void summarize(Submission &submission)
+{
+    std::map<std::pair<size_t, std::pair<size_t, std::string>>, Line> lines;
+    for (const auto &result : submission.results) {
+        if (rank(behaviours, result.behaviour) == behaviours.size())
+            continue; // a checker error, said by checker_errors
+        Line &line = lines[{rank(behaviours, result.behaviour), {rank(desktops, result.desktop), result.desktop}}];
+        line.behaviour = result.behaviour;
+        line.desktop = result.desktop;
+        ++line.checks;
+        if (result.status == Status::Pass) {
+            ++line.passed;
+            continue;
+        }
+        line.not_passed.push_back(&result);
+        if (result.status > line.status) {
+            line.status = result.status;
+            line.reason = result.reason + " (" + result.check + ")";
+        }
+    }
+    submission.lines.clear();
+    for (auto &[key, line] : lines)
+        submission.lines.push_back(line);
+}
+
+std::string checker_errors(const Submission &submission)
+{
+    std::string errors;
+    std::set<std::string> judged;
+    for (const auto &result : submission.results) {
+        if (result.status == Status::Timeout || result.status == Status::Crash)
+            continue; // it may not have got as far as saying
+        if (rank(behaviours, result.behaviour) == behaviours.size())
+            errors += "the check " + result.check + " declares no known behaviour (\"" + result.behaviour + "\")\n";
+        judged.insert(result.behaviour);
+    }
+    for (const auto &behaviour : behaviours)
+        if (judged.count(behaviour) == 0)
+            errors += "no check judges " + behaviour + "\n";
+    return errors;
+}
+
+std::string counts(const Submission &submission)
+{
+    int passed = 0, failed = 0, not_checked = 0;
+    for (const auto &line : submission.lines)
+        (line.status == Status::Pass ? passed : line.status == Status::NotChecked ? not_checked : failed) += 1;
+    std::string text = std::to_string(passed) + " passed, " + std::to_string(failed) + " failed";
+    if (not_checked > 0)
+        text += ", " + std::to_string(not_checked) + " not checked";
+    return text;
+}
+
+void write_results(const std::string &path, const std::vector<Submission> &submissions, bool sandboxed)
+{
+    nlohmann::json all = {{"sandboxed", sandboxed}, {"submissions", nlohmann::json::array()}};
+    for (const auto &s : submissions) {
+        nlohmann::json entry = {{"name", s.name},
+                                {"given", s.given},
+                                {"page", s.name + "/index.html"},
+                                {"passed", s.passed()},
+                                {"seconds", s.seconds}};
+        if (!s.checked())
+            entry["unusable"] = s.unusable;
+        entry["behaviours"] = nlohmann::json::array();
+        for (const auto &line : s.lines) {
+            nlohmann::json checks = nlohmann::json::array();
+            for (const CheckResult *r : line.not_passed)
+                checks.push_back({{"check", r->check}, {"status", label(r->status)}, {"reason", r->reason}});
+            entry["behaviours"].push_back({{"behaviour", line.behaviour},
+                                           {"desktop", line.desktop},
+                                           {"status", label(line.status)},
+                                           {"reason", line.reason},
+                                           {"checks", line.checks},
+                                           {"passed", line.passed},
+                                           {"not_passed", checks}});
+        }
+        all["submissions"].push_back(entry);
+    }
+    std::ofstream(path) << all.dump(2) << "\n";
+}
+
+} // namespace conform

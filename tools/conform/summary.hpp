@@ -1,0 +1,33 @@
+// From checks to behaviours: a line for each behaviour on each desktop, with
+// the worst status of its checks, and the results of a whole class as one
+// machine-readable file.
+#pragma once
+
+#include "submission.hpp"
+
+#include <string>
+#include <vector>
+
+namespace conform {
+
+// The behaviours that every report has a line for, in the order they are
+// shown; a check must declare one of them.
+extern const std::vector<std::string> behaviours;
+// The desktops, in the order they are shown.
+extern const std::vector<std::string> desktops;
+
+// Fills in the submission's lines from its results.
+void summarize(Submission &submission);
+
+// What is wrong with the checks themselves: a check that declares no known
+// behaviour, or a behaviour that no check judged. Empty when nothing is.
+std::string checker_errors(const Submission &submission);
+
+// "N passed, N failed" (and ", N not checked" when there are any), counted
+// in lines; TIMEOUT and CRASH count as failed.
+std::string counts(const Submission &submission);
+
+// results.json: every submission's behaviours, statuses and reasons.
+void write_results(const std::string &path, const std::vector<Submission> &submissions, bool sandboxed);
+
+} // namespace conform
