@@ -72,8 +72,8 @@ std::vector<Spot> spots(const Image &image, Rgb background)
 std::string colour_name(Rgb colour)
 {
     static const std::map<std::tuple<int, int, int>, const char *> names = {
-        {{0, 0, 0}, "black"},     {{255, 255, 255}, "white"}, {{255, 0, 0}, "red"},       {{0, 255, 0}, "green"},
-        {{0, 0, 255}, "blue"},    {{255, 255, 0}, "yellow"},  {{0, 255, 255}, "cyan"},    {{255, 0, 255}, "magenta"}};
+        {{0, 0, 0}, "black"},  {{255, 255, 255}, "white"}, {{255, 0, 0}, "red"},    {{0, 255, 0}, "green"},
+        {{0, 0, 255}, "blue"}, {{255, 255, 0}, "yellow"},  {{0, 255, 255}, "cyan"}, {{255, 0, 255}, "magenta"}};
     const auto name = names.find({colour.r, colour.g, colour.b});
     if (name != names.end())
         return name->second;

@@ -75,8 +75,8 @@ TEST_F(Calls, EveryDisplayCallIssuesTheSameFrame)
     ASSERT_GE(frames.size(), static_cast<size_t>(1 + redisplays))
         << "expected the first showing and every redisplay in the trace";
     for (size_t i = 0; i < frames.size(); ++i)
-        EXPECT_TRUE(frames[i] == frame) << describe_difference(frames[i], frame) << " (display call " << i + 1
-                                        << " of " << frames.size() << ")\nIt issued:\n"
+        EXPECT_TRUE(frames[i] == frame) << describe_difference(frames[i], frame) << " (display call " << i + 1 << " of "
+                                        << frames.size() << ")\nIt issued:\n"
                                         << join(frames[i]);
 }
 

@@ -16,8 +16,7 @@
 
 using namespace harness;
 
-namespace {
-
+// NOLINTNEXTLINE(bugprone-exception-escape): json's constructors may throw, and end the tests then
 struct ClassRun {
     std::optional<ExitStatus> status;
     std::string output;
@@ -25,15 +24,17 @@ struct ClassRun {
 };
 
 // One run of the checker for every test here; it takes a while.
-const ClassRun &class_run()
+static const ClassRun &class_run()
+
 {
     static const ClassRun run = [] {
         ClassRun r;
         Spawn spawn;
-        spawn.argv = {CONFORM,   CLASS_OUTPUT_DIR,
-                      "--source", MAIN_SOURCE,
-                      "--source", COPIES_DIR "/main.c",
-                      "--source", COPIES_DIR "/does_not_compile.cpp"};
+        spawn.argv = {CONFORM, CLASS_OUTPUT_DIR};
+        for (const std::string source : {MAIN_SOURCE, COPIES_DIR "/main.c", COPIES_DIR "/does_not_compile.cpp"}) {
+            spawn.argv.emplace_back("--source");
+            spawn.argv.push_back(source);
+        }
         for (const char *copy : {"no_flush", "white_points_of_size_4", "quits_on_a_key", "leaks_each_frame"}) {
             spawn.argv.emplace_back("--program");
             spawn.argv.push_back(std::string(COPIES_BIN_DIR) + "/" + copy);
@@ -49,15 +50,15 @@ const ClassRun &class_run()
     return run;
 }
 
-const nlohmann::json *submission(const std::string &name)
+static const nlohmann::json *submission(const std::string &name)
 {
     const auto &results = class_run().results;
     if (!results.is_object() || !results.contains("submissions"))
         return nullptr;
-    for (const auto &s : results.at("submissions"))
-        if (s.at("name") == name)
-            return &s;
-    return nullptr;
+    const auto &all = results.at("submissions");
+    const auto found =
+        std::find_if(all.begin(), all.end(), [&](const nlohmann::json &s) { return s.at("name") == name; });
+    return found == all.end() ? nullptr : &*found;
 }
 
 // What a copy's report must say: the behaviours that fail on every line,
@@ -72,10 +73,10 @@ struct Expected {
     friend void PrintTo(const Expected &e, std::ostream *os) { *os << e.name; }
 };
 
-const std::set<std::string> every_behaviour = {"window", "image",  "geometry", "calls", "command line",
-                                               "ending", "faults", "load",     "input", "memory"};
+static const std::set<std::string> every_behaviour = {"window", "image",  "geometry", "calls", "command line",
+                                                      "ending", "faults", "load",     "input", "memory"};
 
-std::set<std::string> all_but(std::initializer_list<const char *> left_out)
+static std::set<std::string> all_but(std::initializer_list<const char *> left_out)
 {
     std::set<std::string> set = every_behaviour;
     for (const char *b : left_out)
@@ -83,7 +84,7 @@ std::set<std::string> all_but(std::initializer_list<const char *> left_out)
     return set;
 }
 
-const Expected expected[] = {
+static const Expected expected[] = {
     {"main.cpp", {}, every_behaviour},
     {"main.c", {}, every_behaviour},
     {"no_flush",
@@ -131,12 +132,11 @@ TEST_P(ConformClass, ReportsEachFaultWhereItBelongs)
     EXPECT_TRUE(page) << "no page for " << e.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, ConformClass, ::testing::ValuesIn(expected),
-                         [](const auto &info) {
-                             std::string name = info.param.name;
-                             std::replace(name.begin(), name.end(), '.', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Copies, ConformClass, ::testing::ValuesIn(expected), [](const auto &info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+});
 
 TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
 {
@@ -167,5 +167,3 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
                              "FAIL  no_flush: ", " 1 failed (input)\n"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << " not in:\n" << run.output;
 }
-
-} // namespace

@@ -24,7 +24,8 @@ std::string colour_of(const std::string &call)
     size_t at = 0;
     for (int comma = 0; comma < 3 && at != std::string::npos; ++comma)
         at = rgb.find(", ", at == 0 ? 0 : at + 2);
-    rgb = rgb.substr(0, at); // alpha, if any, left out
+    if (at != std::string::npos)
+        rgb.resize(at); // alpha left out
     if (rgb == "0, 0, 0")
         return "black";
     if (rgb == "1, 1, 1")
@@ -81,9 +82,8 @@ std::string describe_difference(const std::vector<std::string> &issued, const st
     std::vector<std::vector<size_t>> common(n + 1, std::vector<size_t>(m + 1, 0));
     for (size_t i = n; i-- > 0;)
         for (size_t j = m; j-- > 0;)
-            common[i][j] = name_of(issued[i]) == name_of(expected[j])
-                               ? common[i + 1][j + 1] + 1
-                               : std::max(common[i + 1][j], common[i][j + 1]);
+            common[i][j] = name_of(issued[i]) == name_of(expected[j]) ? common[i + 1][j + 1] + 1
+                                                                      : std::max(common[i + 1][j], common[i][j + 1]);
     std::vector<std::string> differences;
     size_t i = 0, j = 0;
     while (i < n || j < m) {

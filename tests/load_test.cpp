@@ -20,7 +20,8 @@ protected:
     void SetUp() override
     {
         NEEDS(start_and_wait_for_window({{}, {WHITE_POINTS_PRELOAD}, {}}), "a window (window)");
-        NEEDS(wait_until_lit(500, 500, {{187, 187}, {187, 312}, {312, 312}}), "the points where they belong (geometry)");
+        NEEDS(wait_until_lit(500, 500, {{187, 187}, {187, 312}, {312, 312}}),
+              "the points where they belong (geometry)");
     }
 
     // Waits for one more frame at 800 x 400, which comes after every event

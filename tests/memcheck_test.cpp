@@ -23,9 +23,9 @@ static std::string findings(const std::string &report)
         const auto text = line.find("== ") != std::string::npos ? line.substr(line.find("== ") + 3) : line;
         if (text.find("definitely lost:") != std::string::npos && text.find(" 0 bytes") == std::string::npos)
             said = "memory is lost: " + text.substr(text.find_first_not_of(' '));
-        else if (first_error.empty() && (text.rfind("Invalid ", 0) == 0 || text.rfind("Conditional jump", 0) == 0 ||
-                                         text.rfind("Use of uninitialised", 0) == 0 ||
-                                         text.rfind("Mismatched free", 0) == 0))
+        else if (first_error.empty() &&
+                 (text.rfind("Invalid ", 0) == 0 || text.rfind("Conditional jump", 0) == 0 ||
+                  text.rfind("Use of uninitialised", 0) == 0 || text.rfind("Mismatched free", 0) == 0))
             first_error = text;
     }
     if (!first_error.empty())

@@ -136,11 +136,12 @@ std::optional<Image> ProgramTest::wait_for_image(const std::function<bool(const 
     wait_until(
         [&] {
             auto image = x.capture(window); // a round trip, and only while the window is shown
-            if (image)
+            const bool shown = image.has_value();
+            if (shown)
                 last = std::move(image);
             if (last && condition(*last))
                 return true;
-            if (!shown_by && image && at_rest(*program, blocked))
+            if (!shown_by && shown && at_rest(*program, blocked))
                 shown_by = Clock::now() + settle_timeout;
             return shown_by && Clock::now() >= *shown_by;
         },
@@ -216,8 +217,7 @@ static std::string seen_points(const Image &image, const std::vector<Pixel> &exp
     if (!image)
         return ::testing::AssertionFailure() << "the window could not be read: it is not shown";
     if (!image->all(colour))
-        return ::testing::AssertionFailure()
-               << seen(*image, colour) << " " << save_picture(*image);
+        return ::testing::AssertionFailure() << seen(*image, colour) << " " << save_picture(*image);
     return ::testing::AssertionSuccess();
 }
 

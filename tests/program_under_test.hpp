@@ -44,16 +44,16 @@ bool checking_our_own_build();
 // program did not give it what `what` names, e.g. "a window (window)"; on
 // our own build, fails instead. For SetUp and test bodies. GoogleTest's JSON
 // report keeps no skip message, so the reason is a property too.
-#define NEEDS(result, what)                                                                                        \
-    do {                                                                                                           \
-        const ::testing::AssertionResult needs_result_ = (result);                                                 \
-        if (!needs_result_) {                                                                                      \
-            if (checking_our_own_build())                                                                          \
-                FAIL() << "needs " << (what) << ", which our own build must give: " << needs_result_.message();    \
-            ::testing::Test::RecordProperty("not_checked",                                                         \
-                                            std::string("needs ") + (what) + ": " + needs_result_.message());       \
-            GTEST_SKIP() << "needs " << (what) << ": " << needs_result_.message();                                 \
-        }                                                                                                          \
+#define NEEDS(result, what)                                                                                            \
+    do {                                                                                                               \
+        const ::testing::AssertionResult needs_result_ = (result);                                                     \
+        if (!needs_result_) {                                                                                          \
+            if (checking_our_own_build())                                                                              \
+                FAIL() << "needs " << (what) << ", which our own build must give: " << needs_result_.message();        \
+            ::testing::Test::RecordProperty("not_checked",                                                             \
+                                            std::string("needs ") + (what) + ": " + needs_result_.message());          \
+            GTEST_SKIP() << "needs " << (what) << ": " << needs_result_.message();                                     \
+        }                                                                                                              \
     } while (false)
 // The built program; EXERCICIO1_UNDER_TEST may name another build of it, so
 // that a deliberately broken copy can show which tests catch the fault.

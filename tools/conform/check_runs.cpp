@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -66,9 +67,12 @@ std::vector<std::string> list_checks(const std::string &checks_binary, const std
     const auto json = nlohmann::json::parse(in);
     unlink(listing.c_str());
     std::vector<std::string> checks;
-    for (const auto &suite : json.at("testsuites"))
-        for (const auto &test : suite.at("testsuite"))
-            checks.push_back(suite.at("name").get<std::string>() + "." + test.at("name").get<std::string>());
+    for (const auto &suite : json.at("testsuites")) {
+        const auto &tests = suite.at("testsuite");
+        std::transform(tests.begin(), tests.end(), std::back_inserter(checks), [&](const nlohmann::json &test) {
+            return suite.at("name").get<std::string>() + "." + test.at("name").get<std::string>();
+        });
+    }
     return checks;
 }
 

@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <set>
 #include <sstream>
 
@@ -95,16 +94,11 @@ static void build_sources(std::vector<Submission> &submissions, const std::strin
             continue;
         }
         const std::string build = s.dir(out) + "/build";
-        Run run;
         // The paths are arguments of the shell, never part of its script.
-        run.spawn.argv = {"/bin/sh",
-                          "-c",
-                          "\"$0\" -S \"$1\" -B \"$2\" -DEXERCICIO1_MAIN_SOURCE=\"$3\" >/dev/null && "
-                          "\"$0\" --build \"$2\" --target exercicio1",
-                          CMAKE_COMMAND_PATH,
-                          PROJECT_ROOT,
-                          build,
-                          absolute(s.given)};
+        static const std::string script = R"("$0" -S "$1" -B "$2" -DEXERCICIO1_MAIN_SOURCE="$3" >/dev/null && )"
+                                          R"("$0" --build "$2" --target exercicio1)";
+        Run run;
+        run.spawn.argv = {"/bin/sh", "-c", script, CMAKE_COMMAND_PATH, PROJECT_ROOT, build, absolute(s.given)};
         run.timeout = build_timeout;
         run.done = [&s, &out, build](const std::optional<ExitStatus> &status, const std::string &output) {
             s.compile_log = "compile.log";
@@ -152,25 +146,20 @@ static CheckResult result_of(const std::string &check, const std::optional<ExitS
     return result;
 }
 
-static void print_lines(const Submission &s)
+// Fresh folders for every submission's page, pictures and reports.
+static void prepare(const std::string &out, const std::vector<Submission> &submissions)
 {
-    for (const auto &line : s.lines)
-        std::printf("%-4s  %s%s%s\n", label(line.status), line.title().c_str(),
-                    line.status == Status::Pass ? "" : ": ", line.reason.c_str());
-}
-
-static int conform_all(const std::string &out, std::vector<Submission> &submissions)
-{
-    const bool alone = submissions.size() == 1;
     mkdir(out.c_str(), 0755);
     for (const auto &s : submissions) {
         remove_tree(s.dir(out));
-        mkdir(s.dir(out).c_str(), 0755);
-        mkdir((s.dir(out) + "/pictures").c_str(), 0755);
-        mkdir((s.dir(out) + "/reports").c_str(), 0755);
+        for (const char *sub : {"", "/pictures", "/reports"})
+            mkdir((s.dir(out) + sub).c_str(), 0755);
     }
-    build_sources(submissions, out);
+}
 
+// Whether each can be run at all, and a first look at its window.
+static void look_at_each(const std::string &out, std::vector<Submission> &submissions)
+{
     for (auto &s : submissions) {
         if (!s.checked())
             continue;
@@ -187,10 +176,15 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
         if (s.checked())
             points_pictures(s, s.dir(out));
     }
+}
 
+// Every check on every submission that can be checked, as many at once as
+// there are cores.
+static void run_checks(const std::string &out, std::vector<Submission> &submissions)
+{
     const auto checks = list_checks(CHECKS_BINARY, out);
     std::vector<Run> runs;
-    std::map<Submission *, std::pair<Clock::time_point, Clock::time_point>> times;
+    const auto start = Clock::now();
     // Check by check, every submission in turn, so that all of them move on
     // together; the suite lists its longest check first.
     for (size_t c = 0; c < checks.size(); ++c)
@@ -203,35 +197,61 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
                               "--gtest_output=json:" + report};
             run.spawn.env = {{"EXERCICIO1_UNDER_TEST", s.program}, {"EXERCICIO1_PICTURES", s.dir(out) + "/pictures"}};
             run.timeout = check_timeout;
-            const std::string check = checks[c];
-            run.done = [&s, &times, check, report](const std::optional<ExitStatus> &status,
-                                                   const std::string &output) {
+            run.done = [&s, start, check = checks[c], report](const std::optional<ExitStatus> &status,
+                                                              const std::string &output) {
                 s.results.push_back(result_of(check, status, report, output));
-                times[&s].second = Clock::now();
+                s.seconds = std::chrono::duration<double>(Clock::now() - start).count();
                 std::printf("%s", s.results.back().status == Status::Pass ? "." : "F");
                 std::fflush(stdout);
             };
             runs.push_back(std::move(run));
         }
-    const size_t usable = static_cast<size_t>(
-        std::count_if(submissions.begin(), submissions.end(), [](const Submission &s) { return s.checked(); }));
-    if (usable > 0) {
-        std::printf("%zu checks on %d cores: ", runs.size(), cpus());
-        std::fflush(stdout);
-        const auto start = Clock::now();
-        for (auto &s : submissions)
-            times[&s] = {start, start};
-        run_all(runs, cpus());
-        std::printf("\n");
+    if (runs.empty())
+        return;
+    std::printf("%zu checks on %d cores: ", runs.size(), cpus());
+    std::fflush(stdout);
+    run_all(runs, cpus());
+    std::printf("\n");
+}
+
+// The terminal's lines: for one submission, a line per behaviour; for a
+// class, a line per submission.
+static void print_report(const std::string &out, const std::vector<Submission> &submissions)
+{
+    if (submissions.size() == 1) {
+        const Submission &s = submissions.front();
+        for (const auto &line : s.lines)
+            std::printf("%-4s  %s%s%s\n", label(line.status), line.title().c_str(),
+                        line.status == Status::Pass ? "" : ": ", line.reason.c_str());
+        std::printf("%s\nThe report: %s/index.html\n", counts(s).c_str(), s.dir(out).c_str());
+        return;
     }
+    for (const auto &s : submissions) {
+        if (!s.checked()) {
+            std::printf("FAIL  %s: %s\n", s.name.c_str(), s.unusable.c_str());
+            continue;
+        }
+        std::string failing;
+        for (const auto &line : s.lines)
+            if (line.status != Status::Pass)
+                failing += (failing.empty() ? " (" : ", ") + line.title();
+        std::printf("%s  %s: %s%s%s\n", s.passed() ? "PASS" : "FAIL", s.name.c_str(), counts(s).c_str(),
+                    failing.c_str(), failing.empty() ? "" : ")");
+    }
+    std::printf("The class: %s/index.html, and for programs: %s/results.json\n", out.c_str(), out.c_str());
+}
+
+static int conform_all(const std::string &out, std::vector<Submission> &submissions)
+{
+    prepare(out, submissions);
+    build_sources(submissions, out);
+    look_at_each(out, submissions);
+    run_checks(out, submissions);
 
     std::string errors;
     for (auto &s : submissions) {
-        if (!s.checked())
-            continue;
-        s.seconds = std::chrono::duration<double>(times[&s].second - times[&s].first).count();
         summarize(s);
-        if (errors.empty())
+        if (s.checked() && errors.empty())
             errors = checker_errors(s);
     }
     const bool sandboxed = false;
@@ -244,33 +264,20 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
         std::fprintf(stderr, "conform: the checks themselves are wrong:\n%s", errors.c_str());
         return 2;
     }
-    if (alone) {
+    const auto usable =
+        std::count_if(submissions.begin(), submissions.end(), [](const Submission &s) { return s.checked(); });
+    if (submissions.size() == 1 && usable == 0) {
         const Submission &s = submissions.front();
-        if (!s.checked()) {
-            std::fprintf(stderr, "conform: %s\n", s.unusable.c_str());
-            return s.from_source && !s.compile_log.empty() ? 1 : 2;
-        }
-        print_lines(s);
-        std::printf("%s\nThe report: %s/index.html\n", counts(s).c_str(), s.dir(out).c_str());
-        return s.passed() ? 0 : 1;
+        std::fprintf(stderr, "conform: %s\n", s.unusable.c_str());
+        // A source that does not compile was checked, and failed.
+        return s.compile_log.empty() ? 2 : 1;
     }
-    for (const auto &s : submissions) {
-        if (!s.checked()) {
-            std::printf("%-4s  %s: %s\n", "FAIL", s.name.c_str(), s.unusable.c_str());
-            continue;
-        }
-        std::string failing;
-        for (const auto &line : s.lines)
-            if (line.status != Status::Pass)
-                failing += (failing.empty() ? " (" : ", ") + line.title();
-        std::printf("%-4s  %s: %s%s%s\n", s.passed() ? "PASS" : "FAIL", s.name.c_str(), counts(s).c_str(),
-                    failing.c_str(), failing.empty() ? "" : ")");
-    }
-    std::printf("The class: %s/index.html, and for programs: %s/results.json\n", out.c_str(), out.c_str());
+    print_report(out, submissions);
     if (usable == 0)
         return 2;
-    return std::all_of(submissions.begin(), submissions.end(), [](const Submission &s) { return s.passed(); }) ? 0
-                                                                                                                : 1;
+    const bool all_passed =
+        std::all_of(submissions.begin(), submissions.end(), [](const Submission &s) { return s.passed(); });
+    return all_passed ? 0 : 1;
 }
 
 int main(int argc, char **argv)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -59,8 +60,8 @@ static const char *const style =
 
 static std::string head(const std::string &title)
 {
-    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>" + escape(title) +
-           "</title>\n" + style + "</head><body>\n";
+    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>" + escape(title) + "</title>\n" +
+           style + "</head><body>\n";
 }
 
 static std::string sandbox_note(bool sandboxed)
@@ -82,9 +83,9 @@ static std::string read_file(const std::string &path)
 static std::vector<std::string> desktops_of(const std::vector<const Line *> &lines)
 {
     std::vector<std::string> found;
-    for (const auto &desktop : desktops)
-        if (std::any_of(lines.begin(), lines.end(), [&](const Line *l) { return l->desktop == desktop; }))
-            found.push_back(desktop);
+    std::copy_if(desktops.begin(), desktops.end(), std::back_inserter(found), [&](const std::string &desktop) {
+        return std::any_of(lines.begin(), lines.end(), [&](const Line *l) { return l->desktop == desktop; });
+    });
     for (const Line *l : lines)
         if (std::find(found.begin(), found.end(), l->desktop) == found.end())
             found.push_back(l->desktop);
@@ -115,8 +116,7 @@ void write_submission_page(const std::string &out, const Submission &s, bool san
 
     // Behaviour against desktop.
     std::vector<const Line *> lines;
-    for (const auto &line : s.lines)
-        lines.push_back(&line);
+    std::transform(s.lines.begin(), s.lines.end(), std::back_inserter(lines), [](const Line &l) { return &l; });
     const auto columns = desktops_of(lines);
     page << "<table><tr><th>behaviour</th>";
     for (const auto &desktop : columns)
@@ -133,8 +133,8 @@ void write_submission_page(const std::string &out, const Submission &s, bool san
                 continue;
             }
             page << "<td class=\"" << css_class(line->status) << "\" title=\"" << escape(line->reason) << "\">"
-                 << "<a href=\"#" << anchor(*line) << "\">" << label(line->status) << "</a> <small>"
-                 << line->passed << "/" << line->checks << "</small></td>";
+                 << "<a href=\"#" << anchor(*line) << "\">" << label(line->status) << "</a> <small>" << line->passed
+                 << "/" << line->checks << "</small></td>";
         }
         page << "</tr>\n";
     }
@@ -158,9 +158,10 @@ void write_submission_page(const std::string &out, const Submission &s, bool san
                  << css_class(result->status) << "\">" << label(result->status) << "</span></h3>\n<p>"
                  << escape(result->reason) << "</p>\n<pre>" << escape(result->details) << "</pre>\n";
             for (const auto &picture : result->pictures)
-                page << "<figure><img alt=\"The last image this check read\" src=\""
+                page << R"(<figure><img alt="The last image this check read" src=")"
                      << escape(relative_to(dir, picture))
-                     << "\"><figcaption>The last image this check read</figcaption></figure>\n";
+                     << R"("><figcaption>The last image this check read</figcaption></figure>)"
+                     << "\n";
         }
     page << "</body></html>\n";
 }
@@ -169,13 +170,11 @@ void write_class_page(const std::string &out, const std::vector<Submission> &sub
 {
     // A column for each line that any submission has, in the report's order.
     std::vector<Line> columns;
-    for (const auto &behaviour : behaviours)
-        for (const auto &s : submissions)
-            for (const auto &line : s.lines)
-                if (line.behaviour == behaviour &&
-                    std::none_of(columns.begin(), columns.end(),
-                                 [&](const Line &c) { return c.title() == line.title(); }))
-                    columns.push_back(line);
+    for (const auto &s : submissions)
+        std::copy_if(s.lines.begin(), s.lines.end(), std::back_inserter(columns), [&](const Line &line) {
+            return std::none_of(columns.begin(), columns.end(),
+                                [&](const Line &c) { return c.title() == line.title(); });
+        });
     std::stable_sort(columns.begin(), columns.end(), [](const Line &a, const Line &b) {
         const auto rank = [](const Line &l) {
             return std::find(behaviours.begin(), behaviours.end(), l.behaviour) - behaviours.begin();
@@ -183,12 +182,11 @@ void write_class_page(const std::string &out, const std::vector<Submission> &sub
         return rank(a) < rank(b);
     });
 
-    int passed = 0;
-    for (const auto &s : submissions)
-        passed += s.passed() ? 1 : 0;
+    const auto passed =
+        std::count_if(submissions.begin(), submissions.end(), [](const Submission &s) { return s.passed(); });
     std::ofstream page(out + "/index.html");
-    page << head("exercicio1 conformance: the class") << "<h1>exercicio1 conformance</h1>\n<p>"
-         << submissions.size() << " submissions, " << passed << " passing everything. Each cell links to the "
+    page << head("exercicio1 conformance: the class") << "<h1>exercicio1 conformance</h1>\n<p>" << submissions.size()
+         << " submissions, " << passed << " passing everything. Each cell links to the "
          << "submission's page. <a href=\"results.json\">results.json</a></p>\n"
          << sandbox_note(sandboxed) << "<table><tr><th>submission</th><th>result</th>";
     for (const auto &column : columns)
@@ -198,7 +196,7 @@ void write_class_page(const std::string &out, const std::vector<Submission> &sub
         const std::string link = s.name + "/index.html";
         page << "<tr><td><a href=\"" << escape(link) << "\">" << escape(s.name) << "</a></td>";
         if (!s.checked()) {
-            page << "<td class=\"FAIL\" colspan=\"" << columns.size() + 1 << "\"><a href=\"" << escape(link) << "\">"
+            page << R"(<td class="FAIL" colspan=")" << columns.size() + 1 << R"("><a href=")" << escape(link) << "\">"
                  << escape(s.unusable) << "</a></td></tr>\n";
             continue;
         }

@@ -44,11 +44,11 @@ struct Picture {
 };
 
 struct Submission {
-    std::string name;   // its folder in the output, and its row
-    std::string given;  // the path as given
+    std::string name;  // its folder in the output, and its row
+    std::string given; // the path as given
     bool from_source = false;
-    std::string program; // what runs; empty until there is one
-    std::string unusable; // why it cannot be checked at all
+    std::string program;     // what runs; empty until there is one
+    std::string unusable;    // why it cannot be checked at all
     std::string compile_log; // a source's compiler output, beside its page
     std::vector<Picture> pictures;
     std::vector<CheckResult> results;

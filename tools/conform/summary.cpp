@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -85,8 +86,10 @@ void write_results(const std::string &path, const std::vector<Submission> &submi
         entry["behaviours"] = nlohmann::json::array();
         for (const auto &line : s.lines) {
             nlohmann::json checks = nlohmann::json::array();
-            for (const CheckResult *r : line.not_passed)
-                checks.push_back({{"check", r->check}, {"status", label(r->status)}, {"reason", r->reason}});
+            std::transform(
+                line.not_passed.begin(), line.not_passed.end(), std::back_inserter(checks), [](const CheckResult *r) {
+                    return nlohmann::json{{"check", r->check}, {"status", label(r->status)}, {"reason", r->reason}};
+                });
             entry["behaviours"].push_back({{"behaviour", line.behaviour},
                                            {"desktop", line.desktop},
                                            {"status", label(line.status)},
