@@ -7,17 +7,26 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 # SANITIZE=1: AddressSanitizer and UndefinedBehaviorSanitizer, in a build
 # directory of their own.
 SANITIZE  ?=
+# CXX=clang++ (with CC=clang): a build directory of its own, since CMake
+# keeps the compiler it first found in a build directory.
+ifneq ($(findstring clang,$(CXX)),)
+COMPILER_SUFFIX := -clang
+COMPILER_PACKAGES := clang llvm
+else
+COMPILER_SUFFIX :=
+COMPILER_PACKAGES := g++
+endif
 ifneq ($(SANITIZE),)
-BUILD_DIR  ?= build-sanitize
+BUILD_DIR  ?= build-sanitize$(COMPILER_SUFFIX)
 CMAKE_ARGS := -DEXERCICIO1_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 else
-BUILD_DIR  ?= build
+BUILD_DIR  ?= build$(COMPILER_SUFFIX)
 CMAKE_ARGS :=
 endif
 CMAKE_ARGS += -DEXERCICIO1_WERROR=$(WERROR)
 
 # The program alone.
-BUILD_PACKAGES    := cmake g++ libgl-dev libglu1-mesa-dev libglut-dev libgl1-mesa-dri
+BUILD_PACKAGES    := cmake $(COMPILER_PACKAGES) libgl-dev libglu1-mesa-dev libglut-dev libgl1-mesa-dri
 # Showing it on a private X server when there is no display.
 HEADLESS_PACKAGES := xvfb libx11-dev libxcomposite-dev libxtst-dev libpng-dev
 # The test suite.

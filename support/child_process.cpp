@@ -208,12 +208,14 @@ bool ChildProcess::stopped() const
     return end_of_name != std::string::npos && end_of_name + 2 < text.size() && text[end_of_name + 2] == 'T';
 }
 
-std::optional<unsigned long> ChildProcess::blocked_in_wait() const
+std::optional<unsigned long> blocked_in_wait(pid_t pid)
 {
     // The system call the thread is blocked in comes first, by number; a
-    // thread that is running says "running".
-    static const long waits[] = {SYS_poll, SYS_select, SYS_pselect6, SYS_ppoll, SYS_epoll_wait, SYS_epoll_pwait};
-    const std::string proc = "/proc/" + std::to_string(pid_);
+    // thread that is running says "running". Wine's programs wait for their
+    // messages in a read of the wine server's pipe.
+    static const long waits[] = {SYS_poll,       SYS_select,      SYS_pselect6, SYS_ppoll,
+                                 SYS_epoll_wait, SYS_epoll_pwait, SYS_read};
+    const std::string proc = "/proc/" + std::to_string(pid);
     std::ifstream syscall(proc + "/syscall");
     long number = -1;
     if (!(syscall >> number) || std::find(std::begin(waits), std::end(waits), number) == std::end(waits))

@@ -21,6 +21,12 @@ struct ExitStatus {
     std::string describe() const;
 };
 
+// While the main thread of process `pid` is blocked waiting for input (poll,
+// select or read), how many times that thread has blocked so far; otherwise
+// nothing. Two equal readings a moment apart mean it has handled all its
+// input: a thread that input wakes reads as running until it blocks again.
+std::optional<unsigned long> blocked_in_wait(pid_t pid);
+
 struct Spawn {
     std::vector<std::string> argv;
     // Variables to set; an empty optional removes the variable.
@@ -59,10 +65,7 @@ public:
     long resident_bytes() const;
     // Whether it is stopped by a signal (SIGSTOP), as /proc tells.
     bool stopped() const;
-    // While its main thread is blocked waiting for input (poll or select),
-    // how many times that thread has blocked so far; otherwise nothing. Two
-    // equal readings a moment apart mean it has handled all its input.
-    std::optional<unsigned long> blocked_in_wait() const;
+    pid_t pid() const { return pid_; }
     double cpu_seconds() const;
 
 private:

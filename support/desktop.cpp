@@ -59,18 +59,20 @@ const char *name_of(DesktopKind kind)
         return "Openbox";
     case DesktopKind::Weston:
         return "Weston";
+    case DesktopKind::RemoteNoShm:
+        return "RemoteNoShm";
     }
     return "?";
 }
 
 Desktop::Desktop(DesktopKind kind) : kind_(kind)
 {
-    if (kind_ == DesktopKind::Bare || kind_ == DesktopKind::Openbox) {
-        xvfb_ = std::make_unique<XvfbServer>();
+    if (kind_ != DesktopKind::Weston) {
+        xvfb_ = std::make_unique<XvfbServer>(kind_ != DesktopKind::RemoteNoShm);
         display_ = xvfb_->display();
         cookie_ = xvfb_->cookie();
     }
-    if (kind_ == DesktopKind::Bare)
+    if (kind_ == DesktopKind::Bare || kind_ == DesktopKind::RemoteNoShm)
         return;
 
     char dir[] = "/tmp/exercicio1-desktop-XXXXXX"; // mode 0700
@@ -116,6 +118,19 @@ ChildProcess &Desktop::x_server()
     if (!xvfb_)
         throw std::logic_error(std::string("the ") + name_of(kind_) + " desktop has no X server of its own");
     return xvfb_->process();
+}
+
+pid_t Desktop::x_server_pid() const
+{
+    if (xvfb_)
+        return xvfb_->process().pid();
+    // weston starts Xwayland as a child of its own.
+    const std::string self = "/proc/" + std::to_string(manager_->pid());
+    std::istringstream children(read_file(self + "/task/" + std::to_string(manager_->pid()) + "/children"));
+    for (pid_t child = 0; children >> child;)
+        if (read_file("/proc/" + std::to_string(child) + "/comm") == "Xwayland\n")
+            return child;
+    return -1;
 }
 
 void Desktop::start_openbox()

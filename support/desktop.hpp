@@ -16,6 +16,10 @@ enum class DesktopKind {
     Bare,    // Xvfb alone: no window manager
     Openbox, // Xvfb with openbox, which reparents, decorates and places
     Weston,  // weston's headless backend, with Xwayland and weston's X window manager
+    // Xvfb without MIT-SHM, as a display forwarded by ssh -X is: Mesa
+    // cannot share memory with the server, and sends every frame as an
+    // image over the connection.
+    RemoteNoShm,
 };
 
 const char *name_of(DesktopKind kind);
@@ -36,6 +40,8 @@ public:
     // The X server process; only the bare and openbox desktops have one of
     // their own to kill.
     ChildProcess &x_server();
+    // The X server's process ID, whichever desktop: weston's Xwayland too.
+    pid_t x_server_pid() const;
 
 private:
     void start_openbox();

@@ -52,7 +52,7 @@ std::string authority_entry(const std::string &cookie)
 
 } // namespace
 
-XvfbServer::XvfbServer(int width, int height) : cookie_(random_bytes(16))
+XvfbServer::XvfbServer(bool shared_memory, int width, int height) : cookie_(random_bytes(16))
 {
     char dir[] = "/tmp/exercicio1-xvfb-XXXXXX";
     if (mkdtemp(dir) == nullptr)
@@ -74,6 +74,8 @@ XvfbServer::XvfbServer(int width, int height) : cookie_(random_bytes(16))
         HARNESS_XVFB, "-displayfd", "3",       "-auth", authority_file_,
         "-nolisten",  "tcp",        "-screen", "0",     std::to_string(width) + "x" + std::to_string(height) + "x24",
         "-wr",        "-noreset"};
+    if (!shared_memory)
+        spawn.argv.insert(spawn.argv.end(), {"-extension", "MIT-SHM"});
     spawn.pass_fd = ready[1];
     process_ = std::make_unique<ChildProcess>(spawn);
     close(ready[1]);

@@ -13,7 +13,8 @@ namespace harness {
 class XvfbServer {
 public:
     // Starts Xvfb and waits until it takes connections; throws on failure.
-    explicit XvfbServer(int width = 1280, int height = 1024);
+    // `shared_memory` false leaves out the MIT-SHM extension.
+    explicit XvfbServer(bool shared_memory = true, int width = 1280, int height = 1024);
     ~XvfbServer();
     XvfbServer(const XvfbServer &) = delete;
     XvfbServer &operator=(const XvfbServer &) = delete;

@@ -55,8 +55,9 @@ protected:
     AcceptedCommandLine() : ProgramTest("command line") {}
 
     // Opens the window and looks at it once it is drawn: the first showing,
-    // then after a redisplay (for -gldebug to check a second frame).
-    ::testing::AssertionResult look(const std::vector<std::string> &args, Unchanged &seen)
+    // then after a redisplay (for -gldebug to check a second frame). The
+    // image is read until it is black or, given `like`, the same as that.
+    ::testing::AssertionResult look(const std::vector<std::string> &args, Unchanged &seen, const Image *like = nullptr)
     {
         if (auto opened = start_and_wait_for_window({args, {}, {}}); !opened)
             return opened;
@@ -70,7 +71,7 @@ protected:
         seen.initial_state = x.initial_state(window);
         x.paint(window, white);
         x.expose(window);
-        const auto image = wait_for_image([&](const Image &i) { return i.all(black); });
+        const auto image = wait_for_image([&](const Image &i) { return like ? same(i, *like) : i.all(black); });
         if (!image)
             return ::testing::AssertionFailure() << "the window could not be read";
         seen.image = *image;
@@ -87,7 +88,7 @@ TEST_P(AcceptedCommandLine, OpensTheWindowItOpensWithoutArguments)
     without.printed = program->output();
 
     Unchanged with;
-    ASSERT_TRUE(look(c.args, with));
+    ASSERT_TRUE(look(c.args, with, &without.image));
     EXPECT_EQ(std::make_pair(with.geometry.width, with.geometry.height),
               std::make_pair(without.geometry.width, without.geometry.height))
         << "the command line changed the window's size";

@@ -1,8 +1,9 @@
 // The release build carries the OpenSSF compiler hardening guide's options
-// for GCC 12 on x86-64. Each is checked where the build leaves evidence of
-// it: in the binary where it changes the binary, in the switches the compiler
-// recorded, in the object file's property note, or in the compile and link
-// commands for options that leave no mark of their own.
+// for GCC 12 and Clang on x86-64, as far as the toolchain in use takes them.
+// Each is checked where the build leaves evidence of it: in the binary where
+// it changes the binary, in the switches the compiler recorded, in the object
+// file's property note, or in the compile and link commands for options that
+// leave no mark of their own. GNU's readelf and LLVM's are both read.
 
 #include "child_process.hpp"
 
@@ -56,15 +57,32 @@ struct Evidence {
     std::string line;                         // the line of readelf's output to look at
     std::string present;                      // what it says when the feature is there
     std::string absent = {};                  // what it must not say
+    std::string option = {};                  // the option it comes from, if not `present` itself
 
     friend void PrintTo(const Evidence &e, std::ostream *os) { *os << e.name; }
 };
+
+// The options that the configure step found the toolchain without.
+static bool lacked(const std::string &option)
+{
+    const std::string lacked = ";" LACKED_OPTIONS ";";
+    return lacked.find(";" + option + ";") != std::string::npos;
+}
+
+// GCC and Clang on Linux take every option: nothing may be lost there.
+TEST(HardeningOptions, TheToolchainTakesThemAll)
+{
+    EXPECT_STREQ(LACKED_OPTIONS, "") << "the toolchain lacks: " << LACKED_OPTIONS;
+}
 
 class Hardening : public ::testing::TestWithParam<Evidence> {};
 
 TEST_P(Hardening, IsInTheBuild)
 {
     const Evidence &e = GetParam();
+    const std::string option = e.option.empty() ? e.present : e.option;
+    if (lacked(option))
+        GTEST_SKIP() << "the toolchain lacks " << option;
     std::vector<std::string> argv = {READELF};
     argv.insert(argv.end(), e.readelf_options.begin(), e.readelf_options.end());
     argv.emplace_back(e.from_object_file ? EXERCICIO1_OBJECT : EXERCICIO1_BINARY);
@@ -79,7 +97,9 @@ TEST_P(Hardening, IsInTheBuild)
 INSTANTIATE_TEST_SUITE_P(
     Binary, Hardening,
     ::testing::Values(
-        Evidence{"PositionIndependent", {"-h"}, false, "Type:", "DYN (Position-Independent Executable file)"},
+        // GNU's readelf says "DYN (Position-Independent Executable file)",
+        // LLVM's "DYN (Shared object file)": FLAGS_1 tells a PIE.
+        Evidence{"PositionIndependent", {"-h"}, false, "Type:", "DYN ("},
         Evidence{"PieFlag", {"-d"}, false, "(FLAGS_1)", " PIE"},
         Evidence{"Relro", {"-lW"}, false, "GNU_RELRO", "GNU_RELRO"},
         Evidence{"BindNow", {"-d"}, false, "(FLAGS) ", "BIND_NOW"},
@@ -98,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
         Evidence{"ControlFlowProtection", {"-p", ".GCC.command.line"}, false, "-f", "-fcf-protection=full"},
         // CET can only be marked on our own object: the start-up files that
         // the linker adds carry no mark, so the program as a whole has none.
-        Evidence{"IndirectBranchTracking", {"-n"}, true, "x86 feature:", "IBT"},
-        Evidence{"ShadowStack", {"-n"}, true, "x86 feature:", "SHSTK"}),
+        Evidence{"IndirectBranchTracking", {"-n"}, true, "x86 feature:", "IBT", "", "-fcf-protection=full"},
+        Evidence{"ShadowStack", {"-n"}, true, "x86 feature:", "SHSTK", "", "-fcf-protection=full"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The compile commands, one per source: compilers do not record -D options,
@@ -141,7 +161,10 @@ TEST(HardeningWarnings, AreOnForEverySource)
     for (const auto &[file, command] : commands)
         for (const char *warning : {"-Wall", "-Wextra", "-Wpedantic", "-Wformat=2", "-Wconversion",
                                     "-Wimplicit-fallthrough", "-Werror=format-security"})
-            EXPECT_NE(command.find(std::string(" ") + warning + " "), std::string::npos) << warning << " in " << file;
+            if (!lacked(warning)) {
+                EXPECT_NE(command.find(std::string(" ") + warning + " "), std::string::npos)
+                    << warning << " in " << file;
+            }
 }
 
 // Four linker options leave nothing of their own in an executable: -z
@@ -155,9 +178,18 @@ TEST(HardeningLinkOptions, AreInTheLinkCommand)
     GTEST_SKIP() << "only Makefile generators keep the link command in a file";
 #else
     const std::string command = read_file(LINK_COMMAND_FILE);
-    for (const char *option :
-         {"-z,relro", "-z,now", "-z,noexecstack", "-z,nodlopen", "--as-needed", "--no-copy-dt-needed-entries"})
-        EXPECT_NE(command.find(std::string("-Wl,") + option), std::string::npos) << option << " in " << command;
+    for (const std::string option :
+         {"-z,relro", "-z,now", "-z,noexecstack", "-z,nodlopen", "--as-needed", "--no-copy-dt-needed-entries"}) {
+        if (lacked(option))
+            continue;
+        // GCC's driver spells it -Wl,-z,relro; Clang's, -Xlinker -z -Xlinker relro.
+        std::string xlinker;
+        std::istringstream parts(option);
+        for (std::string part; std::getline(parts, part, ',');)
+            xlinker += (xlinker.empty() ? "-Xlinker " : " -Xlinker ") + part;
+        EXPECT_TRUE(command.find("-Wl," + option) != std::string::npos || command.find(xlinker) != std::string::npos)
+            << option << " in " << command;
+    }
     EXPECT_NE(command.find(" -pie "), std::string::npos) << command;
 #endif
 }

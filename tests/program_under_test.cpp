@@ -28,6 +28,8 @@ void declare_check(const char *behaviour, DesktopKind desktop)
 {
     std::string name = name_of(desktop);
     std::transform(name.begin(), name.end(), name.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+    if (desktop == DesktopKind::RemoteNoShm)
+        name = "remote, no MIT-SHM";
     ::testing::Test::RecordProperty("behaviour", behaviour);
     ::testing::Test::RecordProperty("desktop", name);
 }
@@ -95,16 +97,20 @@ ChildProcess &ProgramTest::start(const Launch &launch)
     return ::testing::AssertionSuccess();
 }
 
-// One look at the program: whether it has ended, or is blocked waiting for
-// input with no wake-up since the look before (`last`).
-static bool at_rest(ChildProcess &program, std::optional<unsigned long> &last)
+// One look at a process: whether it is blocked waiting for input with no
+// wake-up since the look before (`last`).
+static bool at_rest(pid_t pid, std::optional<unsigned long> &last)
 {
-    if (!program.running())
-        return true;
-    const auto now = program.blocked_in_wait();
+    const auto now = blocked_in_wait(pid);
     const bool rests = now && last && *now == *last;
     last = now;
     return rests;
+}
+
+// The same for the program, which may also have ended.
+static bool at_rest(ChildProcess &program, std::optional<unsigned long> &last)
+{
+    return !program.running() || at_rest(program.pid(), last);
 }
 
 ::testing::AssertionResult ProgramTest::wait_until_handled(Clock::duration timeout)
@@ -128,24 +134,30 @@ static bool at_rest(ChildProcess &program, std::optional<unsigned long> &last)
 std::optional<Image> ProgramTest::wait_for_image(const std::function<bool(const Image &)> &condition,
                                                  Clock::duration timeout)
 {
-    // A program that never rests gets the whole time to draw; one that does
-    // gets the time the X server needs to show its last frame.
+    // A program that never rests gets the whole time to draw.
     std::optional<Image> last;
     std::optional<unsigned long> blocked;
-    std::optional<Clock::time_point> shown_by;
+    bool met = false;
     wait_until(
         [&] {
             auto image = x.capture(window); // a round trip, and only while the window is shown
             const bool shown = image.has_value();
             if (shown)
                 last = std::move(image);
-            if (last && condition(*last))
-                return true;
-            if (!shown_by && shown && at_rest(*program, blocked))
-                shown_by = Clock::now() + settle_timeout;
-            return shown_by && Clock::now() >= *shown_by;
+            met = last && condition(*last);
+            return met || (shown && at_rest(*program, blocked));
         },
         timeout);
+    if (met || !last)
+        return last;
+    // The program rests, so all it drew is with the X server. Once the
+    // server rests too, with no request of ours in between, it has drawn
+    // that, and one more look is final.
+    std::optional<unsigned long> server;
+    const pid_t server_pid = desktop.x_server_pid();
+    wait_until([&] { return server_pid > 0 && at_rest(server_pid, server); }, settle_timeout);
+    if (auto image = x.capture(window))
+        last = std::move(image);
     return last;
 }
 

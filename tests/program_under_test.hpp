@@ -28,7 +28,7 @@ inline constexpr auto window_timeout = std::chrono::seconds(10);
 inline constexpr auto frame_timeout = std::chrono::seconds(10);
 inline constexpr auto exit_timeout = std::chrono::seconds(5);
 // Once the program has handled everything sent to it, how long the X server
-// gets to show what it drew.
+// gets to draw what it was sent.
 inline constexpr auto settle_timeout = std::chrono::seconds(2);
 
 // Records what a check judges, as properties in GoogleTest's report:
@@ -92,9 +92,9 @@ protected:
     // input again. Needs no image, so it serves whatever the program draws.
     ::testing::AssertionResult wait_until_handled(std::chrono::steady_clock::duration timeout = frame_timeout);
 
-    // Once the program has handled everything (`timeout` for that), reads
-    // the window until `condition` holds or the X server has had time to
-    // show the last frame; returns the last image read.
+    // Reads the window until `condition` holds, or until the program has
+    // handled everything (`timeout` for that) and the X server has drawn
+    // what it was sent; returns the last image read.
     std::optional<harness::Image> wait_for_image(const std::function<bool(const harness::Image &)> &condition,
                                                  std::chrono::steady_clock::duration timeout = frame_timeout);
     // Waits until every pixel of the window is `colour`.
@@ -126,9 +126,11 @@ private:
 
 // The desktops that the core behaviours (window, image, geometry, ending) are
 // checked on, as a test parameter: a bare X server, a stacking window manager,
-// and a Wayland compositor through Xwayland.
+// a Wayland compositor through Xwayland, and a display without shared memory
+// as ssh -X forwards one.
 inline constexpr harness::DesktopKind every_desktop[] = {harness::DesktopKind::Bare, harness::DesktopKind::Openbox,
-                                                         harness::DesktopKind::Weston};
+                                                         harness::DesktopKind::Weston,
+                                                         harness::DesktopKind::RemoteNoShm};
 
 namespace harness {
 inline void PrintTo(DesktopKind kind, std::ostream *os)
