@@ -40,7 +40,7 @@ HEADERS := $(wildcard support/*.hpp tools/conform/*.hpp tests/*.hpp)
 
 PICTURE := $(BUILD_DIR)/exercicio1.png
 
-.PHONY: all build run test test-conform conform check clean
+.PHONY: all build run test test-conform windows test-windows conform check clean
 
 all: build
 
@@ -70,13 +70,42 @@ test:
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) -DBUILD_TESTING=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	rm -rf $(BUILD_DIR)/test-output
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE conform --output-junit test-output/junit.xml
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE 'conform|windows' --output-junit test-output/junit.xml
 
 test-conform:
 	@scripts/need-packages.sh $(TEST_PACKAGES)
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) -DBUILD_TESTING=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && ctest --output-on-failure -L conform --output-junit conformance-class/junit.xml
+
+# The same main.cpp and CMakeLists.txt, cross-built for 64-bit Windows with
+# MinGW-w64, against a static freeglut built from Debian's own source
+# package: $(WINDOWS_DIR)/exercicio1.exe, one file with no DLL beside it.
+WINDOWS_DIR      := build-windows
+WINDOWS_TOOLCHAIN := cmake/mingw-w64-x86_64.cmake
+WINDOWS_PACKAGES := cmake g++-mingw-w64-x86-64-posix dpkg-dev libglut-dev
+WINE_PACKAGES    := wine wine64
+WINDOWS_CMAKE    = cmake --toolchain $(WINDOWS_TOOLCHAIN) -DCMAKE_PREFIX_PATH=$(abspath $(WINDOWS_DIR)/freeglut/prefix) \
+                   -DEXERCICIO1_WERROR=$(WERROR)
+windows:
+	@scripts/need-packages.sh $(WINDOWS_PACKAGES)
+	@JOBS=$(JOBS) scripts/windows-freeglut.sh $(WINDOWS_DIR)/freeglut
+	$(WINDOWS_CMAKE) -S . -B $(WINDOWS_DIR)
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+	@echo "The Windows program: $(WINDOWS_DIR)/exercicio1.exe"
+
+# Runs it under Wine on a private Xvfb with openbox, with the suite's own
+# checks; the copy without glFlush, built the same way, must fail the image.
+# Wine's prefix is made once, and its server ends with the run.
+test-windows: windows
+	@scripts/need-packages.sh $(TEST_PACKAGES) $(WINE_PACKAGES)
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) -DBUILD_TESTING=ON -DEXERCICIO1_WINDOWS_BUILD=$(abspath $(WINDOWS_DIR))
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	$(WINDOWS_CMAKE) -S . -B $(WINDOWS_DIR)/no_flush -DEXERCICIO1_MAIN_SOURCE=$(abspath $(BUILD_DIR)/tests/copies/no_flush.cpp)
+	cmake --build $(WINDOWS_DIR)/no_flush -j $(JOBS)
+	test -d $(WINDOWS_DIR)/wineprefix || { export WINEPREFIX=$(abspath $(WINDOWS_DIR)/wineprefix); \
+	  env -u DISPLAY WINEDLLOVERRIDES='mscoree,mshtml=' WINEDEBUG=-all wineboot --init && wineserver -k; }
+	cd $(BUILD_DIR) && ctest --output-on-failure -L windows --output-junit windows-junit.xml
 
 # Checks other builds of the program: PROGRAM='path/to/binary ...', or
 # SOURCE='path/to/file.cpp ...' (or .c), built here exactly as main.cpp is.

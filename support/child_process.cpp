@@ -228,6 +228,15 @@ std::optional<unsigned long> blocked_in_wait(pid_t pid)
     return std::nullopt;
 }
 
+bool RestWatch::rests()
+{
+    const auto now = blocked_in_wait(pid_);
+    const bool rests = now && blocked_ && *now == blocks_;
+    blocked_ = now.has_value();
+    blocks_ = now.value_or(0);
+    return rests;
+}
+
 double ChildProcess::cpu_seconds() const
 {
     // The first field of each thread's schedstat is its time on a CPU in

@@ -27,6 +27,19 @@ struct ExitStatus {
 // input: a thread that input wakes reads as running until it blocks again.
 std::optional<unsigned long> blocked_in_wait(pid_t pid);
 
+// Looks at a process, a look at a time, until it rests: blocked waiting for
+// input with no wake-up since the look before.
+class RestWatch {
+public:
+    explicit RestWatch(pid_t pid) : pid_(pid) {}
+    bool rests();
+
+private:
+    pid_t pid_;
+    bool blocked_ = false;     // at the look before
+    unsigned long blocks_ = 0; // how many times it had blocked then
+};
+
 struct Spawn {
     std::vector<std::string> argv;
     // Variables to set; an empty optional removes the variable.

@@ -106,15 +106,22 @@ struct Tree {
 
 std::vector<WindowId> XClient::client_windows()
 {
+    // Shown, as a person sees a window: Wine, for one, keeps unmapped
+    // windows with names of their own (its input method's).
+    const auto shown = [&](Window w) {
+        XWindowAttributes attributes;
+        return text_property(w, "WM_NAME").has_value() && XGetWindowAttributes(dpy_, w, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    };
     std::vector<WindowId> found;
     for (const Window top : Tree(dpy_, DefaultRootWindow(dpy_)).children) {
         if (text_property(top, "WM_NAME")) {
-            found.push_back(top);
+            if (shown(top))
+                found.push_back(top);
             continue;
         }
         const auto children = Tree(dpy_, top).children;
-        std::copy_if(children.begin(), children.end(), std::back_inserter(found),
-                     [&](Window child) { return text_property(child, "WM_NAME").has_value(); });
+        std::copy_if(children.begin(), children.end(), std::back_inserter(found), shown);
     }
     take_error();
     return found;

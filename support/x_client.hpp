@@ -35,9 +35,9 @@ public:
     XClient(const XClient &) = delete;
     XClient &operator=(const XClient &) = delete;
 
-    // The windows that carry a WM_NAME, i.e. the program's: top-level ones,
-    // or children of top-level ones where a window manager has put its frame
-    // around them.
+    // The windows that carry a WM_NAME and are shown, i.e. the program's:
+    // top-level ones, or children of top-level ones where a window manager
+    // has put its frame around them.
     std::vector<WindowId> client_windows();
     // Waits for the one client window to appear, or until `give_up` says
     // there is no point (the program has ended, say).

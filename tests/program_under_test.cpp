@@ -6,6 +6,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <stdexcept>
 
 #include <sys/stat.h>
 
@@ -39,6 +40,29 @@ ProgramTest::ProgramTest(const char *behaviour, DesktopKind kind) : desktop(kind
     declare_check(behaviour, kind);
 }
 
+// A Windows build of the program (make windows) runs under Wine.
+static bool windows_program()
+{
+    const std::string path = program_path();
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
+}
+
+ProgramTest::~ProgramTest()
+{
+#ifdef WINESERVER
+    // Wine keeps a server, and a desktop process bound to this X display,
+    // for whatever program of its prefix comes next; they end with the test.
+    if (windows_program()) {
+        program.reset();
+        Spawn spawn;
+        spawn.argv = {WINESERVER, "-k"};
+        ChildProcess(spawn).wait_for_exit(std::chrono::seconds(10));
+        spawn.argv = {WINESERVER, "-w"};
+        ChildProcess(spawn).wait_for_exit(std::chrono::seconds(10));
+    }
+#endif
+}
+
 std::string desktop_test_name(const ::testing::TestParamInfo<DesktopKind> &info)
 {
     return name_of(info.param);
@@ -67,6 +91,13 @@ ChildProcess &ProgramTest::start(const Launch &launch)
 {
     Spawn spawn;
     spawn.argv = launch.wrapper;
+    if (windows_program()) {
+#ifndef WINE
+        throw std::runtime_error("a Windows program needs Wine: sudo apt-get install wine wine64");
+#else
+        spawn.argv.emplace_back(WINE);
+#endif
+    }
     spawn.argv.push_back(program_path());
     spawn.argv.insert(spawn.argv.end(), launch.args.begin(), launch.args.end());
     spawn.env = program_environment();
@@ -79,6 +110,12 @@ ChildProcess &ProgramTest::start(const Launch &launch)
         spawn.env["LD_PRELOAD"] = preload;
     for (const auto &[name, value] : launch.env)
         spawn.env[name] = value;
+    // Wine's own debug channels stay quiet. (Under Wine, freeglut's Windows
+    // build also says "fgPlatformInitialize: CreateDC failed, Screen size
+    // info may be incorrect", as Wine's CreateDC takes no X display name;
+    // Windows itself gives no such line.)
+    if (windows_program())
+        spawn.env["WINEDEBUG"] = "-all";
     program = std::make_unique<ChildProcess>(spawn);
     return *program;
 }
@@ -97,29 +134,13 @@ ChildProcess &ProgramTest::start(const Launch &launch)
     return ::testing::AssertionSuccess();
 }
 
-// One look at a process: whether it is blocked waiting for input with no
-// wake-up since the look before (`last`).
-static bool at_rest(pid_t pid, std::optional<unsigned long> &last)
-{
-    const auto now = blocked_in_wait(pid);
-    const bool rests = now && last && *now == *last;
-    last = now;
-    return rests;
-}
-
-// The same for the program, which may also have ended.
-static bool at_rest(ChildProcess &program, std::optional<unsigned long> &last)
-{
-    return !program.running() || at_rest(program.pid(), last);
-}
-
 ::testing::AssertionResult ProgramTest::wait_until_handled(Clock::duration timeout)
 {
-    std::optional<unsigned long> last;
+    RestWatch watch(program->pid());
     const bool handled = wait_until(
         [&] {
             const auto g = x.geometry(window); // a round trip: what was sent before has reached the server
-            return ((g && g->viewable) || !program->running()) && at_rest(*program, last);
+            return !program->running() || (g && g->viewable && watch.rests());
         },
         timeout);
     if (const auto status = program->poll())
@@ -136,7 +157,7 @@ std::optional<Image> ProgramTest::wait_for_image(const std::function<bool(const 
 {
     // A program that never rests gets the whole time to draw.
     std::optional<Image> last;
-    std::optional<unsigned long> blocked;
+    RestWatch watch(program->pid());
     bool met = false;
     wait_until(
         [&] {
@@ -145,7 +166,7 @@ std::optional<Image> ProgramTest::wait_for_image(const std::function<bool(const 
             if (shown)
                 last = std::move(image);
             met = last && condition(*last);
-            return met || (shown && at_rest(*program, blocked));
+            return met || !program->running() || (shown && watch.rests());
         },
         timeout);
     if (met || !last)
@@ -153,9 +174,9 @@ std::optional<Image> ProgramTest::wait_for_image(const std::function<bool(const 
     // The program rests, so all it drew is with the X server. Once the
     // server rests too, with no request of ours in between, it has drawn
     // that, and one more look is final.
-    std::optional<unsigned long> server;
     const pid_t server_pid = desktop.x_server_pid();
-    wait_until([&] { return server_pid > 0 && at_rest(server_pid, server); }, settle_timeout);
+    RestWatch server(server_pid);
+    wait_until([&] { return server_pid > 0 && server.rests(); }, settle_timeout);
     if (auto image = x.capture(window))
         last = std::move(image);
     return last;

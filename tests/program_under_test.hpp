@@ -80,6 +80,9 @@ class ProgramTest : public ::testing::Test {
 protected:
     // Most checks run on a bare X server; the desktop tests pick theirs.
     explicit ProgramTest(const char *behaviour, harness::DesktopKind kind = harness::DesktopKind::Bare);
+    ~ProgramTest() override;
+    ProgramTest(const ProgramTest &) = delete;
+    ProgramTest &operator=(const ProgramTest &) = delete;
 
     // Starts the program; does not wait for anything.
     harness::ChildProcess &start(const Launch &launch = {});

@@ -59,8 +59,13 @@ std::string first_look(Submission &submission, const std::string &dir)
     const auto name = x.text_property(*window, "WM_NAME");
     if (name != title)
         return path + " opened a window titled \"" + name.value_or("") + "\", not \"" + title + "\"";
-    const auto image = x.wait_for_image(
-        *window, [&](const Image &i) { return !i.any(white) || !program.running(); }, frame_timeout);
+    // Until it is drawn, or the program and then the X server rest.
+    RestWatch watch(program.pid()), server(desktop.x_server_pid());
+    auto image = x.wait_for_image(
+        *window, [&](const Image &i) { return !i.any(white) || !program.running() || watch.rests(); },
+        frame_timeout);
+    if (image && image->any(white) && wait_until([&] { return server.rests(); }, 2s))
+        image = x.capture(*window);
     if (image)
         save(*image, dir, "first-shown.png", "The window as first shown", submission);
     if (!program.running())
@@ -99,12 +104,14 @@ void points_pictures(Submission &submission, const std::string &dir)
         if (width != 500)
             x.resize(*window, width, height);
         // A frame at this size: one to three spots, the points or whatever
-        // the program draws in their place.
+        // the program draws in their place; or whatever is there once the
+        // program rests.
+        RestWatch watch(program.pid());
         const auto image = x.wait_for_image(
             *window,
-            [w = width, h = height](const Image &i) {
+            [&, w = width, h = height](const Image &i) {
                 const auto found = spots(i, black).size();
-                return i.width == w && i.height == h && found > 0 && found <= 3;
+                return i.width == w && i.height == h && ((found > 0 && found <= 3) || watch.rests());
             },
             frame_timeout);
         if (!image || image->width != width)
