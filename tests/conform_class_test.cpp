@@ -35,7 +35,8 @@ static const ClassRun &class_run()
             spawn.argv.emplace_back("--source");
             spawn.argv.push_back(source);
         }
-        for (const char *copy : {"no_flush", "white_points_of_size_4", "quits_on_a_key", "leaks_each_frame"}) {
+        for (const char *copy :
+             {"no_flush", "white_points_of_size_4", "quits_on_a_key", "window_500_by_501", "leaks_each_frame"}) {
             spawn.argv.emplace_back("--program");
             spawn.argv.push_back(std::string(COPIES_BIN_DIR) + "/" + copy);
         }
@@ -96,6 +97,10 @@ static const Expected expected[] = {
      {"window", "command line", "ending", "faults", "input", "memory"},
      {{"calls", {"white", "glPointSize(4)"}}, {"image", {"white", "4 x 4"}}, {"geometry", {"4 x 4"}}}},
     {"quits_on_a_key", {"input"}, all_but({"input"})},
+    {"window_500_by_501",
+     {"window"},
+     {"image", "calls", "command line", "ending", "faults", "input", "memory"},
+     {{"window", {"501"}}}},
     {"leaks_each_frame",
      {"memory"},
      {"window", "image", "geometry", "calls", "command line", "ending", "faults", "input"},

@@ -30,6 +30,8 @@ protected:
     void SetUp() override
     {
         NEEDS(start_and_wait_for_window({{}, {WHITE_POINTS_PRELOAD}, {}}), "a window (window)");
+        NEEDS(wait_until_handled(), "a program that waits for events (load)");
+        NEEDS(window_is(500, 500), "a 500 x 500 window (window)");
         const Layout &layout = current_case();
         if (layout.width != 500 || layout.height != 500) {
             // Known limitation of Mesa 22.3's llvmpipe on X (drisw): when a

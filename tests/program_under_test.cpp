@@ -244,6 +244,17 @@ static std::string seen_points(const Image &image, const std::vector<Pixel> &exp
     return "lit: " + describe(lit) + "; expected " + describe(expected);
 }
 
+::testing::AssertionResult ProgramTest::window_is(int width, int height)
+{
+    const auto g = x.geometry(window);
+    if (!g)
+        return ::testing::AssertionFailure() << "the window went away";
+    if (g->width != width || g->height != height)
+        return ::testing::AssertionFailure()
+               << "the window is " << g->width << " x " << g->height << ", not " << width << " x " << height;
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult ProgramTest::wait_until_all(Rgb colour, Clock::duration timeout)
 {
     const auto image = wait_for_image([&](const Image &i) { return i.all(colour); }, timeout);

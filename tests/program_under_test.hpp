@@ -100,6 +100,8 @@ protected:
     // what it was sent; returns the last image read.
     std::optional<harness::Image> wait_for_image(const std::function<bool(const harness::Image &)> &condition,
                                                  std::chrono::steady_clock::duration timeout = frame_timeout);
+    // Whether the window's client area is that size, for a check that needs it.
+    ::testing::AssertionResult window_is(int width, int height);
     // Waits until every pixel of the window is `colour`.
     ::testing::AssertionResult wait_until_all(harness::Rgb colour,
                                               std::chrono::steady_clock::duration timeout = frame_timeout);

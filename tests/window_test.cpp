@@ -29,8 +29,8 @@ TEST_P(Window_, ClientAreaIs500By500AndShown)
     const auto shown = wait_until([&] { return x.geometry(window) && x.geometry(window)->viewable; }, window_timeout);
     ASSERT_TRUE(shown) << "the window was never mapped";
     const auto g = x.geometry(window);
-    EXPECT_EQ(g->width, 500);
-    EXPECT_EQ(g->height, 500);
+    EXPECT_TRUE(g->width == 500 && g->height == 500)
+        << "the client area is " << g->width << " x " << g->height << ", not 500 x 500";
     EXPECT_EQ(x.client_windows().size(), 1U) << "the program opens one window only";
 }
 

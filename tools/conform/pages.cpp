@@ -53,7 +53,7 @@ static const char *const style =
     "table{border-collapse:collapse;margin:1em 0}td,th{border:1px solid #999;padding:.3em .6em;text-align:left;"
     "vertical-align:top}a{color:inherit}.PASS{background:#cfc;color:#060}.FAIL{background:#fcc;color:#900}"
     ".NOT-CHECKED{background:#eee;color:#555}.TIMEOUT,.CRASH{background:#fc9;color:#730}"
-    "td.PASS,td.FAIL,td.NOT-CHECKED,td.TIMEOUT,td.CRASH{font-weight:bold}"
+    "td.PASS,td.FAIL,td.NOT-CHECKED,td.TIMEOUT,td.CRASH{font-weight:bold;white-space:nowrap}"
     "figure{display:inline-block;margin:1em;vertical-align:top;max-width:100%}"
     "img{image-rendering:pixelated;border:1px solid #999;max-width:100%}figcaption{max-width:40em}"
     "pre{background:#fff;border:1px solid #ccc;padding:.5em;overflow:auto;max-height:30em}</style>";
