@@ -71,7 +71,8 @@ protected:
         seen.initial_state = x.initial_state(window);
         x.paint(window, white);
         x.expose(window);
-        const auto image = wait_for_image([&](const Image &i) { return like ? same(i, *like) : i.all(black); });
+        const auto image =
+            wait_for_image([&](const Image &i) { return like != nullptr ? same(i, *like) : i.all(black); });
         if (!image)
             return ::testing::AssertionFailure() << "the window could not be read";
         seen.image = *image;

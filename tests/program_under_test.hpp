@@ -77,12 +77,14 @@ struct Launch {
 };
 
 class ProgramTest : public ::testing::Test {
+public:
+    ProgramTest(const ProgramTest &) = delete;
+    ProgramTest &operator=(const ProgramTest &) = delete;
+
 protected:
     // Most checks run on a bare X server; the desktop tests pick theirs.
     explicit ProgramTest(const char *behaviour, harness::DesktopKind kind = harness::DesktopKind::Bare);
     ~ProgramTest() override;
-    ProgramTest(const ProgramTest &) = delete;
-    ProgramTest &operator=(const ProgramTest &) = delete;
 
     // Starts the program; does not wait for anything.
     harness::ChildProcess &start(const Launch &launch = {});

@@ -17,6 +17,8 @@ static const std::string title = "GLUT: Exercicio 1";
 static constexpr auto window_timeout = 10s;
 static constexpr auto frame_timeout = 10s;
 static constexpr auto exit_timeout = 5s;
+// Once the program rests, how long the X server gets to draw what it was sent.
+static constexpr auto settle_timeout = std::chrono::seconds(2);
 
 static void save(const Image &image, const std::string &dir, const std::string &file, const std::string &caption,
                  Submission &submission)
@@ -62,9 +64,8 @@ std::string first_look(Submission &submission, const std::string &dir)
     // Until it is drawn, or the program and then the X server rest.
     RestWatch watch(program.pid()), server(desktop.x_server_pid());
     auto image = x.wait_for_image(
-        *window, [&](const Image &i) { return !i.any(white) || !program.running() || watch.rests(); },
-        frame_timeout);
-    if (image && image->any(white) && wait_until([&] { return server.rests(); }, 2s))
+        *window, [&](const Image &i) { return !i.any(white) || !program.running() || watch.rests(); }, frame_timeout);
+    if (image && image->any(white) && wait_until([&] { return server.rests(); }, settle_timeout))
         image = x.capture(*window);
     if (image)
         save(*image, dir, "first-shown.png", "The window as first shown", submission);
