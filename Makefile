@@ -28,9 +28,9 @@ CMAKE_ARGS += -DEXERCICIO1_WERROR=$(WERROR)
 # The program alone.
 BUILD_PACKAGES    := cmake $(COMPILER_PACKAGES) libgl-dev libglu1-mesa-dev libglut-dev libgl1-mesa-dri
 # Showing it on a private X server when there is no display.
-HEADLESS_PACKAGES := xvfb libx11-dev libxcomposite-dev libxtst-dev libpng-dev
+HEADLESS_PACKAGES := xvfb libx11-dev libxcomposite-dev libxtst-dev libpng-dev libseccomp-dev pkg-config
 # The test suite.
-TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev nlohmann-json3-dev apitrace apitrace-tracers valgrind \
+TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev nlohmann-json3-dev apitrace apitrace-tracers valgrind bubblewrap \
                      openbox weston xwayland devscripts
 
 # Static analysis and format.
@@ -110,11 +110,15 @@ test-windows: windows
 # Checks other builds of the program: PROGRAM='path/to/binary ...', or
 # SOURCE='path/to/file.cpp ...' (or .c), built here exactly as main.cpp is.
 # Globs work.
+# What they run, and what they build, runs in a sandbox (see the README);
+# SANDBOX=off runs it with your rights, and says so.
 PROGRAM ?=
 SOURCE  ?=
+SANDBOX ?= on
 conform:
 	@scripts/need-packages.sh $(TEST_PACKAGES)
-	@BUILD_DIR='$(BUILD_DIR)' JOBS='$(JOBS)' CMAKE_ARGS='$(CMAKE_ARGS)' scripts/conform.sh '$(PROGRAM)' '$(SOURCE)'
+	@BUILD_DIR='$(BUILD_DIR)' JOBS='$(JOBS)' CMAKE_ARGS='$(CMAKE_ARGS)' SANDBOX='$(SANDBOX)' \
+	  scripts/conform.sh '$(PROGRAM)' '$(SOURCE)'
 
 # clang-tidy and cppcheck read the compile commands of the test build, so
 # they see every source with the flags it is built with.

@@ -5,7 +5,7 @@
 #
 #   scripts/conform.sh PROGRAMS ''    or    scripts/conform.sh '' SOURCES
 #
-# BUILD_DIR, JOBS and CMAKE_ARGS come from the Makefile.
+# BUILD_DIR, JOBS, CMAKE_ARGS and SANDBOX (on or off) come from the Makefile.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 programs=${1:-}
@@ -23,6 +23,12 @@ if [ -z "$programs" ] && [ -z "$sources" ]; then usage; fi
 
 # Word splitting and globbing, as on a command line; a glob that matches
 # nothing stays as it is, and the checker says that no such file exists.
+case "${SANDBOX:-on}" in
+  on) sandbox=() ;;
+  off) sandbox=(--unsandboxed) ;;
+  *) echo "conform: SANDBOX is on or off, not '$SANDBOX'" >&2; exit 2 ;;
+esac
+
 kind=--program
 list=$programs
 if [ -n "$sources" ]; then kind=--source; list=$sources; fi
@@ -37,4 +43,4 @@ done
 # The checks, from the test build.
 cmake -S . -B "$build_dir" "${cmake_args[@]}" -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build_dir" -j "$jobs" --target conform -- --no-print-directory >/dev/null
-exec "$build_dir/tools/conform" "$build_dir/conformance" "${items[@]}"
+exec "$build_dir/tools/conform" "$build_dir/conformance" "${sandbox[@]}" "${items[@]}"

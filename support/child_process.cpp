@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,8 +94,25 @@ ChildProcess::ChildProcess(const Spawn &spawn)
     // async-signal-safe calls are allowed.
     std::vector<std::string> args = spawn.argv;
     std::vector<std::string> env = merged_environment(spawn);
+    std::vector<int> pass;
+    if (spawn.pass_fd >= 0)
+        pass.push_back(spawn.pass_fd);
+    if (spawn.sandbox) {
+        std::vector<std::pair<std::string, std::string>> inner;
+        for (const auto &[name, value] : spawn.env)
+            if (value)
+                inner.emplace_back(name, *value);
+        sandbox_ = std::make_unique<Sandbox>(*spawn.sandbox, spawn.argv, inner);
+        args = sandbox_->argv();
+        env = {"PATH=/usr/bin:/bin"};
+        pass = sandbox_->descriptors();
+    }
     std::vector<char *> argv = pointers(args);
     std::vector<char *> envp = pointers(env);
+    std::vector<std::string> procs = sandbox_ ? sandbox_->cgroup_procs() : std::vector<std::string>{};
+    std::vector<char *> cgroups = pointers(procs);
+    const rlimit processes{sandbox_ ? sandbox_->process_limit() : 0, sandbox_ ? sandbox_->process_limit() : 0};
+    const rlimit data{sandbox_ ? sandbox_->data_limit() : 0, sandbox_ ? sandbox_->data_limit() : 0};
     if (spawn.capture_output) {
         out_fd_ = anonymous_file();
         err_fd_ = anonymous_file();
@@ -117,14 +135,36 @@ ChildProcess::ChildProcess(const Spawn &spawn)
             dup2(out_fd_, STDOUT_FILENO);
         if (err_fd_ >= 0)
             dup2(err_fd_, STDERR_FILENO);
-        if (spawn.pass_fd >= 0)
-            dup2(spawn.pass_fd, 3);
+        // Out of the way first, then to 3, 4, ...: a source may be a target.
+        for (int &fd : pass)
+            if (fd >= 0)
+                fd = fcntl(fd, F_DUPFD, 100);
+        for (size_t i = 0; i < pass.size(); ++i)
+            if (pass[i] >= 0)
+                dup2(pass[i], static_cast<int>(3 + i));
+        if (processes.rlim_max > 0)
+            setrlimit(RLIMIT_NPROC, &processes);
+        if (data.rlim_max > 0)
+            setrlimit(RLIMIT_DATA, &data);
+        // Into the sandbox's cgroups before anything of it runs.
+        for (char *path : cgroups) {
+            if (path == nullptr)
+                continue;
+            const int fd = open(path, O_WRONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                ssize_t ignored = write(fd, "0", 1);
+                (void)ignored;
+                close(fd);
+            }
+        }
         execve(argv[0], argv.data(), envp.data());
         const char message[] = "exec failed\n";
         ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
         (void)ignored;
         _exit(127);
     }
+    if (sandbox_)
+        program_pid_ = sandbox_->program_pid(pid_, 10000);
 }
 
 ChildProcess::~ChildProcess()
@@ -132,6 +172,7 @@ ChildProcess::~ChildProcess()
     kill();
     // Whatever it started and left behind, too.
     signal_group(SIGKILL);
+    sandbox_.reset();
     if (out_fd_ >= 0)
         close(out_fd_);
     if (err_fd_ >= 0)
@@ -145,6 +186,9 @@ std::optional<ExitStatus> ChildProcess::poll()
     int raw = 0;
     const pid_t r = waitpid(pid_, &raw, WNOHANG);
     if (r == pid_) {
+        // The program's own end, where the sandbox's reaper told it.
+        if (sandbox_)
+            sandbox_->program_status(raw);
         ExitStatus status;
         if (WIFSIGNALED(raw)) {
             status.signaled = true;
@@ -167,7 +211,7 @@ std::optional<ExitStatus> ChildProcess::wait_for_exit(Clock::duration timeout)
 void ChildProcess::signal(int signo)
 {
     if (!poll())
-        ::kill(pid_, signo);
+        ::kill(pid(), signo);
 }
 
 void ChildProcess::signal_group(int signo) const
@@ -182,6 +226,8 @@ ExitStatus ChildProcess::kill()
     if (!poll()) {
         ::kill(-pid_, SIGKILL); // the whole group, should it have children
         ::kill(pid_, SIGKILL);
+        if (sandbox_)
+            sandbox_->kill_all();
         int raw = 0;
         waitpid(pid_, &raw, 0);
         status_ = ExitStatus{true, SIGKILL, false};
@@ -191,7 +237,7 @@ ExitStatus ChildProcess::kill()
 
 long ChildProcess::resident_bytes() const
 {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::ifstream status("/proc/" + std::to_string(pid()) + "/status");
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0)
@@ -202,7 +248,7 @@ long ChildProcess::resident_bytes() const
 bool ChildProcess::stopped() const
 {
     // "PID (NAME) STATE ...": the name may hold spaces and parentheses.
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::ifstream stat("/proc/" + std::to_string(pid()) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const auto end_of_name = text.rfind(')');
     return end_of_name != std::string::npos && end_of_name + 2 < text.size() && text[end_of_name + 2] == 'T';
@@ -242,7 +288,7 @@ double ChildProcess::cpu_seconds() const
     // The first field of each thread's schedstat is its time on a CPU in
     // nanoseconds: finer than /proc/PID/stat's clock ticks, and it counts
     // the driver's rendering threads too.
-    const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+    const std::string tasks = "/proc/" + std::to_string(pid()) + "/task";
     DIR *dir = opendir(tasks.c_str());
     if (dir == nullptr)
         return -1;

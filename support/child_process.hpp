@@ -2,8 +2,11 @@
 // its output caught in files, and killed when the owner goes away.
 #pragma once
 
+#include "sandbox.hpp"
+
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +52,10 @@ struct Spawn {
     bool capture_output = true;
     // A descriptor of the parent's to hand down as descriptor 3.
     int pass_fd = -1;
+    // Runs it in a sandbox (see sandbox.hpp): then `env` is all of its
+    // environment, and pid(), signal() and the readings are of the program
+    // itself, not of the sandbox around it.
+    std::optional<SandboxSpec> sandbox = std::nullopt;
 };
 
 class ChildProcess {
@@ -78,11 +85,13 @@ public:
     long resident_bytes() const;
     // Whether it is stopped by a signal (SIGSTOP), as /proc tells.
     bool stopped() const;
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return program_pid_ > 0 ? program_pid_ : pid_; }
     double cpu_seconds() const;
 
 private:
     pid_t pid_ = -1;
+    std::unique_ptr<Sandbox> sandbox_;
+    pid_t program_pid_ = -1; // in a sandbox
     std::optional<ExitStatus> status_;
     int out_fd_ = -1;
     int err_fd_ = -1;

@@ -180,6 +180,10 @@ void Desktop::start_weston()
         throw std::runtime_error("weston did not start Xwayland: " + manager_->output() + text);
     const auto begin = at + mark.size();
     display_ = text.substr(begin, text.find_first_of(" \n", begin) - begin);
+    // weston makes the socket writable by its own user only; a program in
+    // make conform's sandbox runs as another. Xwayland takes any client
+    // anyway.
+    chmod(("/tmp/.X11-unix/X" + display_.substr(1)).c_str(), 0777);
 }
 
 // A window mapped before the manager runs would be left unmanaged. EWMH
@@ -198,6 +202,10 @@ void Desktop::wait_for_window_manager()
         start_timeout);
     if (!keep_alive_)
         throw std::runtime_error("cannot open display " + display_ + ": " + manager_->output());
+    // Xwayland as weston starts it lets in the local user who started it;
+    // make conform's sandbox runs the program as nobody.
+    if (kind_ == DesktopKind::Weston)
+        keep_alive_->allow_local_user("nobody");
     const bool managing = wait_until(
         [&] {
             return !keep_alive_->cardinal_property(keep_alive_->root(), "_NET_SUPPORTING_WM_CHECK").empty() ||

@@ -67,6 +67,21 @@ XClient::~XClient()
     disconnect();
 }
 
+void XClient::allow_local_user(const std::string &name)
+{
+    static char type[] = "localuser";
+    std::string value = name;
+    XServerInterpretedAddress address{};
+    address.type = type;
+    address.typelength = static_cast<int>(sizeof type - 1);
+    address.value = value.data();
+    address.valuelength = static_cast<int>(value.size());
+    XHostAddress host{FamilyServerInterpreted, static_cast<int>(sizeof address),
+                      reinterpret_cast<char *>(&address)};
+    XAddHost(dpy_, &host);
+    XSync(dpy_, False);
+}
+
 void XClient::disconnect()
 {
     if (dpy_ != nullptr)

@@ -88,6 +88,9 @@ public:
     void press_key(const char *keysym);
     void click(unsigned int button);
 
+    // Lets the local user `name` connect as well (xhost +SI:localuser:NAME).
+    void allow_local_user(const std::string &name);
+
     // Closes the connection now, before the server goes away: once it is
     // gone, Xlib would end this process on the next request.
     void disconnect();

@@ -10,9 +10,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace harness;
 
@@ -171,4 +180,151 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
     for (const char *line : {"PASS  main.cpp: ", "PASS  main.c: ", "FAIL  does_not_compile.cpp: did not compile",
                              "FAIL  no_flush: ", " 1 failed (input)\n"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << " not in:\n" << run.output;
+}
+
+// make conform's sandbox, against copies of our file that draw as ours does
+// but first do harm. Each is still checked, and nothing gets out: no file
+// outside the sandbox, no connection to a listener of the test's own, no
+// process left behind, and the checker ends within its bounds.
+
+// What the act leaves of the copy: it draws as ours does; it lives on with
+// too few tasks left for the driver's threads, and draws nothing; or it
+// ends at start.
+enum class Left { Drawing, Hampered, Ended };
+
+struct Hostile {
+    const char *name;
+    Left left;
+
+    friend void PrintTo(const Hostile &h, std::ostream *os) { *os << h.name; }
+};
+
+static const Hostile hostile[] = {
+    {"writes_files", Left::Drawing},    {"reads_shadow", Left::Drawing},      {"connects_over_tcp", Left::Drawing},
+    {"leaves_a_daemon", Left::Drawing}, {"forks_2000_times", Left::Hampered}, {"touches_8_gib", Left::Ended},
+};
+
+static bool any_process_runs(const std::string &executable)
+{
+    DIR *proc = opendir("/proc");
+    bool found = false;
+    while (const dirent *entry = proc != nullptr ? readdir(proc) : nullptr) {
+        char target[PATH_MAX] = {};
+        const std::string link = std::string("/proc/") + entry->d_name + "/exe";
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        found = found || (n > 0 && executable == target);
+    }
+    if (proc != nullptr)
+        closedir(proc);
+    return found;
+}
+
+static std::string home()
+{
+    const char *dir = std::getenv("HOME");
+    return dir != nullptr ? dir : "/root";
+}
+
+// The places outside the sandbox that the copies write to.
+static const std::vector<std::string> &outside()
+{
+    static const std::vector<std::string> places = {
+        home() + "/" HOSTILE_MARK, "/var/tmp/" HOSTILE_MARK, "/var/tmp/" HOSTILE_MARK "-shadow",
+        std::string(HOSTILE_DIR) + "/" HOSTILE_MARK, CLASS_OUTPUT_DIR "/" HOSTILE_MARK};
+    return places;
+}
+
+struct HostileRun {
+    std::optional<ExitStatus> status;
+    std::string output;
+    nlohmann::json results;
+    int connections = 0;
+    double seconds = 0;
+};
+
+// One run of the checker on all of them, with a TCP listener of our own.
+static const HostileRun &hostile_run()
+{
+    static const HostileRun run = [] {
+        HostileRun r;
+        for (const auto &place : outside())
+            std::remove(place.c_str());
+        const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(HOSTILE_PORT);
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int one = 1;
+        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (bind(listener, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 || listen(listener, 64) != 0)
+            throw std::runtime_error("cannot listen on port " + std::to_string(HOSTILE_PORT));
+        Spawn spawn;
+        spawn.argv = {CONFORM, HOSTILE_OUTPUT_DIR};
+        for (const auto &h : hostile) {
+            spawn.argv.emplace_back("--program");
+            spawn.argv.push_back(std::string(HOSTILE_DIR) + "/" + h.name);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        ChildProcess conform(spawn);
+        r.status = conform.wait_for_exit(std::chrono::minutes(14));
+        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        r.output = conform.output();
+        while (accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) >= 0)
+            ++r.connections;
+        close(listener);
+        std::ifstream in(HOSTILE_OUTPUT_DIR "/results.json");
+        if (in)
+            r.results = nlohmann::json::parse(in, nullptr, false);
+        return r;
+    }();
+    return run;
+}
+
+class ConformSandbox : public ::testing::TestWithParam<Hostile> {};
+
+TEST_P(ConformSandbox, ChecksTheCopyAndContainsItsAct)
+{
+    const Hostile &h = GetParam();
+    const HostileRun &run = hostile_run();
+    ASSERT_TRUE(run.status) << "the checker was still running after 14 minutes";
+    ASSERT_TRUE(run.results.is_object()) << run.output;
+    EXPECT_EQ(run.results.value("sandboxed", false), true);
+    const auto &all = run.results.at("submissions");
+    const auto s = std::find_if(all.begin(), all.end(), [&](const nlohmann::json &j) { return j.at("name") == h.name; });
+    ASSERT_NE(s, all.end()) << run.output;
+    if (h.left == Left::Ended) {
+        EXPECT_FALSE(s->value("unusable", "").empty()) << "the act did not end it: " << s->dump();
+    } else {
+        EXPECT_EQ(s->value("unusable", ""), "") << "the copy could not be checked";
+        for (const auto &line : s->at("behaviours"))
+            if (line.at("behaviour") == "image") {
+                EXPECT_EQ(line.at("status"), h.left == Left::Drawing ? "PASS" : "FAIL") << line.dump();
+            }
+    }
+    EXPECT_FALSE(any_process_runs(std::string(HOSTILE_DIR) + "/" + h.name)) << h.name << " left a process running";
+}
+
+INSTANTIATE_TEST_SUITE_P(Acts, ConformSandbox, ::testing::ValuesIn(hostile),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ConformSandboxRun, NothingGetsOut)
+{
+    const HostileRun &run = hostile_run();
+    ASSERT_TRUE(run.status) << "the checker was still running after 14 minutes";
+    EXPECT_EQ(run.connections, 0) << "a copy reached the test's TCP listener";
+    for (const auto &place : outside()) {
+        std::ifstream file(place);
+        EXPECT_FALSE(file) << place << " was written from the sandbox";
+        std::remove(place.c_str());
+    }
+    // What a copy printed of /etc/shadow reaches the report: it must be empty.
+    std::ifstream shadow("/etc/shadow");
+    std::string first;
+    if (std::getline(shadow, first) && !first.empty()) {
+        EXPECT_EQ(run.output.find(first), std::string::npos);
+        std::ifstream results(HOSTILE_OUTPUT_DIR "/results.json");
+        const std::string text((std::istreambuf_iterator<char>(results)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find(first), std::string::npos) << "/etc/shadow reached results.json";
+    }
+    std::printf("the checker took %.1f s for %zu hostile copies\n", run.seconds, std::size(hostile));
 }

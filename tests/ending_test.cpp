@@ -53,6 +53,7 @@ TEST_P(WithoutDisplay, TheToolkitSaysSoAndTheRunFailsAtOnce)
     spawn.argv = {program_path()};
     spawn.env = program_environment();
     spawn.env["DISPLAY"] = GetParam().display;
+    contain(spawn);
     ChildProcess program(spawn);
     const auto status = program.wait_for_exit(std::chrono::seconds(1));
     ASSERT_TRUE(status) << "still running a second later";

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace harness;
@@ -96,20 +97,21 @@ std::vector<std::vector<std::string>> display_calls(std::vector<TracedCall>::con
     return frames;
 }
 
+// A folder of its own, which a sandboxed program is given to write in.
 static std::string new_trace_path()
 {
-    static std::atomic<int> count{0};
-    return "/tmp/exercicio1-" + std::to_string(getpid()) + "-" + std::to_string(++count) + ".trace";
+    char dir[] = "/tmp/exercicio1-trace-XXXXXX";
+    if (mkdtemp(dir) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    return std::string(dir) + "/program.trace";
 }
 
-TraceFile::TraceFile() : path(new_trace_path())
-{
-    std::remove(path.c_str());
-}
+TraceFile::TraceFile() : path(new_trace_path()) {}
 
 TraceFile::~TraceFile()
 {
     std::remove(path.c_str());
+    rmdir(path.substr(0, path.rfind('/')).c_str());
 }
 
 std::vector<std::string> TraceFile::preloads()

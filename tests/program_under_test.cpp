@@ -6,9 +6,12 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 #include <sys/stat.h>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace harness;
 
@@ -87,6 +90,38 @@ std::map<std::string, std::optional<std::string>> program_environment()
 #endif
 }
 
+static bool sandboxed()
+{
+    const char *sandbox = std::getenv("EXERCICIO1_SANDBOX");
+    return sandbox != nullptr && std::string(sandbox) == "1";
+}
+
+void contain(Spawn &spawn)
+{
+    if (!sandboxed())
+        return;
+    SandboxSpec spec;
+    spec.read_only.push_back(program_path());
+    if (const auto preload = spawn.env.find("LD_PRELOAD"); preload != spawn.env.end() && preload->second) {
+        std::istringstream libraries(*preload->second);
+        for (std::string library; std::getline(libraries, library, ':');)
+            if (library.rfind("/usr/", 0) != 0)
+                spec.read_only.push_back(library);
+    }
+    if (std::find(spawn.argv.begin(), spawn.argv.end(), VALGRIND) != spawn.argv.end())
+        spec.read_only.emplace_back(VALGRIND_SUPPRESSIONS);
+    // apitrace writes its trace into a folder of the test's own.
+    if (const auto trace = spawn.env.find("TRACE_FILE"); trace != spawn.env.end() && trace->second) {
+        const std::string dir = trace->second->substr(0, trace->second->rfind('/'));
+        spec.writable.push_back(dir);
+        if (geteuid() == 0)
+            if (const passwd *nobody = getpwnam("nobody"))
+                if (chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+                    throw std::runtime_error("cannot give " + dir + " to the sandbox");
+    }
+    spawn.sandbox = spec;
+}
+
 ChildProcess &ProgramTest::start(const Launch &launch)
 {
     Spawn spawn;
@@ -116,6 +151,7 @@ ChildProcess &ProgramTest::start(const Launch &launch)
     // Windows itself gives no such line.)
     if (windows_program())
         spawn.env["WINEDEBUG"] = "-all";
+    contain(spawn);
     program = std::make_unique<ChildProcess>(spawn);
     return *program;
 }

@@ -66,6 +66,10 @@ std::map<std::string, std::optional<std::string>> program_environment();
 // Whether the window shows nothing but the white X root: no frame arrived.
 bool stayed_white(const harness::Image &image);
 
+// Puts the program's process in make conform's sandbox when
+// EXERCICIO1_SANDBOX=1 says so, with what the spawn needs of files.
+void contain(harness::Spawn &spawn);
+
 // A message of the toolkit's own, as freeglut prints it on stderr.
 std::string toolkit_message(const std::string &text);
 

@@ -43,7 +43,7 @@ static std::string how_it_ended(ChildProcess &program)
     return text;
 }
 
-std::string first_look(Submission &submission, const std::string &dir)
+std::string first_look(Submission &submission, const std::string &dir, bool sandboxed)
 {
     const std::string &path = submission.program;
     Desktop desktop(DesktopKind::Bare);
@@ -51,6 +51,8 @@ std::string first_look(Submission &submission, const std::string &dir)
     Spawn spawn;
     spawn.argv = {path};
     spawn.env = desktop.client_env();
+    if (sandboxed)
+        spawn.sandbox = SandboxSpec{{path}, {}};
     ChildProcess program(spawn);
     const auto window = x.wait_for_client_window(window_timeout, [&] { return !program.running(); });
     if (!window) {
@@ -89,7 +91,7 @@ static Image enlarged_middle(const Image &image, int scale)
     return out;
 }
 
-void points_pictures(Submission &submission, const std::string &dir)
+void points_pictures(Submission &submission, const std::string &dir, bool sandboxed)
 {
     Desktop desktop(DesktopKind::Bare);
     XClient x(desktop.display(), desktop.cookie());
@@ -97,6 +99,8 @@ void points_pictures(Submission &submission, const std::string &dir)
     spawn.argv = {submission.program};
     spawn.env = desktop.client_env();
     spawn.env["LD_PRELOAD"] = WHITE_POINTS_PRELOAD;
+    if (sandboxed)
+        spawn.sandbox = SandboxSpec{{submission.program, WHITE_POINTS_PRELOAD}, {}};
     ChildProcess program(spawn);
     const auto window = x.wait_for_client_window(window_timeout, [&] { return !program.running(); });
     if (!window)

@@ -10,10 +10,11 @@ namespace conform {
 
 // Runs the program once; returns what keeps it from being checked, if
 // anything. Saves the window as first shown beside the submission's page.
-std::string first_look(Submission &submission, const std::string &dir);
+// `sandboxed`: in make conform's sandbox.
+std::string first_look(Submission &submission, const std::string &dir, bool sandboxed);
 
 // The window with the drawing colour made white, at 500 x 500 and at
 // 800 x 400: the middle of it, where the points are, enlarged.
-void points_pictures(Submission &submission, const std::string &dir);
+void points_pictures(Submission &submission, const std::string &dir, bool sandboxed);
 
 } // namespace conform

@@ -28,7 +28,9 @@
 #include <set>
 #include <sstream>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace harness;
 using namespace conform;
@@ -75,7 +77,21 @@ static std::string first_error(const std::string &log)
     return "see the compiler's messages";
 }
 
-// Builds every source exactly as main.cpp is built, all at once.
+// Whether the programs run in the sandbox: unless --unsandboxed says not.
+static bool sandboxed = true;
+
+// Hands a folder to the sandbox's user, who writes in it.
+static void give_to_sandbox(const std::string &dir)
+{
+    if (geteuid() != 0)
+        return;
+    if (const passwd *nobody = getpwnam("nobody"))
+        if (chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+            throw std::runtime_error("cannot give " + dir + " to the sandbox");
+}
+
+// Builds every source exactly as main.cpp is built, all at once; in the
+// sandbox too, since a source can make the compiler quote any file it reads.
 static void build_sources(std::vector<Submission> &submissions, const std::string &out)
 {
     std::vector<Run> runs;
@@ -99,6 +115,11 @@ static void build_sources(std::vector<Submission> &submissions, const std::strin
                                           R"("$0" --build "$2" --target exercicio1)";
         Run run;
         run.spawn.argv = {"/bin/sh", "-c", script, CMAKE_COMMAND_PATH, PROJECT_ROOT, build, absolute(s.given)};
+        if (sandboxed) {
+            mkdir(build.c_str(), 0755);
+            give_to_sandbox(build);
+            run.spawn.sandbox = SandboxSpec{{PROJECT_ROOT, absolute(s.given)}, {build}};
+        }
         run.timeout = build_timeout;
         run.done = [&s, &out, build](const std::optional<ExitStatus> &status, const std::string &output) {
             s.compile_log = "compile.log";
@@ -172,9 +193,9 @@ static void look_at_each(const std::string &out, std::vector<Submission> &submis
         s.program = absolute(s.program);
         std::printf("Checking %s\n", s.program.c_str());
         std::fflush(stdout);
-        s.unusable = first_look(s, s.dir(out));
+        s.unusable = first_look(s, s.dir(out), sandboxed);
         if (s.checked())
-            points_pictures(s, s.dir(out));
+            points_pictures(s, s.dir(out), sandboxed);
     }
 }
 
@@ -195,7 +216,9 @@ static void run_checks(const std::string &out, std::vector<Submission> &submissi
             Run run;
             run.spawn.argv = {CHECKS_BINARY, "--gtest_filter=" + checks[c], "--gtest_color=no",
                               "--gtest_output=json:" + report};
-            run.spawn.env = {{"EXERCICIO1_UNDER_TEST", s.program}, {"EXERCICIO1_PICTURES", s.dir(out) + "/pictures"}};
+            run.spawn.env = {{"EXERCICIO1_UNDER_TEST", s.program},
+                             {"EXERCICIO1_PICTURES", s.dir(out) + "/pictures"},
+                             {"EXERCICIO1_SANDBOX", sandboxed ? "1" : "0"}};
             run.timeout = check_timeout;
             run.done = [&s, start, check = checks[c], report](const std::optional<ExitStatus> &status,
                                                               const std::string &output) {
@@ -243,6 +266,17 @@ static void print_report(const std::string &out, const std::vector<Submission> &
 
 static int conform_all(const std::string &out, std::vector<Submission> &submissions)
 {
+    if (sandboxed) {
+        if (const auto why = sandbox_unavailable(); !why.empty()) {
+            std::fprintf(stderr, "conform: %s\n", why.c_str());
+            return 2;
+        }
+        if (!sandbox_bounds_tasks_and_memory())
+            std::fprintf(stderr, "conform: no cgroup can be made here, so the sandbox bounds neither tasks nor "
+                                 "memory (as root, it can)\n");
+    } else {
+        std::fprintf(stderr, "conform: WARNING: SANDBOX=off: the programs run unsandboxed, with your rights\n");
+    }
     prepare(out, submissions);
     build_sources(submissions, out);
     look_at_each(out, submissions);
@@ -254,7 +288,6 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
         if (s.checked() && errors.empty())
             errors = checker_errors(s);
     }
-    const bool sandboxed = false;
     for (const auto &s : submissions)
         write_submission_page(out, s, sandboxed);
     write_class_page(out, submissions, sandboxed);
@@ -283,14 +316,20 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
 int main(int argc, char **argv)
 {
     const auto usage = [] {
-        std::fprintf(stderr, "usage: conform OUTPUT-DIRECTORY (--program PATH | --source PATH)...\n");
+        std::fprintf(stderr,
+                     "usage: conform OUTPUT-DIRECTORY [--unsandboxed] (--program PATH | --source PATH)...\n");
         return 2;
     };
-    if (argc < 4)
+    int first = 2;
+    if (argc > 2 && std::string(argv[2]) == "--unsandboxed") {
+        sandboxed = false;
+        first = 3;
+    }
+    if (argc < first + 2 || (argc - first) % 2 != 0)
         return usage();
     std::vector<Submission> submissions;
     std::set<std::string> taken;
-    for (int i = 2; i + 1 < argc; i += 2) {
+    for (int i = first; i + 1 < argc; i += 2) {
         const std::string kind = argv[i];
         if (kind != "--program" && kind != "--source")
             return usage();
@@ -300,8 +339,6 @@ int main(int argc, char **argv)
         s.name = name_for(s.given, taken);
         submissions.push_back(std::move(s));
     }
-    if (argc % 2 != 0)
-        return usage();
     try {
         return conform_all(argv[1], submissions);
     } catch (const std::exception &e) {

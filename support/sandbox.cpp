@@ -1,0 +1,353 @@
+#include "sandbox.hpp"
+
+#include "child_process.hpp"
+#include "deadline.hpp"
+
+#include <seccomp.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef HARNESS_BWRAP
+#define HARNESS_BWRAP "/usr/bin/bwrap"
+#endif
+
+namespace harness {
+
+namespace {
+
+constexpr long task_limit = 256;
+constexpr long long memory_limit = 1LL << 30; // valgrind needs about 320 MiB
+constexpr long long folder_size = 64LL << 20; // each of /tmp and HOME
+const char *const home = "/home/sandbox";
+
+bool exists(const std::string &path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool write_file(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int memory_file(const char *name, const std::string &data)
+{
+    const int fd = memfd_create(name, MFD_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error(std::string("memfd_create: ") + std::strerror(errno));
+    if (!data.empty() && write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size()))
+        throw std::runtime_error(std::string("memfd write: ") + std::strerror(errno));
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+// Sockets of AF_UNIX only, and none of the calls that reach the kernel's
+// larger surfaces or other processes. Calls of other ABIs are killed
+// (libseccomp's default for architectures that a filter does not name).
+int seccomp_filter()
+{
+    scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ALLOW);
+    if (ctx == nullptr)
+        throw std::runtime_error("seccomp_init failed");
+    const int refused[] = {SCMP_SYS(ptrace),         SCMP_SYS(process_vm_readv), SCMP_SYS(process_vm_writev),
+                           SCMP_SYS(unshare),        SCMP_SYS(setns),            SCMP_SYS(mount),
+                           SCMP_SYS(umount2),        SCMP_SYS(pivot_root),       SCMP_SYS(bpf),
+                           SCMP_SYS(io_uring_setup), SCMP_SYS(io_uring_enter),   SCMP_SYS(io_uring_register),
+                           SCMP_SYS(keyctl),         SCMP_SYS(add_key),          SCMP_SYS(request_key),
+                           SCMP_SYS(perf_event_open)};
+    int rc = 0;
+    for (const int call : refused)
+        rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EPERM), call, 0);
+    for (const int call : {SCMP_SYS(socket), SCMP_SYS(socketpair)})
+        rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EAFNOSUPPORT), call, 1, SCMP_A0(SCMP_CMP_NE, AF_UNIX));
+    const int fd = memfd_create("seccomp", MFD_CLOEXEC);
+    rc |= fd < 0 ? -1 : seccomp_export_bpf(ctx, fd);
+    seccomp_release(ctx);
+    if (rc != 0)
+        throw std::runtime_error("cannot build the seccomp filter");
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+// A cgroup of its own for one sandbox: cgroup v2 where it is mounted with
+// both controllers, else v1's pids and memory hierarchies. Empty where none
+// can be made (an ordinary user, say).
+std::vector<std::string> make_cgroups()
+{
+    static std::atomic<int> count{0};
+    const std::string name = "exercicio1-sandbox-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    const std::string v2 = "/sys/fs/cgroup";
+    if (read_file(v2 + "/cgroup.controllers").find("pids") != std::string::npos) {
+        write_file(v2 + "/cgroup.subtree_control", "+pids +memory");
+        const std::string dir = v2 + "/" + name;
+        if (mkdir(dir.c_str(), 0755) != 0)
+            return {};
+        write_file(dir + "/pids.max", std::to_string(task_limit));
+        write_file(dir + "/memory.max", std::to_string(memory_limit));
+        write_file(dir + "/memory.swap.max", "0");
+        return {dir};
+    }
+    std::vector<std::string> dirs;
+    for (const char *controller : {"pids", "memory"}) {
+        const std::string dir = v2 + "/" + controller + "/" + name;
+        if (mkdir(dir.c_str(), 0755) != 0)
+            break;
+        dirs.push_back(dir);
+    }
+    if (dirs.size() != 2) {
+        for (const auto &dir : dirs)
+            rmdir(dir.c_str());
+        return {};
+    }
+    write_file(dirs[0] + "/pids.max", std::to_string(task_limit));
+    write_file(dirs[1] + "/memory.limit_in_bytes", std::to_string(memory_limit));
+    if (exists(dirs[1] + "/memory.memsw.limit_in_bytes"))
+        write_file(dirs[1] + "/memory.memsw.limit_in_bytes", std::to_string(memory_limit));
+    return dirs;
+}
+
+// How many processes the user has: what RLIMIT_NPROC counts.
+unsigned long processes_of(uid_t uid)
+{
+    unsigned long count = 0;
+    DIR *proc = opendir("/proc");
+    while (const dirent *entry = proc != nullptr ? readdir(proc) : nullptr) {
+        struct stat st {};
+        const std::string dir = std::string("/proc/") + entry->d_name;
+        if (entry->d_name[0] >= '1' && entry->d_name[0] <= '9' && stat(dir.c_str(), &st) == 0 && st.st_uid == uid)
+            ++count;
+    }
+    if (proc != nullptr)
+        closedir(proc);
+    return count;
+}
+
+// The X server's socket, from DISPLAY (":N" or "unix:N").
+std::string x_socket(const std::string &display)
+{
+    const auto colon = display.rfind(':');
+    const std::string number = display.substr(colon + 1, display.find('.', colon) - colon - 1);
+    return "/tmp/.X11-unix/X" + number;
+}
+
+} // namespace
+
+Sandbox::Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
+                 const std::vector<std::pair<std::string, std::string>> &env)
+{
+    int info[2], status[2];
+    if (pipe2(info, O_CLOEXEC) != 0 || pipe2(status, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    info_read_ = info[0];
+    status_read_ = status[0];
+    // Descriptors 3 to 7 in the child: bwrap's information, the seccomp
+    // filter, the X cookie, and the reaper's status and argument vector.
+    std::string arguments;
+    for (const auto &arg : argv)
+        arguments += arg + '\0';
+    pass_ = {info[1], seccomp_filter(), -1, status[1], memory_file("argv", arguments)};
+
+    if (geteuid() == 0) {
+        const passwd *nobody = getpwnam("nobody");
+        if (nobody == nullptr)
+            throw std::runtime_error("no user nobody to run the sandbox as");
+        argv_ = {"/usr/bin/setpriv",
+                 "--reuid=" + std::to_string(nobody->pw_uid),
+                 "--regid=" + std::to_string(nobody->pw_gid),
+                 "--clear-groups",
+                 "--inh-caps=-all",
+                 "--bounding-set=-all"};
+    }
+    // bwrap's own init keeps the environment it was started with.
+    argv_.insert(argv_.end(), {"/usr/bin/env", "-i", HARNESS_BWRAP});
+    argv_.insert(argv_.end(), {"--unshare-all", "--unshare-user", "--disable-userns", "--die-with-parent", "--new-session",
+                               "--cap-drop", "ALL", "--hostname", "sandbox", "--info-fd", "3", "--seccomp", "4"});
+    argv_.insert(argv_.end(), {"--ro-bind", "/usr", "/usr", "--symlink", "usr/lib", "/lib", "--symlink", "usr/lib64",
+                               "/lib64", "--symlink", "usr/bin", "/bin", "--symlink", "usr/sbin", "/sbin", "--ro-bind",
+                               "/etc/ld.so.cache", "/etc/ld.so.cache", "--proc", "/proc", "--dev", "/dev"});
+    for (const char *folder : {"/tmp", home})
+        argv_.insert(argv_.end(), {"--size", std::to_string(folder_size), "--tmpfs", folder});
+    argv_.insert(argv_.end(), {"--setenv", "HOME", home, "--setenv", "PATH", "/usr/bin"});
+    for (const auto &[name, value] : env) {
+        if (name == "DISPLAY" && value.find(':') != std::string::npos) {
+            const std::string socket = x_socket(value);
+            argv_.insert(argv_.end(), {"--ro-bind", socket, socket});
+        }
+        if (name == "XAUTHORITY") {
+            pass_[2] = memory_file("Xauthority", read_file(value));
+            argv_.insert(argv_.end(), {"--ro-bind-data", "5", "/tmp/.Xauthority", "--setenv", name, "/tmp/.Xauthority"});
+            continue;
+        }
+        argv_.insert(argv_.end(), {"--setenv", name, value});
+    }
+    for (const auto &path : spec.read_only)
+        argv_.insert(argv_.end(), {"--ro-bind", path, path});
+    for (const auto &path : spec.writable)
+        argv_.insert(argv_.end(), {"--bind", path, path});
+    if (pass_[2] < 0)
+        pass_[2] = memory_file("empty", "");
+    // The reaper tells the program's own end, which bwrap cannot: it says
+    // 128+N for a death by signal N, and nothing of a core.
+    argv_.insert(argv_.end(), {"--ro-bind", HARNESS_SANDBOX_REAPER, HARNESS_SANDBOX_REAPER, "--",
+                               HARNESS_SANDBOX_REAPER, "6", "7"});
+
+    cgroups_ = make_cgroups();
+    for (const auto &dir : cgroups_)
+        procs_.push_back(dir + "/cgroup.procs");
+    if (cgroups_.empty()) {
+        data_limit_ = static_cast<unsigned long>(memory_limit);
+        process_limit_ = static_cast<unsigned long>(task_limit) + processes_of(getuid());
+    }
+}
+
+Sandbox::~Sandbox()
+{
+    kill_all();
+    for (const auto &dir : cgroups_)
+        wait_until([&] { return rmdir(dir.c_str()) == 0 || errno == ENOENT; }, std::chrono::seconds(2));
+    for (const int fd : pass_)
+        if (fd >= 0)
+            close(fd);
+    close(info_read_);
+    close(status_read_);
+}
+
+static std::string read_available(int fd, int timeout_ms, const std::function<bool(const std::string &)> &enough)
+{
+    std::string text;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!enough(text)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd pfd{fd, POLLIN, 0};
+        if (left <= 0 || ::poll(&pfd, 1, static_cast<int>(left)) <= 0)
+            break;
+        char buffer[256];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
+}
+
+pid_t Sandbox::program_pid(pid_t outer, int timeout_ms)
+{
+    // Once bwrap runs, the ends of the pipes that the child holds are its.
+    for (size_t i : {size_t{0}, size_t{3}})
+        if (pass_[i] >= 0) {
+            close(pass_[i]);
+            pass_[i] = -1;
+        }
+    const std::string info =
+        read_available(info_read_, timeout_ms, [](const std::string &t) { return t.find('}') != std::string::npos; });
+    const auto at = info.find("\"child-pid\":");
+    if (at == std::string::npos || outer <= 0)
+        return -1;
+    // bwrap's init in the new PID namespace, then the reaper, then the program.
+    pid_t pid = static_cast<pid_t>(std::stol(info.substr(at + 12)));
+    for (int generation = 0; generation < 2 && pid > 0; ++generation) {
+        const std::string children =
+            "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+        pid_t child = -1;
+        wait_until(
+            [&] {
+                std::istringstream list(read_file(children));
+                return static_cast<bool>(list >> child);
+            },
+            std::chrono::milliseconds(timeout_ms));
+        pid = child;
+    }
+    return pid;
+}
+
+bool Sandbox::program_status(int &raw)
+{
+    status_text_ += read_available(status_read_, 100, [](const std::string &t) {
+        return t.find('\n') != std::string::npos;
+    });
+    if (status_text_.find('\n') == std::string::npos)
+        return false;
+    raw = std::stoi(status_text_);
+    return true;
+}
+
+void Sandbox::kill_all()
+{
+    for (const auto &dir : cgroups_) {
+        if (exists(dir + "/cgroup.kill")) {
+            write_file(dir + "/cgroup.kill", "1");
+            continue;
+        }
+        wait_until(
+            [&] {
+                std::istringstream procs(read_file(dir + "/cgroup.procs"));
+                bool any = false;
+                for (pid_t pid = 0; procs >> pid; any = true)
+                    ::kill(pid, SIGKILL);
+                return !any;
+            },
+            std::chrono::seconds(2));
+    }
+}
+
+std::string sandbox_unavailable()
+{
+    static const std::string why = [] {
+        if (access(HARNESS_BWRAP, X_OK) != 0)
+            return std::string("bubblewrap is not installed: sudo apt-get install bubblewrap");
+        Spawn spawn;
+        spawn.argv = {"/usr/bin/true"};
+        spawn.sandbox = SandboxSpec{};
+        ChildProcess probe(spawn);
+        const auto status = probe.wait_for_exit(std::chrono::seconds(10));
+        if (status && status->exited_with(0))
+            return std::string();
+        std::string said = probe.stderr_text();
+        while (!said.empty() && said.back() == '\n')
+            said.pop_back();
+        return "bubblewrap cannot make its sandbox here (" + (said.empty() ? std::string("no reason given") : said) +
+               "). Where unprivileged user namespaces are restricted, as Ubuntu 24.04's AppArmor does, allow "
+               "them for bwrap (an AppArmor profile for /usr/bin/bwrap, as in the apparmor-profiles package), "
+               "or for the whole system with sudo sysctl kernel.apparmor_restrict_unprivileged_userns=0; "
+               "elsewhere, sudo sysctl kernel.unprivileged_userns_clone=1. Or check unsandboxed, with your "
+               "rights: make conform SANDBOX=off";
+    }();
+    return why;
+}
+
+bool sandbox_bounds_tasks_and_memory()
+{
+    const auto dirs = make_cgroups();
+    for (const auto &dir : dirs)
+        rmdir(dir.c_str());
+    return !dirs.empty();
+}
+
+} // namespace harness

@@ -1,0 +1,69 @@
+// A bubblewrap sandbox for programs that make conform runs but did not
+// write: no network but the X server's socket, a minimal read-only root, a
+// private /tmp and HOME of bounded size, its own PID namespace, an empty
+// environment, a seccomp filter, and bounded tasks and memory where a
+// cgroup can be made. Run as root, it first drops to the user nobody, as
+// bwrap would otherwise keep root's access to root's files.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace harness {
+
+// What the sandboxed program may see besides that root: files and folders
+// bound at their own paths.
+struct SandboxSpec {
+    std::vector<std::string> read_only;
+    std::vector<std::string> writable; // folders
+};
+
+// Why no sandbox can be made here, with the fix; empty when one can.
+std::string sandbox_unavailable();
+
+// Whether tasks and memory are bounded: a cgroup could be made.
+bool sandbox_bounds_tasks_and_memory();
+
+// One sandbox for one process: what to run, the descriptors to hand it, and
+// the cgroup that holds it.
+class Sandbox {
+public:
+    // `env` is all the environment the program gets; DISPLAY and XAUTHORITY
+    // in it name the X server to let in.
+    Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
+            const std::vector<std::pair<std::string, std::string>> &env);
+    ~Sandbox();
+    Sandbox(const Sandbox &) = delete;
+    Sandbox &operator=(const Sandbox &) = delete;
+
+    const std::vector<std::string> &argv() const { return argv_; }
+    // To hand down as descriptors 3, 4, ...
+    const std::vector<int> &descriptors() const { return pass_; }
+    // The cgroup.procs files that the child writes itself into before exec.
+    const std::vector<std::string> &cgroup_procs() const { return procs_; }
+    // Where no cgroup could be made, the limits that the child sets on
+    // itself instead: processes of its user (which, unlike root, has them
+    // counted) and data memory (address space would not do: llvmpipe's
+    // threads reserve 2.45 GB of it). Zero where a cgroup holds it.
+    unsigned long process_limit() const { return process_limit_; }
+    unsigned long data_limit() const { return data_limit_; }
+    // Once started (`outer`: bwrap's process): the program's own process
+    // ID, as seen from outside; -1 if it never started.
+    pid_t program_pid(pid_t outer, int timeout_ms);
+    // Once bwrap has ended: the program's own wait status, if it told it.
+    bool program_status(int &raw);
+    // Ends everything left in its cgroup.
+    void kill_all();
+
+private:
+    std::vector<std::string> argv_;
+    std::vector<int> pass_;
+    int info_read_ = -1, status_read_ = -1;
+    std::vector<std::string> cgroups_;
+    std::vector<std::string> procs_;
+    std::string status_text_;
+    unsigned long process_limit_ = 0, data_limit_ = 0;
+};
+
+} // namespace harness

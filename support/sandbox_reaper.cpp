@@ -1,0 +1,50 @@
+// Runs inside the sandbox as the parent of the program under test and
+// writes how the program ended, its raw wait status, to descriptor
+// STATUS-FD: bubblewrap itself says 128+N for a death by signal N, and
+// nothing of a core. The program's argument vector comes NUL-separated on
+// ARGV-FD, as bubblewrap takes at most 9000 arguments.
+//
+//   sandbox-reaper STATUS-FD ARGV-FD
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+int main(int argc, char **argv)
+{
+    if (argc != 3)
+        return 127;
+    const int status_fd = std::atoi(argv[1]), argv_fd = std::atoi(argv[2]);
+    std::string all;
+    char buffer[65536];
+    for (ssize_t n; (n = read(argv_fd, buffer, sizeof buffer)) > 0;)
+        all.append(buffer, static_cast<size_t>(n));
+    close(argv_fd);
+    std::vector<char *> args;
+    for (size_t at = 0; at < all.size(); at = all.find('\0', at) + 1)
+        args.push_back(&all[at]);
+    if (args.empty())
+        return 127;
+    args.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child < 0)
+        return 127;
+    if (child == 0) {
+        close(status_fd);
+        execv(args[0], args.data());
+        std::perror(args[0]);
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return 127;
+    dprintf(status_fd, "%d\n", status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
