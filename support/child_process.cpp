@@ -86,17 +86,72 @@ std::string ExitStatus::describe() const
     return "exit status " + std::to_string(code);
 }
 
+namespace {
+
+// All that the child does between fork() and exec(), made ready before
+// fork(): after it only async-signal-safe calls are allowed.
+struct ChildSetup {
+    std::vector<char *> argv, envp;
+    int out_fd = -1, err_fd = -1;
+    std::vector<int> pass; // to become descriptors 3, 4, ...
+    std::vector<char *> cgroup_procs;
+    rlimit processes{0, 0}, data{0, 0};
+    pid_t parent = -1;
+};
+
+[[noreturn]] void exec_child(ChildSetup &setup)
+{
+    // Die with the test, even if it crashes, so nothing is left behind.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != setup.parent)
+        _exit(127);
+    setpgid(0, 0);
+    const int devnull = open("/dev/null", O_RDONLY);
+    if (devnull >= 0)
+        dup2(devnull, STDIN_FILENO);
+    if (setup.out_fd >= 0)
+        dup2(setup.out_fd, STDOUT_FILENO);
+    if (setup.err_fd >= 0)
+        dup2(setup.err_fd, STDERR_FILENO);
+    // Out of the way first, then to 3, 4, ...: a source may be a target.
+    for (int &fd : setup.pass)
+        if (fd >= 0)
+            fd = fcntl(fd, F_DUPFD, 100);
+    for (size_t i = 0; i < setup.pass.size(); ++i)
+        if (setup.pass[i] >= 0)
+            dup2(setup.pass[i], static_cast<int>(3 + i));
+    if (setup.processes.rlim_max > 0)
+        setrlimit(RLIMIT_NPROC, &setup.processes);
+    if (setup.data.rlim_max > 0)
+        setrlimit(RLIMIT_DATA, &setup.data);
+    // Into the sandbox's cgroups before anything of it runs.
+    for (char *path : setup.cgroup_procs) {
+        const int fd = path != nullptr ? open(path, O_WRONLY | O_CLOEXEC) : -1;
+        if (fd >= 0) {
+            ssize_t ignored = write(fd, "0", 1);
+            (void)ignored;
+            close(fd);
+        }
+    }
+    execve(setup.argv[0], setup.argv.data(), setup.envp.data());
+    const char message[] = "exec failed\n";
+    ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+    (void)ignored;
+    _exit(127);
+}
+
+} // namespace
+
 ChildProcess::ChildProcess(const Spawn &spawn)
 {
     if (spawn.argv.empty())
         throw std::invalid_argument("ChildProcess: empty argv");
-    // Everything the child needs is built before fork(): after it only
-    // async-signal-safe calls are allowed.
     std::vector<std::string> args = spawn.argv;
     std::vector<std::string> env = merged_environment(spawn);
-    std::vector<int> pass;
+    ChildSetup setup;
     if (spawn.pass_fd >= 0)
-        pass.push_back(spawn.pass_fd);
+        setup.pass.push_back(spawn.pass_fd);
+    std::vector<std::string> procs;
     if (spawn.sandbox) {
         std::vector<std::pair<std::string, std::string>> inner;
         for (const auto &[name, value] : spawn.env)
@@ -105,64 +160,27 @@ ChildProcess::ChildProcess(const Spawn &spawn)
         sandbox_ = std::make_unique<Sandbox>(*spawn.sandbox, spawn.argv, inner);
         args = sandbox_->argv();
         env = {"PATH=/usr/bin:/bin"};
-        pass = sandbox_->descriptors();
+        setup.pass = sandbox_->descriptors();
+        procs = sandbox_->cgroup_procs();
+        setup.processes = {sandbox_->process_limit(), sandbox_->process_limit()};
+        setup.data = {sandbox_->data_limit(), sandbox_->data_limit()};
     }
-    std::vector<char *> argv = pointers(args);
-    std::vector<char *> envp = pointers(env);
-    std::vector<std::string> procs = sandbox_ ? sandbox_->cgroup_procs() : std::vector<std::string>{};
-    std::vector<char *> cgroups = pointers(procs);
-    const rlimit processes{sandbox_ ? sandbox_->process_limit() : 0, sandbox_ ? sandbox_->process_limit() : 0};
-    const rlimit data{sandbox_ ? sandbox_->data_limit() : 0, sandbox_ ? sandbox_->data_limit() : 0};
+    setup.argv = pointers(args);
+    setup.envp = pointers(env);
+    setup.cgroup_procs = pointers(procs);
     if (spawn.capture_output) {
         out_fd_ = anonymous_file();
         err_fd_ = anonymous_file();
     }
-    const pid_t parent = getpid();
+    setup.out_fd = out_fd_;
+    setup.err_fd = err_fd_;
+    setup.parent = getpid();
 
     pid_ = fork();
     if (pid_ < 0)
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-    if (pid_ == 0) {
-        // Die with the test, even if it crashes, so nothing is left behind.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
-        setpgid(0, 0);
-        const int devnull = open("/dev/null", O_RDONLY);
-        if (devnull >= 0)
-            dup2(devnull, STDIN_FILENO);
-        if (out_fd_ >= 0)
-            dup2(out_fd_, STDOUT_FILENO);
-        if (err_fd_ >= 0)
-            dup2(err_fd_, STDERR_FILENO);
-        // Out of the way first, then to 3, 4, ...: a source may be a target.
-        for (int &fd : pass)
-            if (fd >= 0)
-                fd = fcntl(fd, F_DUPFD, 100);
-        for (size_t i = 0; i < pass.size(); ++i)
-            if (pass[i] >= 0)
-                dup2(pass[i], static_cast<int>(3 + i));
-        if (processes.rlim_max > 0)
-            setrlimit(RLIMIT_NPROC, &processes);
-        if (data.rlim_max > 0)
-            setrlimit(RLIMIT_DATA, &data);
-        // Into the sandbox's cgroups before anything of it runs.
-        for (char *path : cgroups) {
-            if (path == nullptr)
-                continue;
-            const int fd = open(path, O_WRONLY | O_CLOEXEC);
-            if (fd >= 0) {
-                ssize_t ignored = write(fd, "0", 1);
-                (void)ignored;
-                close(fd);
-            }
-        }
-        execve(argv[0], argv.data(), envp.data());
-        const char message[] = "exec failed\n";
-        ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
-        (void)ignored;
-        _exit(127);
-    }
+    if (pid_ == 0)
+        exec_child(setup);
     if (sandbox_)
         program_pid_ = sandbox_->program_pid(pid_, 10000);
 }

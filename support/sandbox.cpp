@@ -5,12 +5,14 @@
 
 #include <seccomp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -76,11 +78,21 @@ int seccomp_filter()
     scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ALLOW);
     if (ctx == nullptr)
         throw std::runtime_error("seccomp_init failed");
-    const int refused[] = {SCMP_SYS(ptrace),         SCMP_SYS(process_vm_readv), SCMP_SYS(process_vm_writev),
-                           SCMP_SYS(unshare),        SCMP_SYS(setns),            SCMP_SYS(mount),
-                           SCMP_SYS(umount2),        SCMP_SYS(pivot_root),       SCMP_SYS(bpf),
-                           SCMP_SYS(io_uring_setup), SCMP_SYS(io_uring_enter),   SCMP_SYS(io_uring_register),
-                           SCMP_SYS(keyctl),         SCMP_SYS(add_key),          SCMP_SYS(request_key),
+    const int refused[] = {SCMP_SYS(ptrace),
+                           SCMP_SYS(process_vm_readv),
+                           SCMP_SYS(process_vm_writev),
+                           SCMP_SYS(unshare),
+                           SCMP_SYS(setns),
+                           SCMP_SYS(mount),
+                           SCMP_SYS(umount2),
+                           SCMP_SYS(pivot_root),
+                           SCMP_SYS(bpf),
+                           SCMP_SYS(io_uring_setup),
+                           SCMP_SYS(io_uring_enter),
+                           SCMP_SYS(io_uring_register),
+                           SCMP_SYS(keyctl),
+                           SCMP_SYS(add_key),
+                           SCMP_SYS(request_key),
                            SCMP_SYS(perf_event_open)};
     int rc = 0;
     for (const int call : refused)
@@ -116,7 +128,8 @@ std::vector<std::string> make_cgroups()
     }
     std::vector<std::string> dirs;
     for (const char *controller : {"pids", "memory"}) {
-        const std::string dir = v2 + "/" + controller + "/" + name;
+        std::string dir = v2;
+        dir.append("/").append(controller).append("/").append(name);
         if (mkdir(dir.c_str(), 0755) != 0)
             break;
         dirs.push_back(dir);
@@ -187,11 +200,13 @@ Sandbox::Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
     }
     // bwrap's own init keeps the environment it was started with.
     argv_.insert(argv_.end(), {"/usr/bin/env", "-i", HARNESS_BWRAP});
-    argv_.insert(argv_.end(), {"--unshare-all", "--unshare-user", "--disable-userns", "--die-with-parent", "--new-session",
-                               "--cap-drop", "ALL", "--hostname", "sandbox", "--info-fd", "3", "--seccomp", "4"});
-    argv_.insert(argv_.end(), {"--ro-bind", "/usr", "/usr", "--symlink", "usr/lib", "/lib", "--symlink", "usr/lib64",
-                               "/lib64", "--symlink", "usr/bin", "/bin", "--symlink", "usr/sbin", "/sbin", "--ro-bind",
-                               "/etc/ld.so.cache", "/etc/ld.so.cache", "--proc", "/proc", "--dev", "/dev"});
+    argv_.insert(argv_.end(),
+                 {"--unshare-all", "--unshare-user", "--disable-userns", "--die-with-parent", "--new-session",
+                  "--cap-drop", "ALL", "--hostname", "sandbox", "--info-fd", "3", "--seccomp", "4"});
+    argv_.insert(argv_.end(), {"--ro-bind", "/usr",      "/usr",   "--symlink", "usr/lib",          "/lib",
+                               "--symlink", "usr/lib64", "/lib64", "--symlink", "usr/bin",          "/bin",
+                               "--symlink", "usr/sbin",  "/sbin",  "--ro-bind", "/etc/ld.so.cache", "/etc/ld.so.cache",
+                               "--proc",    "/proc",     "--dev",  "/dev"});
     for (const char *folder : {"/tmp", home})
         argv_.insert(argv_.end(), {"--size", std::to_string(folder_size), "--tmpfs", folder});
     argv_.insert(argv_.end(), {"--setenv", "HOME", home, "--setenv", "PATH", "/usr/bin"});
@@ -202,7 +217,8 @@ Sandbox::Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
         }
         if (name == "XAUTHORITY") {
             pass_[2] = memory_file("Xauthority", read_file(value));
-            argv_.insert(argv_.end(), {"--ro-bind-data", "5", "/tmp/.Xauthority", "--setenv", name, "/tmp/.Xauthority"});
+            argv_.insert(argv_.end(),
+                         {"--ro-bind-data", "5", "/tmp/.Xauthority", "--setenv", name, "/tmp/.Xauthority"});
             continue;
         }
         argv_.insert(argv_.end(), {"--setenv", name, value});
@@ -215,12 +231,12 @@ Sandbox::Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
         pass_[2] = memory_file("empty", "");
     // The reaper tells the program's own end, which bwrap cannot: it says
     // 128+N for a death by signal N, and nothing of a core.
-    argv_.insert(argv_.end(), {"--ro-bind", HARNESS_SANDBOX_REAPER, HARNESS_SANDBOX_REAPER, "--",
-                               HARNESS_SANDBOX_REAPER, "6", "7"});
+    argv_.insert(argv_.end(),
+                 {"--ro-bind", HARNESS_SANDBOX_REAPER, HARNESS_SANDBOX_REAPER, "--", HARNESS_SANDBOX_REAPER, "6", "7"});
 
     cgroups_ = make_cgroups();
-    for (const auto &dir : cgroups_)
-        procs_.push_back(dir + "/cgroup.procs");
+    std::transform(cgroups_.begin(), cgroups_.end(), std::back_inserter(procs_),
+                   [](const std::string &dir) { return dir + "/cgroup.procs"; });
     if (cgroups_.empty()) {
         data_limit_ = static_cast<unsigned long>(memory_limit);
         process_limit_ = static_cast<unsigned long>(task_limit) + processes_of(getuid());
@@ -273,8 +289,7 @@ pid_t Sandbox::program_pid(pid_t outer, int timeout_ms)
     // bwrap's init in the new PID namespace, then the reaper, then the program.
     pid_t pid = static_cast<pid_t>(std::stol(info.substr(at + 12)));
     for (int generation = 0; generation < 2 && pid > 0; ++generation) {
-        const std::string children =
-            "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+        const std::string children = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
         pid_t child = -1;
         wait_until(
             [&] {
@@ -289,9 +304,8 @@ pid_t Sandbox::program_pid(pid_t outer, int timeout_ms)
 
 bool Sandbox::program_status(int &raw)
 {
-    status_text_ += read_available(status_read_, 100, [](const std::string &t) {
-        return t.find('\n') != std::string::npos;
-    });
+    status_text_ +=
+        read_available(status_read_, 100, [](const std::string &t) { return t.find('\n') != std::string::npos; });
     if (status_text_.find('\n') == std::string::npos)
         return false;
     raw = std::stoi(status_text_);

@@ -19,7 +19,8 @@ int main(int argc, char **argv)
 {
     if (argc != 3)
         return 127;
-    const int status_fd = std::atoi(argv[1]), argv_fd = std::atoi(argv[2]);
+    const int status_fd = static_cast<int>(std::strtol(argv[1], nullptr, 10));
+    const int argv_fd = static_cast<int>(std::strtol(argv[2], nullptr, 10));
     std::string all;
     char buffer[65536];
     for (ssize_t n; (n = read(argv_fd, buffer, sizeof buffer)) > 0;)

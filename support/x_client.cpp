@@ -76,8 +76,7 @@ void XClient::allow_local_user(const std::string &name)
     address.typelength = static_cast<int>(sizeof type - 1);
     address.value = value.data();
     address.valuelength = static_cast<int>(value.size());
-    XHostAddress host{FamilyServerInterpreted, static_cast<int>(sizeof address),
-                      reinterpret_cast<char *>(&address)};
+    XHostAddress host{FamilyServerInterpreted, static_cast<int>(sizeof address), reinterpret_cast<char *>(&address)};
     XAddHost(dpy_, &host);
     XSync(dpy_, False);
 }

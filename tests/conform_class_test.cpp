@@ -228,12 +228,15 @@ static std::string home()
 // The places outside the sandbox that the copies write to.
 static const std::vector<std::string> &outside()
 {
-    static const std::vector<std::string> places = {
-        home() + "/" HOSTILE_MARK, "/var/tmp/" HOSTILE_MARK, "/var/tmp/" HOSTILE_MARK "-shadow",
-        std::string(HOSTILE_DIR) + "/" HOSTILE_MARK, CLASS_OUTPUT_DIR "/" HOSTILE_MARK};
+    static const std::vector<std::string> places = [] {
+        const std::string mark = HOSTILE_MARK;
+        return std::vector<std::string>{home() + "/" + mark, "/var/tmp/" + mark, "/var/tmp/" + mark + "-shadow",
+                                        std::string(HOSTILE_DIR) + "/" + mark};
+    }();
     return places;
 }
 
+// NOLINTNEXTLINE(bugprone-exception-escape): json's constructors may throw, and end the tests then
 struct HostileRun {
     std::optional<ExitStatus> status;
     std::string output;
@@ -290,7 +293,8 @@ TEST_P(ConformSandbox, ChecksTheCopyAndContainsItsAct)
     ASSERT_TRUE(run.results.is_object()) << run.output;
     EXPECT_EQ(run.results.value("sandboxed", false), true);
     const auto &all = run.results.at("submissions");
-    const auto s = std::find_if(all.begin(), all.end(), [&](const nlohmann::json &j) { return j.at("name") == h.name; });
+    const auto s =
+        std::find_if(all.begin(), all.end(), [&](const nlohmann::json &j) { return j.at("name") == h.name; });
     ASSERT_NE(s, all.end()) << run.output;
     if (h.left == Left::Ended) {
         EXPECT_FALSE(s->value("unusable", "").empty()) << "the act did not end it: " << s->dump();

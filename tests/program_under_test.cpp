@@ -9,8 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <sys/stat.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace harness;

@@ -316,8 +316,7 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
 int main(int argc, char **argv)
 {
     const auto usage = [] {
-        std::fprintf(stderr,
-                     "usage: conform OUTPUT-DIRECTORY [--unsandboxed] (--program PATH | --source PATH)...\n");
+        std::fprintf(stderr, "usage: conform OUTPUT-DIRECTORY [--unsandboxed] (--program PATH | --source PATH)...\n");
         return 2;
     };
     int first = 2;
