@@ -286,7 +286,15 @@ pid_t Sandbox::program_pid(pid_t outer, int timeout_ms)
     const auto at = info.find("\"child-pid\":");
     if (at == std::string::npos || outer <= 0)
         return -1;
-    // bwrap's init in the new PID namespace, then the reaper, then the program.
+    // bwrap's init in the new PID namespace, then the reaper, then the
+    // program; unless it has come and gone already (the reaper has told its
+    // end, or bwrap has ended).
+    const auto gone = [&] {
+        pollfd told{status_read_, POLLIN, 0};
+        const std::string stat = read_file("/proc/" + std::to_string(outer) + "/stat");
+        const auto state = stat.rfind(')');
+        return ::poll(&told, 1, 0) > 0 || state == std::string::npos || stat.compare(state, 3, ") Z") == 0;
+    };
     pid_t pid = static_cast<pid_t>(std::stol(info.substr(at + 12)));
     for (int generation = 0; generation < 2 && pid > 0; ++generation) {
         const std::string children = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
@@ -294,7 +302,7 @@ pid_t Sandbox::program_pid(pid_t outer, int timeout_ms)
         wait_until(
             [&] {
                 std::istringstream list(read_file(children));
-                return static_cast<bool>(list >> child);
+                return static_cast<bool>(list >> child) || gone();
             },
             std::chrono::milliseconds(timeout_ms));
         pid = child;
