@@ -34,8 +34,9 @@ namespace harness {
 namespace {
 
 constexpr long task_limit = 256;
-constexpr long long memory_limit = 1LL << 30; // valgrind needs about 320 MiB
-constexpr long long folder_size = 64LL << 20; // each of /tmp and HOME
+constexpr unsigned long shared_task_headroom = 4096; // without a cgroup
+constexpr long long memory_limit = 1LL << 30;        // valgrind needs about 320 MiB
+constexpr long long folder_size = 64LL << 20;        // each of /tmp and HOME
 const char *const home = "/home/sandbox";
 
 bool exists(const std::string &path)
@@ -146,16 +147,20 @@ std::vector<std::string> make_cgroups()
     return dirs;
 }
 
-// How many processes the user has: what RLIMIT_NPROC counts.
-unsigned long processes_of(uid_t uid)
+// How many tasks (threads) the user has: what RLIMIT_NPROC counts.
+unsigned long tasks_of(uid_t uid)
 {
     unsigned long count = 0;
     DIR *proc = opendir("/proc");
     while (const dirent *entry = proc != nullptr ? readdir(proc) : nullptr) {
         struct stat st {};
         const std::string dir = std::string("/proc/") + entry->d_name;
-        if (entry->d_name[0] >= '1' && entry->d_name[0] <= '9' && stat(dir.c_str(), &st) == 0 && st.st_uid == uid)
-            ++count;
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9' || stat(dir.c_str(), &st) != 0 || st.st_uid != uid)
+            continue;
+        std::istringstream status(read_file(dir + "/status"));
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("Threads:", 0) == 0)
+                count += std::stoul(line.substr(8));
     }
     if (proc != nullptr)
         closedir(proc);
@@ -239,7 +244,10 @@ Sandbox::Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
                    [](const std::string &dir) { return dir + "/cgroup.procs"; });
     if (cgroups_.empty()) {
         data_limit_ = static_cast<unsigned long>(memory_limit);
-        process_limit_ = static_cast<unsigned long>(task_limit) + processes_of(getuid());
+        // The count is the user's, shared with every other check that runs
+        // at the same time, so the headroom is wide: enough to keep a fork
+        // bomb from filling the system, not a bound of one sandbox's own.
+        process_limit_ = tasks_of(getuid()) + shared_task_headroom;
     }
 }
 

@@ -43,9 +43,10 @@ public:
     // The cgroup.procs files that the child writes itself into before exec.
     const std::vector<std::string> &cgroup_procs() const { return procs_; }
     // Where no cgroup could be made, the limits that the child sets on
-    // itself instead: processes of its user (which, unlike root, has them
-    // counted) and data memory (address space would not do: llvmpipe's
-    // threads reserve 2.45 GB of it). Zero where a cgroup holds it.
+    // itself instead: tasks of its user (which, unlike root, has them
+    // counted, though for all its processes at once) and data memory
+    // (address space would not do: llvmpipe's threads reserve 2.45 GB of
+    // it). Zero where a cgroup holds it.
     unsigned long process_limit() const { return process_limit_; }
     unsigned long data_limit() const { return data_limit_; }
     // Once started (`outer`: bwrap's process): the program's own process
