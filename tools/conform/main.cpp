@@ -272,8 +272,8 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
             return 2;
         }
         if (!sandbox_bounds_tasks_and_memory())
-            std::fprintf(stderr, "conform: no cgroup can be made here, so the sandbox bounds neither tasks nor "
-                                 "memory (as root, it can)\n");
+            std::fprintf(stderr, "conform: no cgroup can be made here (as root, one can), so the sandbox bounds "
+                                 "its user's tasks, all checks together, and each program's data memory instead\n");
     } else {
         std::fprintf(stderr, "conform: WARNING: SANDBOX=off: the programs run unsandboxed, with your rights\n");
     }
