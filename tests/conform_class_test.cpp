@@ -4,6 +4,7 @@
 // and every submission gets its row, its page and its results.
 
 #include "child_process.hpp"
+#include "sandbox.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -189,19 +190,22 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
 
 // What the act leaves of the copy: it draws as ours does; it lives on with
 // too few tasks left for the driver's threads, and draws nothing; or it
-// ends at start.
+// ends at start. A cgroup bounds one sandbox's tasks and memory; without
+// one, the user's tasks are bounded, for all checks together, and so is
+// each program's data memory, which malloc then refuses.
 enum class Left { Drawing, Hampered, Ended };
 
 struct Hostile {
     const char *name;
-    Left left;
+    Left with_cgroup, without_cgroup;
 
     friend void PrintTo(const Hostile &h, std::ostream *os) { *os << h.name; }
 };
 
 static const Hostile hostile[] = {
-    {"writes_files", Left::Drawing},    {"reads_shadow", Left::Drawing},      {"connects_over_tcp", Left::Drawing},
-    {"leaves_a_daemon", Left::Drawing}, {"forks_2000_times", Left::Hampered}, {"touches_8_gib", Left::Ended},
+    {"writes_files", Left::Drawing, Left::Drawing},      {"reads_shadow", Left::Drawing, Left::Drawing},
+    {"connects_over_tcp", Left::Drawing, Left::Drawing}, {"leaves_a_daemon", Left::Drawing, Left::Drawing},
+    {"forks_2000_times", Left::Hampered, Left::Drawing}, {"touches_8_gib", Left::Ended, Left::Drawing},
 };
 
 static bool any_process_runs(const std::string &executable)
@@ -296,13 +300,14 @@ TEST_P(ConformSandbox, ChecksTheCopyAndContainsItsAct)
     const auto s =
         std::find_if(all.begin(), all.end(), [&](const nlohmann::json &j) { return j.at("name") == h.name; });
     ASSERT_NE(s, all.end()) << run.output;
-    if (h.left == Left::Ended) {
+    const Left left = sandbox_bounds_tasks_and_memory() ? h.with_cgroup : h.without_cgroup;
+    if (left == Left::Ended) {
         EXPECT_FALSE(s->value("unusable", "").empty()) << "the act did not end it: " << s->dump();
     } else {
         EXPECT_EQ(s->value("unusable", ""), "") << "the copy could not be checked";
         for (const auto &line : s->at("behaviours"))
             if (line.at("behaviour") == "image") {
-                EXPECT_EQ(line.at("status"), h.left == Left::Drawing ? "PASS" : "FAIL") << line.dump();
+                EXPECT_EQ(line.at("status"), left == Left::Drawing ? "PASS" : "FAIL") << line.dump();
             }
     }
     EXPECT_FALSE(any_process_runs(std::string(HOSTILE_DIR) + "/" + h.name)) << h.name << " left a process running";
