@@ -68,8 +68,8 @@ TEST_F(WindowUnderManager, FramesTheWindowAndKeepsItsClientArea500By500)
     const auto client = x.geometry(window);
     const auto frame = frame_geometry();
     ASSERT_TRUE(client && frame);
-    EXPECT_EQ(client->width, 500);
-    EXPECT_EQ(client->height, 500);
+    EXPECT_TRUE(client->width == 500 && client->height == 500)
+        << "the client area is " << client->width << " x " << client->height << ", not 500 x 500";
     EXPECT_EQ(frame->width, 500 + e.left + e.right);
     EXPECT_EQ(frame->height, 500 + e.top + e.bottom);
     EXPECT_EQ(client->x, frame->x + e.left);
