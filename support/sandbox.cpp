@@ -98,8 +98,13 @@ int seccomp_filter()
     int rc = 0;
     for (const int call : refused)
         rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EPERM), call, 0);
+    // (SCMP_A0 is a C compound literal, which C++ compilers need not take.)
+    scmp_arg_cmp not_unix{};
+    not_unix.arg = 0;
+    not_unix.op = SCMP_CMP_NE;
+    not_unix.datum_a = AF_UNIX;
     for (const int call : {SCMP_SYS(socket), SCMP_SYS(socketpair)})
-        rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EAFNOSUPPORT), call, 1, SCMP_A0(SCMP_CMP_NE, AF_UNIX));
+        rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EAFNOSUPPORT), call, 1, not_unix);
     const int fd = memfd_create("seccomp", MFD_CLOEXEC);
     rc |= fd < 0 ? -1 : seccomp_export_bpf(ctx, fd);
     seccomp_release(ctx);
