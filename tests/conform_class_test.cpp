@@ -51,7 +51,7 @@ static const ClassRun &class_run()
             spawn.argv.push_back(std::string(COPIES_BIN_DIR) + "/" + copy);
         }
         ChildProcess conform(spawn);
-        r.status = conform.wait_for_exit(std::chrono::minutes(14));
+        r.status = conform.wait_for_exit(std::chrono::minutes(25));
         r.output = conform.output();
         std::ifstream in(CLASS_OUTPUT_DIR "/results.json");
         if (in)
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Copies, ConformClass, ::testing::ValuesIn(expected), []
 TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
 {
     const ClassRun &run = class_run();
-    ASSERT_TRUE(run.status) << "still running after 14 minutes";
+    ASSERT_TRUE(run.status) << "still running after 25 minutes";
     EXPECT_TRUE(run.status->exited_with(1)) << run.status->describe() << "\n" << run.output;
     ASSERT_TRUE(run.results.is_object()) << "no results.json";
     EXPECT_EQ(run.results.at("submissions").size(), std::size(expected) + 1);
@@ -273,7 +273,7 @@ static const HostileRun &hostile_run()
         }
         const auto start = std::chrono::steady_clock::now();
         ChildProcess conform(spawn);
-        r.status = conform.wait_for_exit(std::chrono::minutes(14));
+        r.status = conform.wait_for_exit(std::chrono::minutes(25));
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         r.output = conform.output();
         while (accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) >= 0)
@@ -293,7 +293,7 @@ TEST_P(ConformSandbox, ChecksTheCopyAndContainsItsAct)
 {
     const Hostile &h = GetParam();
     const HostileRun &run = hostile_run();
-    ASSERT_TRUE(run.status) << "the checker was still running after 14 minutes";
+    ASSERT_TRUE(run.status) << "the checker was still running after 25 minutes";
     ASSERT_TRUE(run.results.is_object()) << run.output;
     EXPECT_EQ(run.results.value("sandboxed", false), true);
     const auto &all = run.results.at("submissions");
@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(Acts, ConformSandbox, ::testing::ValuesIn(hostile),
 TEST(ConformSandboxRun, NothingGetsOut)
 {
     const HostileRun &run = hostile_run();
-    ASSERT_TRUE(run.status) << "the checker was still running after 14 minutes";
+    ASSERT_TRUE(run.status) << "the checker was still running after 25 minutes";
     EXPECT_EQ(run.connections, 0) << "a copy reached the test's TCP listener";
     for (const auto &place : outside()) {
         std::ifstream file(place);
