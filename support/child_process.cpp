@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -290,6 +291,21 @@ std::optional<unsigned long> blocked_in_wait(pid_t pid)
         if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
             return std::stoul(line.substr(24));
     return std::nullopt;
+}
+
+bool any_process_runs(const std::string &executable)
+{
+    DIR *proc = opendir("/proc");
+    bool found = false;
+    while (const dirent *entry = proc != nullptr ? readdir(proc) : nullptr) {
+        char target[PATH_MAX] = {};
+        const std::string link = std::string("/proc/") + entry->d_name + "/exe";
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        found = found || (n > 0 && executable == target);
+    }
+    if (proc != nullptr)
+        closedir(proc);
+    return found;
 }
 
 bool RestWatch::rests()

@@ -30,6 +30,10 @@ struct ExitStatus {
 // input: a thread that input wakes reads as running until it blocks again.
 std::optional<unsigned long> blocked_in_wait(pid_t pid);
 
+// Whether any process of this machine runs `executable` (its /proc/PID/exe),
+// for a test that nothing was left behind.
+bool any_process_runs(const std::string &executable);
+
 // Looks at a process, a look at a time, until it rests: blocked waiting for
 // input with no wake-up since the look before.
 class RestWatch {

@@ -208,21 +208,6 @@ static const Hostile hostile[] = {
     {"forks_2000_times", Left::Hampered, Left::Drawing}, {"touches_8_gib", Left::Ended, Left::Drawing},
 };
 
-static bool any_process_runs(const std::string &executable)
-{
-    DIR *proc = opendir("/proc");
-    bool found = false;
-    while (const dirent *entry = proc != nullptr ? readdir(proc) : nullptr) {
-        char target[PATH_MAX] = {};
-        const std::string link = std::string("/proc/") + entry->d_name + "/exe";
-        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-        found = found || (n > 0 && executable == target);
-    }
-    if (proc != nullptr)
-        closedir(proc);
-    return found;
-}
-
 static std::string home()
 {
     const char *dir = std::getenv("HOME");

@@ -57,21 +57,6 @@ static std::string foreign_header()
     return {reinterpret_cast<const char *>(&header), sizeof header};
 }
 
-static bool any_process_runs(const std::string &executable)
-{
-    DIR *proc = opendir("/proc");
-    bool found = false;
-    while (const dirent *entry = proc != nullptr ? readdir(proc) : nullptr) {
-        char target[PATH_MAX] = {};
-        const std::string link = std::string("/proc/") + entry->d_name + "/exe";
-        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-        found = found || (n > 0 && executable == target);
-    }
-    if (proc != nullptr)
-        closedir(proc);
-    return found;
-}
-
 class ConformRefuses : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(ConformRefuses, WithAClearMessageWithinSeconds)
