@@ -203,22 +203,32 @@ std::optional<ExitStatus> ChildProcess::poll()
     if (status_ || pid_ <= 0)
         return status_;
     int raw = 0;
-    const pid_t r = waitpid(pid_, &raw, WNOHANG);
-    if (r == pid_) {
-        // The program's own end, where the sandbox's reaper told it.
-        if (sandbox_)
-            sandbox_->program_status(raw);
-        ExitStatus status;
-        if (WIFSIGNALED(raw)) {
-            status.signaled = true;
-            status.code = WTERMSIG(raw);
-            status.core_dumped = WCOREDUMP(raw);
-        } else {
-            status.code = WEXITSTATUS(raw);
-        }
-        status_ = status;
-    }
+    if (waitpid(pid_, &raw, WNOHANG) == pid_)
+        ended(raw);
     return status_;
+}
+
+void ChildProcess::ended(int raw)
+{
+    // The program's own end, where the sandbox's reaper told it.
+    if (sandbox_) {
+        sandbox_->program_status(raw);
+        if (!sandbox_->program_started()) {
+            std::string said = stderr_text();
+            while (!said.empty() && said.back() == '\n')
+                said.pop_back();
+            sandbox_failure_ = said.empty() ? "the sandbox ended before it started the program" : said;
+        }
+    }
+    ExitStatus status;
+    if (WIFSIGNALED(raw)) {
+        status.signaled = true;
+        status.code = WTERMSIG(raw);
+        status.core_dumped = WCOREDUMP(raw);
+    } else {
+        status.code = WEXITSTATUS(raw);
+    }
+    status_ = status;
 }
 
 std::optional<ExitStatus> ChildProcess::wait_for_exit(Clock::duration timeout)
@@ -249,6 +259,8 @@ ExitStatus ChildProcess::kill()
             sandbox_->kill_all();
         int raw = 0;
         waitpid(pid_, &raw, 0);
+        if (sandbox_ && !sandbox_->program_started())
+            sandbox_->program_status(raw); // reads whether it had started
         status_ = ExitStatus{true, SIGKILL, false};
     }
     return *status_;

@@ -90,6 +90,10 @@ public:
     // Whether it is stopped by a signal (SIGSTOP), as /proc tells.
     bool stopped() const;
     pid_t pid() const { return program_pid_ > 0 ? program_pid_ : pid_; }
+    // Once it has ended, in a sandbox that could not be made (the program
+    // never started): what the sandbox said. The checker's trouble, not the
+    // program's.
+    const std::optional<std::string> &sandbox_failure() const { return sandbox_failure_; }
     double cpu_seconds() const;
 
 private:
@@ -97,6 +101,8 @@ private:
     std::unique_ptr<Sandbox> sandbox_;
     pid_t program_pid_ = -1; // in a sandbox
     std::optional<ExitStatus> status_;
+    std::optional<std::string> sandbox_failure_;
+    void ended(int raw);
     int out_fd_ = -1;
     int err_fd_ = -1;
 };

@@ -33,6 +33,12 @@ std::string describe(const std::vector<Pixel> &pixels, size_t limit)
     return text;
 }
 
+bool stayed_white(const Image &image)
+{
+    const auto whites = static_cast<size_t>(std::count(image.rows.begin(), image.rows.end(), white));
+    return 2 * whites > image.rows.size() && image.pixels_not(black).size() == whites;
+}
+
 std::vector<Spot> spots(const Image &image, Rgb background)
 {
     std::vector<Spot> found;

@@ -40,6 +40,10 @@ struct Image {
 
 std::string describe(const std::vector<Pixel> &pixels, size_t limit = 10);
 
+// Whether a window shows mostly the white of the X root, and otherwise only
+// black: no frame arrived. (The row and column off screen may read otherwise.)
+bool stayed_white(const Image &image);
+
 // A patch of touching pixels that differ from the background, as a person
 // would see a dot or a square.
 struct Spot {

@@ -16,6 +16,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <filesystem>
+#include <map>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -172,6 +175,78 @@ unsigned long tasks_of(uid_t uid)
     return count;
 }
 
+const passwd &sandbox_user()
+{
+    const passwd *nobody = getpwnam("nobody");
+    if (nobody == nullptr)
+        throw std::runtime_error("no user nobody to run the sandbox as");
+    return *nobody;
+}
+
+// As root, the sandbox runs as nobody, who may not reach the caller's files:
+// a home of 0700, a private mktemp folder, a submission that only its owner
+// can read. So root binds copies of them instead, from the scratch folder,
+// which only nobody may enter, at the paths they were given.
+class Scratch {
+public:
+    Scratch()
+    {
+        const char *parent = std::getenv("EXERCICIO1_STAGING");
+        std::string name = std::string(parent != nullptr && *parent != '\0' ? parent : "/tmp") +
+                           "/exercicio1-sandbox-XXXXXX";
+        if (mkdtemp(name.data()) == nullptr)
+            throw std::runtime_error("cannot make a folder for the sandbox in " + name + ": " + std::strerror(errno));
+        dir_ = name;
+        give_to_sandbox(dir_);
+    }
+    ~Scratch()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+
+    const std::string &dir() const { return dir_; }
+
+    // What to bind at `path`: the path itself where the sandbox's user is
+    // the caller, else a copy that the sandbox's user may read.
+    std::string reachable(const std::string &path)
+    {
+        namespace fs = std::filesystem;
+        if (geteuid() != 0)
+            return path;
+        if (const auto found = copies_.find(path); found != copies_.end())
+            return found->second;
+        const std::string folder = dir_ + "/" + std::to_string(copies_.size());
+        const fs::path copy = fs::path(folder) / fs::path(path).filename();
+        fs::create_directory(folder);
+        fs::copy(path, copy, fs::copy_options::recursive);
+        const auto readable = [](const fs::path &p) {
+            const auto mode = fs::status(p).permissions();
+            const bool runs = fs::is_directory(p) || (mode & fs::perms::owner_exec) != fs::perms::none;
+            fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read |
+                                   (runs ? fs::perms::group_exec | fs::perms::others_exec : fs::perms::none));
+        };
+        readable(folder);
+        readable(copy);
+        if (fs::is_directory(copy))
+            for (const auto &entry : fs::recursive_directory_iterator(copy))
+                readable(entry.path());
+        return copies_[path] = copy.string();
+    }
+
+private:
+    std::string dir_;
+    std::map<std::string, std::string> copies_;
+};
+
+Scratch &scratch()
+{
+    static Scratch instance;
+    return instance;
+}
+
 // The X server's socket, from DISPLAY (":N" or "unix:N").
 std::string x_socket(const std::string &display)
 {
@@ -198,12 +273,10 @@ Sandbox::Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
     pass_ = {info[1], seccomp_filter(), -1, status[1], memory_file("argv", arguments)};
 
     if (geteuid() == 0) {
-        const passwd *nobody = getpwnam("nobody");
-        if (nobody == nullptr)
-            throw std::runtime_error("no user nobody to run the sandbox as");
+        const passwd &nobody = sandbox_user();
         argv_ = {"/usr/bin/setpriv",
-                 "--reuid=" + std::to_string(nobody->pw_uid),
-                 "--regid=" + std::to_string(nobody->pw_gid),
+                 "--reuid=" + std::to_string(nobody.pw_uid),
+                 "--regid=" + std::to_string(nobody.pw_gid),
                  "--clear-groups",
                  "--inh-caps=-all",
                  "--bounding-set=-all"};
@@ -234,15 +307,15 @@ Sandbox::Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
         argv_.insert(argv_.end(), {"--setenv", name, value});
     }
     for (const auto &path : spec.read_only)
-        argv_.insert(argv_.end(), {"--ro-bind", path, path});
+        argv_.insert(argv_.end(), {"--ro-bind", scratch().reachable(path), path});
     for (const auto &path : spec.writable)
         argv_.insert(argv_.end(), {"--bind", path, path});
     if (pass_[2] < 0)
         pass_[2] = memory_file("empty", "");
     // The reaper tells the program's own end, which bwrap cannot: it says
     // 128+N for a death by signal N, and nothing of a core.
-    argv_.insert(argv_.end(),
-                 {"--ro-bind", HARNESS_SANDBOX_REAPER, HARNESS_SANDBOX_REAPER, "--", HARNESS_SANDBOX_REAPER, "6", "7"});
+    argv_.insert(argv_.end(), {"--ro-bind", scratch().reachable(HARNESS_SANDBOX_REAPER), HARNESS_SANDBOX_REAPER, "--",
+                               HARNESS_SANDBOX_REAPER, "6", "7"});
 
     cgroups_ = make_cgroups();
     std::transform(cgroups_.begin(), cgroups_.end(), std::back_inserter(procs_),
@@ -275,7 +348,7 @@ static std::string read_available(int fd, int timeout_ms, const std::function<bo
     while (!enough(text)) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd pfd{fd, POLLIN, 0};
-        if (left <= 0 || ::poll(&pfd, 1, static_cast<int>(left)) <= 0)
+        if (::poll(&pfd, 1, static_cast<int>(std::max<long>(left, 0))) <= 0)
             break;
         char buffer[256];
         const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -303,10 +376,11 @@ pid_t Sandbox::program_pid(pid_t outer, int timeout_ms)
     // program; unless it has come and gone already (the reaper has told its
     // end, or bwrap has ended).
     const auto gone = [&] {
-        pollfd told{status_read_, POLLIN, 0};
+        read_status(0);
         const std::string stat = read_file("/proc/" + std::to_string(outer) + "/stat");
         const auto state = stat.rfind(')');
-        return ::poll(&told, 1, 0) > 0 || state == std::string::npos || stat.compare(state, 3, ") Z") == 0;
+        return std::count(status_text_.begin(), status_text_.end(), '\n') > 1 || state == std::string::npos ||
+               stat.compare(state, 3, ") Z") == 0;
     };
     pid_t pid = static_cast<pid_t>(std::stol(info.substr(at + 12)));
     for (int generation = 0; generation < 2 && pid > 0; ++generation) {
@@ -323,13 +397,22 @@ pid_t Sandbox::program_pid(pid_t outer, int timeout_ms)
     return pid;
 }
 
+void Sandbox::read_status(int timeout_ms)
+{
+    const auto told = [this](const std::string &t) {
+        const std::string all = status_text_ + t;
+        return std::count(all.begin(), all.end(), '\n') > 1;
+    };
+    status_text_ += read_available(status_read_, timeout_ms, told);
+}
+
 bool Sandbox::program_status(int &raw)
 {
-    status_text_ +=
-        read_available(status_read_, 100, [](const std::string &t) { return t.find('\n') != std::string::npos; });
-    if (status_text_.find('\n') == std::string::npos)
+    read_status(100);
+    const auto line = status_text_.find('\n');
+    if (!program_started() || status_text_.find('\n', line + 1) == std::string::npos)
         return false;
-    raw = std::stoi(status_text_);
+    raw = std::stoi(status_text_.substr(line + 1));
     return true;
 }
 
@@ -375,6 +458,20 @@ std::string sandbox_unavailable()
                "rights: make conform SANDBOX=off";
     }();
     return why;
+}
+
+const std::string &sandbox_scratch()
+{
+    return scratch().dir();
+}
+
+void give_to_sandbox(const std::string &dir)
+{
+    if (geteuid() != 0)
+        return;
+    const passwd &nobody = sandbox_user();
+    if (chown(dir.c_str(), nobody.pw_uid, nobody.pw_gid) != 0 || chmod(dir.c_str(), 0700) != 0)
+        throw std::runtime_error("cannot give " + dir + " to the sandbox's user: " + std::strerror(errno));
 }
 
 bool sandbox_bounds_tasks_and_memory()

@@ -25,6 +25,16 @@ std::string sandbox_unavailable();
 // Whether tasks and memory are bounded: a cgroup could be made.
 bool sandbox_bounds_tasks_and_memory();
 
+// A folder of this process's that the sandbox's user may enter and no one
+// else (but root): where the programs' own folders go (a build, a trace).
+// Inside EXERCICIO1_STAGING where that names one, so that a parent that
+// kills this process still removes it; removed when this process exits.
+const std::string &sandbox_scratch();
+
+// Hands a folder to the sandbox's user, who writes in it; as root, that is
+// nobody. Throws where it cannot.
+void give_to_sandbox(const std::string &dir);
+
 // One sandbox for one process: what to run, the descriptors to hand it, and
 // the cgroup that holds it.
 class Sandbox {
@@ -54,6 +64,9 @@ public:
     pid_t program_pid(pid_t outer, int timeout_ms);
     // Once bwrap has ended: the program's own wait status, if it told it.
     bool program_status(int &raw);
+    // Once bwrap has ended: whether the program was started at all; if
+    // not, the sandbox could not be made, which is no fault of the program.
+    bool program_started() const { return status_text_.rfind("started\n", 0) == 0; }
     // Ends everything left in its cgroup.
     void kill_all();
 
@@ -63,7 +76,8 @@ private:
     int info_read_ = -1, status_read_ = -1;
     std::vector<std::string> cgroups_;
     std::vector<std::string> procs_;
-    std::string status_text_;
+    std::string status_text_; // the reaper's: "started\n", then the wait status
+    void read_status(int timeout_ms);
     unsigned long process_limit_ = 0, data_limit_ = 0;
 };
 

@@ -1,7 +1,8 @@
 // Runs inside the sandbox as the parent of the program under test and
-// writes how the program ended, its raw wait status, to descriptor
-// STATUS-FD: bubblewrap itself says 128+N for a death by signal N, and
-// nothing of a core. The program's argument vector comes NUL-separated on
+// writes to descriptor STATUS-FD "started" once the program is started, so
+// that a sandbox that could not be made is told from a program that failed,
+// then how the program ended, its raw wait status: bubblewrap itself says
+// 128+N for a death by signal N, and nothing of a core. The program's argument vector comes NUL-separated on
 // ARGV-FD, as bubblewrap takes at most 9000 arguments.
 //
 //   sandbox-reaper STATUS-FD ARGV-FD
@@ -37,11 +38,13 @@ int main(int argc, char **argv)
     if (child < 0)
         return 127;
     if (child == 0) {
-        close(status_fd);
+        // Nothing of the sandbox's reaches the program: only 0, 1 and 2.
+        close_range(3, ~0U, 0);
         execv(args[0], args.data());
         std::perror(args[0]);
         _exit(127);
     }
+    dprintf(status_fd, "started\n");
     int status = 0;
     while (waitpid(child, &status, 0) < 0)
         if (errno != EINTR)

@@ -56,6 +56,7 @@ TEST_P(WithoutDisplay, TheToolkitSaysSoAndTheRunFailsAtOnce)
     contain(spawn);
     ChildProcess program(spawn);
     const auto status = program.wait_for_exit(std::chrono::seconds(1));
+    note_sandbox_failure(program);
     ASSERT_TRUE(status) << "still running a second later";
     EXPECT_FALSE(status->signaled) << status->describe();
     EXPECT_NE(status->code, 0);

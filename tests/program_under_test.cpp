@@ -9,7 +9,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,16 +113,29 @@ void contain(Spawn &spawn)
     if (const auto trace = spawn.env.find("TRACE_FILE"); trace != spawn.env.end() && trace->second) {
         const std::string dir = trace->second->substr(0, trace->second->rfind('/'));
         spec.writable.push_back(dir);
-        if (geteuid() == 0)
-            if (const passwd *nobody = getpwnam("nobody"))
-                if (chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
-                    throw std::runtime_error("cannot give " + dir + " to the sandbox");
+        give_to_sandbox(dir);
     }
     spawn.sandbox = spec;
 }
 
+void note_sandbox_failure(const ChildProcess &process)
+{
+    if (const auto &failure = process.sandbox_failure()) {
+        ::testing::Test::RecordProperty("checker_error", *failure);
+        ADD_FAILURE() << "the sandbox could not be made, so the program never ran: " << *failure;
+    }
+}
+
+void ProgramTest::TearDown()
+{
+    if (program)
+        note_sandbox_failure(*program);
+}
+
 ChildProcess &ProgramTest::start(const Launch &launch)
 {
+    if (program)
+        note_sandbox_failure(*program);
     Spawn spawn;
     spawn.argv = launch.wrapper;
     if (windows_program()) {
@@ -240,14 +252,6 @@ std::string ProgramTest::save_picture(const Image &image)
     if (!write_png(image, path, error))
         return "[no picture: " + error + "]";
     return "[picture: " + path + "]";
-}
-
-bool stayed_white(const Image &image)
-{
-    // White is the X server's root showing through where nothing was drawn;
-    // the row and column off screen may read otherwise.
-    const auto whites = static_cast<size_t>(std::count(image.rows.begin(), image.rows.end(), white));
-    return 2 * whites > image.rows.size() && image.pixels_not(black).size() == whites;
 }
 
 // What a person would say of the window, for a failure message: what it

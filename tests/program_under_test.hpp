@@ -63,12 +63,15 @@ std::string program_path();
 // build, the sanitizers' settings.
 std::map<std::string, std::optional<std::string>> program_environment();
 
-// Whether the window shows nothing but the white X root: no frame arrived.
-bool stayed_white(const harness::Image &image);
 
 // Puts the program's process in make conform's sandbox when
 // EXERCICIO1_SANDBOX=1 says so, with what the spawn needs of files.
 void contain(harness::Spawn &spawn);
+
+// Where the sandbox around `process` could not be made, and so the program
+// never ran: records that for make conform as the checker's own trouble, not
+// the program's, and fails the check.
+void note_sandbox_failure(const harness::ChildProcess &process);
 
 // A message of the toolkit's own, as freeglut prints it on stderr.
 std::string toolkit_message(const std::string &text);
@@ -89,6 +92,7 @@ protected:
     // Most checks run on a bare X server; the desktop tests pick theirs.
     explicit ProgramTest(const char *behaviour, harness::DesktopKind kind = harness::DesktopKind::Bare);
     ~ProgramTest() override;
+    void TearDown() override;
 
     // Starts the program; does not wait for anything.
     harness::ChildProcess &start(const Launch &launch = {});

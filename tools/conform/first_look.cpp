@@ -8,12 +8,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 using namespace harness;
 
 namespace conform {
 
-static const std::string title = "GLUT: Exercicio 1";
 static constexpr auto window_timeout = 10s;
 static constexpr auto frame_timeout = 10s;
 static constexpr auto exit_timeout = 5s;
@@ -43,41 +44,68 @@ static std::string how_it_ended(ChildProcess &program)
     return text;
 }
 
-std::string first_look(Submission &submission, const std::string &dir, bool sandboxed)
+// The program, started in the sandbox on a desktop of its own, and the
+// window it opens.
+struct Run {
+    Desktop desktop{DesktopKind::Bare};
+    XClient x{desktop.display(), desktop.cookie()};
+    std::unique_ptr<ChildProcess> program;
+    std::optional<WindowId> window;
+
+    Run(const Submission &submission, bool sandboxed, const std::string &preload = "")
+    {
+        Spawn spawn;
+        spawn.argv = {submission.program};
+        spawn.env = desktop.client_env();
+        SandboxSpec spec{{submission.program}, {}};
+        if (!preload.empty()) {
+            spawn.env["LD_PRELOAD"] = preload;
+            spec.read_only.push_back(preload);
+        }
+        if (sandboxed)
+            spawn.sandbox = spec;
+        program = std::make_unique<ChildProcess>(spawn);
+        window = x.wait_for_client_window(window_timeout, [&] { return !program->running(); });
+    }
+
+    // Reads the window until `condition` holds or the program rests; then,
+    // once the X server rests too, all it was sent is drawn: one more look.
+    std::optional<Image> look(const std::function<bool(const Image &)> &condition)
+    {
+        RestWatch watch(program->pid()), server(desktop.x_server_pid());
+        auto image = x.wait_for_image(
+            *window, [&](const Image &i) { return condition(i) || !program->running() || watch.rests(); },
+            frame_timeout);
+        if (image && !condition(*image) && wait_until([&] { return server.rests(); }, settle_timeout))
+            image = x.capture(*window);
+        return image;
+    }
+};
+
+void first_look(Submission &submission, const std::string &dir, bool sandboxed)
 {
     const std::string &path = submission.program;
-    Desktop desktop(DesktopKind::Bare);
-    XClient x(desktop.display(), desktop.cookie());
-    Spawn spawn;
-    spawn.argv = {path};
-    spawn.env = desktop.client_env();
-    if (sandboxed)
-        spawn.sandbox = SandboxSpec{{path}, {}};
-    ChildProcess program(spawn);
-    const auto window = x.wait_for_client_window(window_timeout, [&] { return !program.running(); });
-    if (!window) {
-        if (!program.running())
-            return path + " " + how_it_ended(program) + " before opening a window";
-        return path + " opened no window within " + std::to_string(window_timeout.count()) + " s";
+    Run run(submission, sandboxed);
+    ChildProcess &program = *run.program;
+    if (!run.window) {
+        if (program.running())
+            submission.unusable = path + " opened no window within " + std::to_string(window_timeout.count()) + " s";
+        else if (const auto &failure = program.sandbox_failure())
+            submission.checker_error = "the sandbox could not be made, so the program never ran: " + *failure;
+        else
+            submission.unusable = path + " " + how_it_ended(program) + " before opening a window";
+        return;
     }
-    const auto name = x.text_property(*window, "WM_NAME");
-    if (name != title)
-        return path + " opened a window titled \"" + name.value_or("") + "\", not \"" + title + "\"";
-    // Until it is drawn, or the program and then the X server rest.
-    RestWatch watch(program.pid()), server(desktop.x_server_pid());
-    auto image = x.wait_for_image(
-        *window, [&](const Image &i) { return !i.any(white) || !program.running() || watch.rests(); }, frame_timeout);
-    if (image && image->any(white) && wait_until([&] { return server.rests(); }, settle_timeout))
-        image = x.capture(*window);
-    if (image)
+    // A frame: anything but the white of an X server's root.
+    if (const auto image = run.look([](const Image &i) { return !i.any(white); }))
         save(*image, dir, "first-shown.png", "The window as first shown", submission);
     if (!program.running())
-        return path + " " + how_it_ended(program) + " after opening its window";
-    return {};
+        submission.unusable = path + " " + how_it_ended(program) + " after opening its window";
 }
 
 // The middle of the window, world -1 to 1 on both axes, where the points
-// are, each pixel made `scale` times as big.
+// are, each pixel made `scale` times as big, with a green frame around each
+// place where a point belongs.
 static Image enlarged_middle(const Image &image, int scale)
 {
     const int x0 = image.width / 4, y0 = image.height / 4;
@@ -88,47 +116,48 @@ static Image enlarged_middle(const Image &image, int scale)
     for (int row = 0; row < out.height; ++row) // top row first
         for (int col = 0; col < out.width; ++col)
             out.rows.push_back(image.at(x0 + col / scale, y0 + (out.height - 1 - row) / scale));
+    constexpr Rgb green{0, 200, 0};
+    const int margin = 3 * scale;
+    for (const auto &[fx, fy] : {std::pair{3, 3}, {3, 5}, {5, 5}}) {
+        // Where the point belongs, in the enlarged picture's rows from the top.
+        const int cx = (image.width * fx / 8 - x0) * scale + scale / 2;
+        const int cy = out.height - 1 - ((image.height * fy / 8 - y0) * scale + scale / 2);
+        for (int d = -margin; d <= margin; ++d)
+            for (const auto &[px, py] : {std::pair{cx + d, cy - margin}, {cx + d, cy + margin}, {cx - margin, cy + d},
+                                         {cx + margin, cy + d}})
+                if (px >= 0 && py >= 0 && px < out.width && py < out.height)
+                    out.rows[static_cast<size_t>(py) * static_cast<size_t>(out.width) + static_cast<size_t>(px)] =
+                        green;
+    }
     return out;
 }
 
 void points_pictures(Submission &submission, const std::string &dir, bool sandboxed)
 {
-    Desktop desktop(DesktopKind::Bare);
-    XClient x(desktop.display(), desktop.cookie());
-    Spawn spawn;
-    spawn.argv = {submission.program};
-    spawn.env = desktop.client_env();
-    spawn.env["LD_PRELOAD"] = WHITE_POINTS_PRELOAD;
-    if (sandboxed)
-        spawn.sandbox = SandboxSpec{{submission.program, WHITE_POINTS_PRELOAD}, {}};
-    ChildProcess program(spawn);
-    const auto window = x.wait_for_client_window(window_timeout, [&] { return !program.running(); });
-    if (!window)
+    Run run(submission, sandboxed, WHITE_POINTS_PRELOAD);
+    if (!run.window)
         return;
     for (const auto &[width, height] : {std::pair{500, 500}, {800, 400}}) {
         if (width != 500)
-            x.resize(*window, width, height);
-        // A frame at this size: one to three spots, the points or whatever
-        // the program draws in their place; or whatever is there once the
-        // program rests.
-        RestWatch watch(program.pid());
-        const auto image = x.wait_for_image(
-            *window,
-            [&, w = width, h = height](const Image &i) {
-                const auto found = spots(i, black).size();
-                return i.width == w && i.height == h && ((found > 0 && found <= 3) || watch.rests());
-            },
-            frame_timeout);
-        if (!image || image->width != width)
+            run.x.resize(*run.window, width, height);
+        // A frame at this size: the points, or whatever the program draws
+        // in their place; never the white of a window not yet drawn.
+        const auto image = run.look([w = width, h = height](const Image &i) {
+            const auto found = spots(i, black).size();
+            return i.width == w && i.height == h && found > 0 && found <= 3 && !stayed_white(i);
+        });
+        if (!image || image->width != width || stayed_white(*image))
             continue;
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         save(enlarged_middle(*image, 4), dir, "points-" + size + ".png",
-             "Drawing colour made visible, " + size + ": the middle of the window (world -1 to 1), enlarged 4 times; " +
+             "The drawing colour made visible, " + size +
+                 ": the middle of the window (world -1 to 1), enlarged 4 times; the green frames mark where "
+                 "the 3 points belong. Drawn: " +
                  describe(spots(*image, black)),
              submission);
     }
-    x.request_close(*window);
-    program.wait_for_exit(exit_timeout);
+    run.x.request_close(*run.window);
+    run.program->wait_for_exit(exit_timeout);
 }
 
 } // namespace conform

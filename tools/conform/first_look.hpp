@@ -1,5 +1,5 @@
-// A first look at a submission on a private X server: does it open its
-// window at all, with the right title? And pictures of what it shows.
+// A first look at a submission on a private X server: does it open a window
+// at all? And pictures of what it shows.
 #pragma once
 
 #include "submission.hpp"
@@ -8,10 +8,10 @@
 
 namespace conform {
 
-// Runs the program once; returns what keeps it from being checked, if
-// anything. Saves the window as first shown beside the submission's page.
-// `sandboxed`: in make conform's sandbox.
-std::string first_look(Submission &submission, const std::string &dir, bool sandboxed);
+// Runs the program once; sets what keeps it from being checked, if anything
+// (its `unusable`, or the checker's own trouble). Saves the window as first
+// shown beside the submission's page. `sandboxed`: in make conform's sandbox.
+void first_look(Submission &submission, const std::string &dir, bool sandboxed);
 
 // The window with the drawing colour made white, at 500 x 500 and at
 // 800 x 400: the middle of it, where the points are, enlarged.

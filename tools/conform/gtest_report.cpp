@@ -85,7 +85,11 @@ CheckResult read_report(const std::string &json_file)
     result.check = suite.at("name").get<std::string>() + "." + test.at("name").get<std::string>();
     result.behaviour = test.value("behaviour", "");
     result.desktop = test.value("desktop", "bare");
-    if (test.contains("failures")) {
+    if (test.contains("checker_error")) {
+        result.status = Status::CheckerError;
+        result.reason = "the checker could not run the program: " + test.at("checker_error").get<std::string>();
+        result.details = result.reason;
+    } else if (test.contains("failures")) {
         result.status = Status::Fail;
         for (const auto &failure : test.at("failures")) {
             const auto text = failure.at("failure").get<std::string>();

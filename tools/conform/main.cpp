@@ -3,59 +3,56 @@
 // checks. Reports a line per behaviour (and desktop), a page per submission,
 // a page for the class and results.json.
 //
-//   conform OUTPUT-DIRECTORY (--program PATH | --source PATH)...
+//   conform OUTPUT-DIRECTORY [--unsandboxed] (--program PATH | --source PATH)...
 //
-// Exits 0 only when every submission passes everything, 1 when any fails,
-// and 2 when nothing could be checked or the checks themselves are wrong.
+// Any path, relative or absolute; a folder given as a source stands for the
+// C and C++ files in it. Exits 0 only when every submission passes
+// everything, 1 when any fails, and 2 when nothing could be checked, or the
+// checker itself was in trouble (CHECKER ERROR).
 
 #include "check_runs.hpp"
 #include "first_look.hpp"
 #include "gtest_report.hpp"
 #include "pages.hpp"
 #include "runnable.hpp"
+#include "sources.hpp"
 #include "submission.hpp"
 #include "summary.hpp"
 
 #include "child_process.hpp"
 #include "deadline.hpp"
+#include "sandbox.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
-#include <sstream>
 
-#include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace harness;
 using namespace conform;
 
+namespace fs = std::filesystem;
+
 // Memcheck takes ~25 s on a quiet machine, the rest a few seconds each.
 static constexpr auto check_timeout = 180s;
-static constexpr auto build_timeout = 300s;
-
-static void remove_tree(const std::string &path)
-{
-    Spawn spawn;
-    spawn.argv = {"/bin/rm", "-rf", "--", path};
-    ChildProcess(spawn).wait_for_exit(30s);
-}
-
-static std::string absolute(const std::string &path)
-{
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) != nullptr ? resolved : path;
-}
+// Marks an output folder as conform's, whose earlier contents it may remove.
+static const char *const output_mark = ".conform-output";
 
 // A folder name from the file's own name, unique in the class.
 static std::string name_for(const std::string &path, std::set<std::string> &taken)
 {
-    std::string base = path.substr(path.find_last_of('/') + 1);
+    std::string base = fs::path(path).lexically_normal().filename().string();
+    if (base.empty())
+        base = fs::path(path).lexically_normal().parent_path().filename().string();
     for (char &c : base)
         if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '.' && c != '-' && c != '_')
             c = '_';
@@ -68,76 +65,38 @@ static std::string name_for(const std::string &path, std::set<std::string> &take
     return name;
 }
 
-static std::string first_error(const std::string &log)
+static bool is_source(const fs::path &path)
 {
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);)
-        if (line.find("error") != std::string::npos)
-            return line;
-    return "see the compiler's messages";
+    const auto extension = path.extension().string();
+    return extension == ".c" || extension == ".cpp" || extension == ".cc" || extension == ".cxx";
+}
+
+// Whether run sees it as a glob that matched nothing: the shell leaves such
+// a word as it is.
+static bool unmatched_glob(const std::string &path)
+{
+    return path.find_first_of("*?[") != std::string::npos && !fs::exists(path);
+}
+
+// Why a source file cannot be built, in a sentence that says what to do.
+static std::string why_not_source(const std::string &path)
+{
+    std::error_code error;
+    if (unmatched_glob(path))
+        return "'" + path + "' matches no file";
+    if (!fs::exists(path, error))
+        return path + ": no such file";
+    if (!fs::is_regular_file(path, error))
+        return path + " is not a regular file";
+    if (!is_source(path))
+        return path + " is not a C or C++ source file (.c, .cpp, .cc or .cxx)";
+    if (access(path.c_str(), R_OK) != 0)
+        return path + " cannot be read: " + std::strerror(errno);
+    return {};
 }
 
 // Whether the programs run in the sandbox: unless --unsandboxed says not.
 static bool sandboxed = true;
-
-// Hands a folder to the sandbox's user, who writes in it.
-static void give_to_sandbox(const std::string &dir)
-{
-    if (geteuid() != 0)
-        return;
-    if (const passwd *nobody = getpwnam("nobody"))
-        if (chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
-            throw std::runtime_error("cannot give " + dir + " to the sandbox");
-}
-
-// Builds every source exactly as main.cpp is built, all at once; in the
-// sandbox too, since a source can make the compiler quote any file it reads.
-static void build_sources(std::vector<Submission> &submissions, const std::string &out)
-{
-    std::vector<Run> runs;
-    for (auto &s : submissions) {
-        if (!s.from_source || !s.checked())
-            continue;
-        const auto dot = s.given.find_last_of('.');
-        const std::string extension = dot == std::string::npos ? "" : s.given.substr(dot);
-        std::ifstream readable(s.given);
-        if (!readable) {
-            s.unusable = s.given + ": no such readable file";
-            continue;
-        }
-        if (extension != ".c" && extension != ".cpp" && extension != ".cc" && extension != ".cxx") {
-            s.unusable = s.given + " is not a C or C++ source file (.c, .cpp, .cc or .cxx)";
-            continue;
-        }
-        const std::string build = s.dir(out) + "/build";
-        // The paths are arguments of the shell, never part of its script.
-        static const std::string script = R"("$0" -S "$1" -B "$2" -DEXERCICIO1_MAIN_SOURCE="$3" >/dev/null && )"
-                                          R"("$0" --build "$2" --target exercicio1)";
-        Run run;
-        run.spawn.argv = {"/bin/sh", "-c", script, CMAKE_COMMAND_PATH, PROJECT_ROOT, build, absolute(s.given)};
-        if (sandboxed) {
-            mkdir(build.c_str(), 0755);
-            give_to_sandbox(build);
-            run.spawn.sandbox = SandboxSpec{{PROJECT_ROOT, absolute(s.given)}, {build}};
-        }
-        run.timeout = build_timeout;
-        run.done = [&s, &out, build](const std::optional<ExitStatus> &status, const std::string &output) {
-            s.compile_log = "compile.log";
-            std::ofstream(s.dir(out) + "/" + s.compile_log) << output;
-            if (!status)
-                s.unusable = "did not compile within " + std::to_string(build_timeout.count()) + " s";
-            else if (!status->exited_with(0))
-                s.unusable = "did not compile: " + first_error(output);
-            else
-                s.program = build + "/exercicio1";
-        };
-        runs.push_back(std::move(run));
-    }
-    if (!runs.empty()) {
-        std::printf("Building %zu source(s) as main.cpp is built\n", runs.size());
-        run_all(runs, cpus());
-    }
-}
 
 static CheckResult result_of(const std::string &check, const std::optional<ExitStatus> &status,
                              const std::string &report, const std::string &output)
@@ -167,15 +126,22 @@ static CheckResult result_of(const std::string &check, const std::optional<ExitS
     return result;
 }
 
-// Fresh folders for every submission's page, pictures and reports.
+// A fresh output folder: earlier runs' pages and results are removed, so
+// that nothing of them is mixed into this one's. A folder that conform did
+// not make is left alone.
 static void prepare(const std::string &out, const std::vector<Submission> &submissions)
 {
-    mkdir(out.c_str(), 0755);
-    for (const auto &s : submissions) {
-        remove_tree(s.dir(out));
+    std::error_code error;
+    // (Earlier versions left no mark, but their results.json.)
+    if (fs::exists(out) && !fs::is_empty(out, error) && !fs::exists(fs::path(out) / output_mark) &&
+        !fs::exists(fs::path(out) / "results.json"))
+        throw std::runtime_error(out + " holds files that conform did not make: give an empty folder or a new one");
+    fs::remove_all(out, error);
+    fs::create_directories(out);
+    std::ofstream(fs::path(out) / output_mark) << "made by conform; removed with its next run\n";
+    for (const auto &s : submissions)
         for (const char *sub : {"", "/pictures", "/reports"})
-            mkdir((s.dir(out) + sub).c_str(), 0755);
-    }
+            fs::create_directories(s.dir(out) + sub);
 }
 
 // Whether each can be run at all, and a first look at its window.
@@ -185,15 +151,14 @@ static void look_at_each(const std::string &out, std::vector<Submission> &submis
         if (!s.checked())
             continue;
         if (!s.from_source)
-            s.program = s.given;
+            s.program = s.path;
         if (const auto why = why_not_runnable(s.program); !why.empty()) {
             s.unusable = why;
             continue;
         }
-        s.program = absolute(s.program);
-        std::printf("Checking %s\n", s.program.c_str());
+        std::printf("Checking %s\n", s.given.c_str());
         std::fflush(stdout);
-        s.unusable = first_look(s, s.dir(out), sandboxed);
+        first_look(s, s.dir(out), sandboxed);
         if (s.checked())
             points_pictures(s, s.dir(out), sandboxed);
     }
@@ -203,7 +168,7 @@ static void look_at_each(const std::string &out, std::vector<Submission> &submis
 // there are cores.
 static void run_checks(const std::string &out, std::vector<Submission> &submissions)
 {
-    const auto checks = list_checks(CHECKS_BINARY, out);
+    const auto checks = list_checks(CHECKS_BINARY, sandbox_scratch());
     std::vector<Run> runs;
     const auto start = Clock::now();
     // Check by check, every submission in turn, so that all of them move on
@@ -237,10 +202,28 @@ static void run_checks(const std::string &out, std::vector<Submission> &submissi
     std::printf("\n");
 }
 
+// "image, calls" of the lines with that status.
+static std::string titles(const Submission &s, const std::function<bool(Status)> &which)
+{
+    std::string list;
+    for (const auto &line : s.lines)
+        if (which(line.status))
+            list += (list.empty() ? "" : ", ") + line.title();
+    return list;
+}
+
 // The terminal's lines: for one submission, a line per behaviour; for a
 // class, a line per submission.
 static void print_report(const std::string &out, const std::vector<Submission> &submissions)
 {
+    if (submissions.size() == 1 && !submissions.front().checked()) {
+        const Submission &s = submissions.front();
+        if (!s.checker_error.empty())
+            std::fprintf(stderr, "conform: CHECKER ERROR: %s\n", s.checker_error.c_str());
+        else
+            std::fprintf(stderr, "conform: %s\n", s.unusable.c_str());
+        return;
+    }
     if (submissions.size() == 1) {
         const Submission &s = submissions.front();
         for (const auto &line : s.lines)
@@ -250,35 +233,61 @@ static void print_report(const std::string &out, const std::vector<Submission> &
         return;
     }
     for (const auto &s : submissions) {
-        if (!s.checked()) {
-            std::printf("FAIL  %s: %s\n", s.name.c_str(), s.unusable.c_str());
+        if (!s.checker_error.empty()) {
+            std::printf("CHECKER ERROR  %s: %s\n", s.given.c_str(), s.checker_error.c_str());
             continue;
         }
-        std::string failing;
-        for (const auto &line : s.lines)
-            if (line.status != Status::Pass)
-                failing += (failing.empty() ? " (" : ", ") + line.title();
-        std::printf("%s  %s: %s%s%s\n", s.passed() ? "PASS" : "FAIL", s.name.c_str(), counts(s).c_str(),
-                    failing.c_str(), failing.empty() ? "" : ")");
+        if (!s.checked()) {
+            std::printf("FAIL  %s: %s\n", s.given.c_str(), s.unusable.c_str());
+            continue;
+        }
+        const auto failed = titles(s, [](Status st) { return st != Status::Pass && st != Status::NotChecked; });
+        const auto not_checked = titles(s, [](Status st) { return st == Status::NotChecked; });
+        std::string which;
+        if (!failed.empty())
+            which += "; failed: " + failed;
+        if (!not_checked.empty())
+            which += "; not checked: " + not_checked;
+        const bool trouble = std::any_of(s.lines.begin(), s.lines.end(),
+                                         [](const Line &l) { return l.status == Status::CheckerError; });
+        std::printf("%s  %s: %s%s\n", trouble ? "CHECKER ERROR" : s.passed() ? "PASS" : "FAIL", s.given.c_str(),
+                    counts(s).c_str(), which.c_str());
     }
-    std::printf("The class: %s/index.html, and for programs: %s/results.json\n", out.c_str(), out.c_str());
+    std::printf("The class: %s/index.html; for programs: %s/results.json\n", out.c_str(), out.c_str());
+}
+
+// Where a sandbox can be had: nothing to say, or what bounds it where no
+// cgroup can be made. Once a run, and only where a program is to run.
+static std::string sandbox_bounds()
+{
+    if (!sandboxed)
+        return "none: the programs ran unsandboxed, with the rights of whoever ran the check";
+    if (sandbox_bounds_tasks_and_memory())
+        return "a cgroup of its own for each program: at most 256 tasks and 1 GiB of memory";
+    return "no cgroup could be made here (as root, one can), so the sandbox bounds its user's tasks, all checks "
+           "together, and each program's data memory instead";
 }
 
 static int conform_all(const std::string &out, std::vector<Submission> &submissions)
 {
-    if (sandboxed) {
+    if (!sandboxed)
+        std::fprintf(stderr, "conform: WARNING: SANDBOX=off: the programs run unsandboxed, with your rights\n");
+    prepare(out, submissions);
+    const bool any_to_check =
+        std::any_of(submissions.begin(), submissions.end(), [](const Submission &s) { return s.checked(); });
+    std::string bounds;
+    if (any_to_check && sandboxed) {
         if (const auto why = sandbox_unavailable(); !why.empty()) {
-            std::fprintf(stderr, "conform: %s\n", why.c_str());
+            std::fprintf(stderr, "conform: CHECKER ERROR: %s\n", why.c_str());
             return 2;
         }
+        bounds = sandbox_bounds();
         if (!sandbox_bounds_tasks_and_memory())
-            std::fprintf(stderr, "conform: no cgroup can be made here (as root, one can), so the sandbox bounds "
-                                 "its user's tasks, all checks together, and each program's data memory instead\n");
-    } else {
-        std::fprintf(stderr, "conform: WARNING: SANDBOX=off: the programs run unsandboxed, with your rights\n");
+            std::fprintf(stderr, "conform: %s\n", bounds.c_str());
+    } else if (!sandboxed) {
+        bounds = sandbox_bounds();
     }
-    prepare(out, submissions);
-    build_sources(submissions, out);
+    build_sources(submissions, out, sandboxed);
     look_at_each(out, submissions);
     run_checks(out, submissions);
 
@@ -289,28 +298,45 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
             errors = checker_errors(s);
     }
     for (const auto &s : submissions)
-        write_submission_page(out, s, sandboxed);
-    write_class_page(out, submissions, sandboxed);
-    write_results(out + "/results.json", submissions, sandboxed);
+        write_submission_page(out, s, sandboxed, bounds);
+    write_class_page(out, submissions, sandboxed, bounds);
+    write_results(out + "/results.json", submissions, sandboxed, bounds);
 
     if (!errors.empty()) {
-        std::fprintf(stderr, "conform: the checks themselves are wrong:\n%s", errors.c_str());
+        std::fprintf(stderr, "conform: CHECKER ERROR: the checks themselves are wrong:\n%s", errors.c_str());
         return 2;
     }
-    const auto usable =
-        std::count_if(submissions.begin(), submissions.end(), [](const Submission &s) { return s.checked(); });
-    if (submissions.size() == 1 && usable == 0) {
-        const Submission &s = submissions.front();
-        std::fprintf(stderr, "conform: %s\n", s.unusable.c_str());
-        // A source that does not compile was checked, and failed.
-        return s.compile_log.empty() ? 2 : 1;
-    }
     print_report(out, submissions);
-    if (usable == 0)
+    const bool trouble = std::any_of(submissions.begin(), submissions.end(), [](const Submission &s) {
+        return !s.checker_error.empty() || std::any_of(s.lines.begin(), s.lines.end(), [](const Line &l) {
+                   return l.status == Status::CheckerError;
+               });
+    });
+    // A source that does not compile was checked, and failed; a file that
+    // cannot be run at all was not.
+    const auto judged = std::count_if(submissions.begin(), submissions.end(), [](const Submission &s) {
+        return s.checked() || !s.compile_log.empty();
+    });
+    if (trouble || judged == 0)
         return 2;
     const bool all_passed =
         std::all_of(submissions.begin(), submissions.end(), [](const Submission &s) { return s.passed(); });
     return all_passed ? 0 : 1;
+}
+
+// The submissions that one path stands for: a folder given as a source, the
+// C and C++ files in it.
+static std::vector<std::string> paths_of(const std::string &given, bool source)
+{
+    std::error_code error;
+    if (!source || !fs::is_directory(given, error))
+        return {given};
+    std::vector<std::string> files;
+    for (const auto &entry : fs::directory_iterator(given, error))
+        if (entry.is_regular_file(error) && is_source(entry.path()))
+            files.push_back((fs::path(given) / entry.path().filename()).string());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 int main(int argc, char **argv)
@@ -319,29 +345,49 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: conform OUTPUT-DIRECTORY [--unsandboxed] (--program PATH | --source PATH)...\n");
         return 2;
     };
-    int first = 2;
-    if (argc > 2 && std::string(argv[2]) == "--unsandboxed") {
-        sandboxed = false;
-        first = 3;
-    }
-    if (argc < first + 2 || (argc - first) % 2 != 0)
+    if (argc < 2)
         return usage();
     std::vector<Submission> submissions;
     std::set<std::string> taken;
-    for (int i = first; i + 1 < argc; i += 2) {
-        const std::string kind = argv[i];
-        if (kind != "--program" && kind != "--source")
+    for (int i = 2; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--unsandboxed") {
+            sandboxed = false;
+            continue;
+        }
+        if ((option != "--program" && option != "--source") || i + 1 >= argc)
             return usage();
-        Submission s;
-        s.given = argv[i + 1];
-        s.from_source = kind == "--source";
-        s.name = name_for(s.given, taken);
-        submissions.push_back(std::move(s));
+        const std::string given = argv[++i];
+        const bool source = option == "--source";
+        const auto paths = paths_of(given, source);
+        if (paths.empty()) {
+            std::fprintf(stderr, "conform: %s holds no C or C++ source file (.c, .cpp, .cc or .cxx)\n",
+                         given.c_str());
+            return 2;
+        }
+        for (const auto &path : paths) {
+            Submission s;
+            s.given = path;
+            s.path = fs::absolute(path).lexically_normal().string();
+            s.from_source = source;
+            s.name = name_for(path, taken);
+            if (source)
+                s.unusable = why_not_source(path);
+            else if (unmatched_glob(path))
+                s.unusable = "'" + path + "' matches no file";
+            submissions.push_back(std::move(s));
+        }
     }
+    if (submissions.empty())
+        return usage();
     try {
-        return conform_all(argv[1], submissions);
+        // The checks' own sandboxes keep their folders inside this one's,
+        // which goes when conform ends.
+        setenv("EXERCICIO1_STAGING", sandbox_scratch().c_str(), 1);
+        const std::string out = fs::absolute(argv[1]).lexically_normal().string();
+        return conform_all(out, submissions);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "conform: %s\n", e.what());
+        std::fprintf(stderr, "conform: CHECKER ERROR: %s\n", e.what());
         return 2;
     }
 }

@@ -49,11 +49,15 @@ static std::string anchor(const Line &line)
 }
 
 static const char *const style =
-    "<style>body{font-family:sans-serif;margin:2em;background:#f4f4f4}"
-    "table{border-collapse:collapse;margin:1em 0}td,th{border:1px solid #999;padding:.3em .6em;text-align:left;"
-    "vertical-align:top}a{color:inherit}.PASS{background:#cfc;color:#060}.FAIL{background:#fcc;color:#900}"
-    ".NOT-CHECKED{background:#eee;color:#555}.TIMEOUT,.CRASH{background:#fc9;color:#730}"
-    "td.PASS,td.FAIL,td.NOT-CHECKED,td.TIMEOUT,td.CRASH{font-weight:bold;white-space:nowrap}"
+    "<style>body{font-family:sans-serif;margin:1em;background:#f4f4f4}"
+    "table{border-collapse:collapse;margin:1em 0}td,th{border:1px solid #999;padding:.3em .5em;text-align:left;"
+    "vertical-align:top}a{color:inherit}.PASS{background:#cfc;color:#060}"
+    ".FAIL{background:#c00;color:#fff}.NOT-CHECKED{background:#fd6;color:#530}"
+    ".TIMEOUT,.CRASH{background:#c00;color:#fff}.CHECKER-ERROR{background:#639;color:#fff}"
+    "td.PASS,td.FAIL,td.NOT-CHECKED,td.TIMEOUT,td.CRASH,td.CHECKER-ERROR{font-weight:bold;white-space:nowrap}"
+    "table.class{font-size:90%}table.class td.PASS{font-weight:normal}"
+    "table.class th,table.class td{padding:.25em .35em}"
+    "table.class .name{position:sticky;left:0;background:#fff;max-width:14em;overflow-wrap:anywhere}"
     "figure{display:inline-block;margin:1em;vertical-align:top;max-width:100%}"
     "img{image-rendering:pixelated;border:1px solid #999;max-width:100%}figcaption{max-width:40em}"
     "pre{background:#fff;border:1px solid #ccc;padding:.5em;overflow:auto;max-height:30em}</style>";
@@ -64,11 +68,12 @@ static std::string head(const std::string &title)
            style + "</head><body>\n";
 }
 
-static std::string sandbox_note(bool sandboxed)
+static std::string sandbox_note(bool sandboxed, const std::string &bounds)
 {
-    return sandboxed ? "<p>The programs ran in a sandbox.</p>\n"
-                     : "<p><strong>The programs ran unsandboxed, with the rights of whoever ran the "
-                       "check.</strong></p>\n";
+    if (!sandboxed)
+        return "<p><strong>The programs ran unsandboxed, with the rights of whoever ran the check.</strong></p>\n";
+    return "<p>The programs ran in a sandbox" + (bounds.empty() ? std::string() : ": " + escape(bounds)) +
+           ".</p>\n";
 }
 
 static std::string read_file(const std::string &path)
@@ -97,16 +102,20 @@ static std::string relative_to(const std::string &dir, const std::string &path)
     return path.rfind(dir + "/", 0) == 0 ? path.substr(dir.size() + 1) : path;
 }
 
-void write_submission_page(const std::string &out, const Submission &s, bool sandboxed)
+void write_submission_page(const std::string &out, const Submission &s, bool sandboxed, const std::string &bounds)
 {
     const std::string dir = s.dir(out);
     std::ofstream page(dir + "/index.html");
     page << head("exercicio1 conformance: " + s.name) << "<h1>" << escape(s.name) << "</h1>\n<p>"
          << (s.from_source ? "Source" : "Program") << ": <code>" << escape(s.given) << "</code><br>"
          << (s.checked() ? escape(counts(s)) : "not checked") << "</p>\n"
-         << sandbox_note(sandboxed) << "<p><a href=\"../index.html\">The class</a></p>\n";
+         << sandbox_note(sandboxed, bounds) << "<p><a href=\"../index.html\">The class</a></p>\n";
     if (!s.checked()) {
-        page << "<p class=\"FAIL\">" << escape(s.unusable) << "</p>\n";
+        if (!s.checker_error.empty())
+            page << "<p class=\"CHECKER-ERROR\">CHECKER ERROR: " << escape(s.checker_error)
+                 << "</p>\n<p>This is the checker's own trouble, not the submission's.</p>\n";
+        else
+            page << "<p class=\"FAIL\">" << escape(s.unusable) << "</p>\n";
         if (!s.compile_log.empty())
             page << "<h2>The compiler's messages</h2>\n<pre>" << escape(read_file(dir + "/" + s.compile_log))
                  << "</pre>\n";
@@ -166,51 +175,57 @@ void write_submission_page(const std::string &out, const Submission &s, bool san
     page << "</body></html>\n";
 }
 
-void write_class_page(const std::string &out, const std::vector<Submission> &submissions, bool sandboxed)
+void write_class_page(const std::string &out, const std::vector<Submission> &submissions, bool sandboxed,
+                      const std::string &bounds)
 {
-    // A column for each line that any submission has, in the report's order.
-    std::vector<Line> columns;
-    for (const auto &s : submissions)
-        std::copy_if(s.lines.begin(), s.lines.end(), std::back_inserter(columns), [&](const Line &line) {
-            return std::none_of(columns.begin(), columns.end(),
-                                [&](const Line &c) { return c.title() == line.title(); });
-        });
-    std::stable_sort(columns.begin(), columns.end(), [](const Line &a, const Line &b) {
-        const auto rank = [](const Line &l) {
-            return std::find(behaviours.begin(), behaviours.end(), l.behaviour) - behaviours.begin();
-        };
-        return rank(a) < rank(b);
-    });
-
     const auto passed =
         std::count_if(submissions.begin(), submissions.end(), [](const Submission &s) { return s.passed(); });
     std::ofstream page(out + "/index.html");
-    page << head("exercicio1 conformance: the class") << "<h1>exercicio1 conformance</h1>\n<p>" << submissions.size()
-         << " submissions, " << passed << " passing everything. Each cell links to the "
+    page << head("exercicio1 conformance: the class") << "<h1>exercicio1 conformance</h1>\n<p>"
+         << count_of(submissions.size(), "submission") << ", " << passed << " passing everything. Each cell is "
+         << "a behaviour: its worst status on any desktop, and how many of its lines passed; it links to the "
          << "submission's page. <a href=\"results.json\">results.json</a></p>\n"
-         << sandbox_note(sandboxed) << "<table><tr><th>submission</th><th>result</th>";
-    for (const auto &column : columns)
-        page << "<th>" << escape(column.title()) << "</th>";
+         << sandbox_note(sandboxed, bounds) << "<table class=\"class\"><tr><th class=\"name\">submission</th>"
+         << "<th>result</th>";
+    for (const auto &behaviour : behaviours)
+        page << "<th>" << escape(behaviour) << "</th>";
     page << "</tr>\n";
     for (const auto &s : submissions) {
         const std::string link = s.name + "/index.html";
-        page << "<tr><td><a href=\"" << escape(link) << "\">" << escape(s.name) << "</a></td>";
+        page << "<tr><td class=\"name\"><a href=\"" << escape(link) << "\">" << escape(s.name) << "</a></td>";
         if (!s.checked()) {
-            page << R"(<td class="FAIL" colspan=")" << columns.size() + 1 << R"("><a href=")" << escape(link) << "\">"
-                 << escape(s.unusable) << "</a></td></tr>\n";
+            const bool trouble = !s.checker_error.empty();
+            page << "<td class=\"" << (trouble ? "CHECKER-ERROR" : "FAIL") << "\" colspan=\"" << behaviours.size() + 1
+                 << "\"><a href=\"" << escape(link) << "\">" << (trouble ? "CHECKER ERROR: " : "")
+                 << escape(trouble ? s.checker_error : s.unusable) << "</a></td></tr>\n";
             continue;
         }
-        page << "<td class=\"" << (s.passed() ? "PASS" : "FAIL") << "\">" << escape(counts(s)) << "</td>";
-        for (const auto &column : columns) {
-            const auto line = std::find_if(s.lines.begin(), s.lines.end(),
-                                           [&](const Line &l) { return l.title() == column.title(); });
-            if (line == s.lines.end()) {
+        const bool trouble = std::any_of(s.lines.begin(), s.lines.end(),
+                                         [](const Line &l) { return l.status == Status::CheckerError; });
+        page << "<td class=\"" << (trouble ? "CHECKER-ERROR" : s.passed() ? "PASS" : "FAIL") << "\">"
+             << escape(counts(s)) << "</td>";
+        for (const auto &behaviour : behaviours) {
+            std::vector<const Line *> lines;
+            for (const auto &line : s.lines)
+                if (line.behaviour == behaviour)
+                    lines.push_back(&line);
+            if (lines.empty()) {
                 page << "<td></td>";
                 continue;
             }
-            page << "<td class=\"" << css_class(line->status) << "\" title=\"" << escape(line->reason)
-                 << "\"><a href=\"" << escape(link) << "#" << anchor(*line) << "\">" << label(line->status)
-                 << "</a></td>";
+            const Line *worst = *std::max_element(lines.begin(), lines.end(), [](const Line *a, const Line *b) {
+                return a->status < b->status;
+            });
+            const auto ok = std::count_if(lines.begin(), lines.end(),
+                                          [](const Line *l) { return l->status == Status::Pass; });
+            std::string tip;
+            for (const Line *l : lines)
+                tip += l->title() + ": " + label(l->status) + (l->reason.empty() ? "" : " - " + l->reason) + "\n";
+            page << "<td class=\"" << css_class(worst->status) << "\" title=\"" << escape(tip) << "\"><a href=\""
+                 << escape(link) << "#" << anchor(*worst) << "\">" << label(worst->status) << "</a>";
+            if (lines.size() > 1)
+                page << " <small>" << ok << "/" << lines.size() << "</small>";
+            page << "</td>";
         }
         page << "</tr>\n";
     }

@@ -1,7 +1,7 @@
 // The pages a person reads: one for each submission, with a table of
 // behaviour against desktop, the pictures and every check that did not pass;
-// and one for the class, a row for each submission, as piglit's summary sets
-// result sets side by side.
+// and one for the class, a row for each submission and a column for each
+// behaviour, as piglit's summary sets result sets side by side.
 #pragma once
 
 #include "submission.hpp"
@@ -11,10 +11,12 @@
 
 namespace conform {
 
-// OUT/NAME/index.html.
-void write_submission_page(const std::string &out, const Submission &submission, bool sandboxed);
+// OUT/NAME/index.html. `bounds`: what bounded the sandbox.
+void write_submission_page(const std::string &out, const Submission &submission, bool sandboxed,
+                           const std::string &bounds);
 
-// OUT/index.html.
-void write_class_page(const std::string &out, const std::vector<Submission> &submissions, bool sandboxed);
+// OUT/index.html: a column per behaviour, its desktops folded into the cell.
+void write_class_page(const std::string &out, const std::vector<Submission> &submissions, bool sandboxed,
+                      const std::string &bounds);
 
 } // namespace conform

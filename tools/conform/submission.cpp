@@ -17,6 +17,8 @@ const char *label(Status status)
         return "TIMEOUT";
     case Status::Crash:
         return "CRASH";
+    case Status::CheckerError:
+        return "CHECKER ERROR";
     }
     return "?";
 }

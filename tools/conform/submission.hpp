@@ -8,9 +8,10 @@
 namespace conform {
 
 // Worst last: a behaviour takes the worst status of its checks. TIMEOUT and
-// CRASH are the checker's own trouble: a check that ran out of time, or that
-// crashed before it could say anything.
-enum class Status { Pass, NotChecked, Fail, Timeout, Crash };
+// CRASH count against the submission: a check that ran out of time, or that
+// died before it could say anything. CHECKER ERROR is the checker's own
+// trouble (a sandbox that could not be made, say), never the submission's.
+enum class Status { Pass, NotChecked, Fail, Timeout, Crash, CheckerError };
 
 const char *label(Status status); // "PASS", "NOT CHECKED", ...
 
@@ -46,9 +47,11 @@ struct Picture {
 struct Submission {
     std::string name;  // its folder in the output, and its row
     std::string given; // the path as given
+    std::string path;  // the same, absolute
     bool from_source = false;
     std::string program;     // what runs; empty until there is one
-    std::string unusable;    // why it cannot be checked at all
+    std::string unusable;    // why it cannot be checked at all: its fault
+    std::string checker_error; // why the checker could not check it: not its fault
     std::string compile_log; // a source's compiler output, beside its page
     std::vector<Picture> pictures;
     std::vector<CheckResult> results;
@@ -56,7 +59,7 @@ struct Submission {
     double seconds = 0; // from its first look to its last check
 
     std::string dir(const std::string &out) const { return out + "/" + name; }
-    bool checked() const { return unusable.empty(); }
+    bool checked() const { return unusable.empty() && checker_error.empty(); }
     bool passed() const;
 };
 

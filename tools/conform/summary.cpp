@@ -61,28 +61,41 @@ std::string checker_errors(const Submission &submission)
     return errors;
 }
 
+std::string count_of(size_t n, const std::string &thing)
+{
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 std::string counts(const Submission &submission)
 {
-    int passed = 0, failed = 0, not_checked = 0;
+    size_t passed = 0, failed = 0, not_checked = 0, trouble = 0;
     for (const auto &line : submission.lines)
-        (line.status == Status::Pass ? passed : line.status == Status::NotChecked ? not_checked : failed) += 1;
+        (line.status == Status::Pass           ? passed
+         : line.status == Status::NotChecked   ? not_checked
+         : line.status == Status::CheckerError ? trouble
+                                               : failed) += 1;
     std::string text = std::to_string(passed) + " passed, " + std::to_string(failed) + " failed";
     if (not_checked > 0)
         text += ", " + std::to_string(not_checked) + " not checked";
+    if (trouble > 0)
+        text += ", " + count_of(trouble, "checker error");
     return text;
 }
 
-void write_results(const std::string &path, const std::vector<Submission> &submissions, bool sandboxed)
+void write_results(const std::string &path, const std::vector<Submission> &submissions, bool sandboxed,
+                   const std::string &bounds)
 {
-    nlohmann::json all = {{"sandboxed", sandboxed}, {"submissions", nlohmann::json::array()}};
+    nlohmann::json all = {{"sandboxed", sandboxed}, {"sandbox_bounds", bounds}, {"submissions", nlohmann::json::array()}};
     for (const auto &s : submissions) {
         nlohmann::json entry = {{"name", s.name},
                                 {"given", s.given},
                                 {"page", s.name + "/index.html"},
                                 {"passed", s.passed()},
                                 {"seconds", s.seconds}};
-        if (!s.checked())
+        if (!s.unusable.empty())
             entry["unusable"] = s.unusable;
+        if (!s.checker_error.empty())
+            entry["checker_error"] = s.checker_error;
         entry["behaviours"] = nlohmann::json::array();
         for (const auto &line : s.lines) {
             nlohmann::json checks = nlohmann::json::array();
@@ -100,7 +113,8 @@ void write_results(const std::string &path, const std::vector<Submission> &submi
         }
         all["submissions"].push_back(entry);
     }
-    std::ofstream(path) << all.dump(2) << "\n";
+    // Whatever bytes a program printed, the file is valid UTF-8.
+    std::ofstream(path) << all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }
 
 } // namespace conform

@@ -23,11 +23,16 @@ void summarize(Submission &submission);
 // behaviour, or a behaviour that no check judged. Empty when nothing is.
 std::string checker_errors(const Submission &submission);
 
-// "N passed, N failed" (and ", N not checked" when there are any), counted
-// in lines; TIMEOUT and CRASH count as failed.
+// "N passed, N failed" (and ", N not checked", ", N checker errors" when
+// there are any), counted in lines; TIMEOUT and CRASH count as failed.
 std::string counts(const Submission &submission);
 
-// results.json: every submission's behaviours, statuses and reasons.
-void write_results(const std::string &path, const std::vector<Submission> &submissions, bool sandboxed);
+// "1 submission", "2 submissions".
+std::string count_of(size_t n, const std::string &thing);
+
+// results.json: every submission's behaviours, statuses and reasons;
+// `bounds`, what bounded the sandbox.
+void write_results(const std::string &path, const std::vector<Submission> &submissions, bool sandboxed,
+                   const std::string &bounds);
 
 } // namespace conform

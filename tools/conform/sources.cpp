@@ -1,0 +1,116 @@
+#include "sources.hpp"
+
+#include "check_runs.hpp"
+#include "deadline.hpp"
+#include "sandbox.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+using namespace harness;
+
+namespace conform {
+
+static constexpr auto build_timeout = 300s;
+// The build script's status when CMake's configure failed: before the
+// compiler read the submission, so no fault of it.
+static constexpr int configure_failed = 99;
+
+static void replace_all(std::string &text, const std::string &from, const std::string &to)
+{
+    for (auto at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+std::string compiler_verdict(const std::string &output, const std::string &source, const std::string &given)
+{
+    static const std::regex compile_error(R"(^\S.*:[0-9]+(:[0-9]+)?: (fatal )?error: )");
+    static const std::regex link_error(R"(undefined reference to|multiple definition of|ld returned [0-9]+ exit)");
+    std::istringstream lines(output);
+    std::string link;
+    for (std::string line; std::getline(lines, line);) {
+        replace_all(line, source, given);
+        if (std::regex_search(line, compile_error))
+            return "did not compile: " + line;
+        if (link.empty() && std::regex_search(line, link_error))
+            link = "did not link: " + line;
+    }
+    return link;
+}
+
+// The build's own words on what went wrong: from its first error on, a few
+// lines; else its first lines.
+static std::string what_went_wrong(const std::string &output)
+{
+    static const std::regex trouble(R"(error|bwrap:|denied|cannot|No such)", std::regex::icase);
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.find_first_not_of(' ') != std::string::npos)
+            lines.push_back(line);
+    auto from = std::find_if(lines.begin(), lines.end(),
+                             [](const std::string &l) { return std::regex_search(l, trouble); });
+    if (from == lines.end())
+        from = lines.begin();
+    std::string kept;
+    for (auto it = from; it != lines.end() && it - from < 3; ++it)
+        kept += (kept.empty() ? "" : " ") + it->substr(it->find_first_not_of(' '));
+    return kept.empty() ? "it said nothing" : kept;
+}
+
+void build_sources(std::vector<Submission> &submissions, const std::string &out, bool sandboxed)
+{
+    namespace fs = std::filesystem;
+    std::vector<Run> runs;
+    for (auto &s : submissions) {
+        if (!s.from_source || !s.checked())
+            continue;
+        // A folder of the sandbox's user: the caller's own may be out of its
+        // reach, as a private home is.
+        const std::string build = sandbox_scratch() + "/build-" + s.name;
+        fs::create_directory(build);
+        give_to_sandbox(build);
+        // The paths are arguments of the shell, never part of its script.
+        const std::string script = std::string(R"("$0" -S "$1" -B "$2" -DEXERCICIO1_MAIN_SOURCE="$3" || exit )") +
+                                   std::to_string(configure_failed) + R"(; exec "$0" --build "$2" --target exercicio1)";
+        Run run;
+        run.spawn.argv = {"/bin/sh", "-c", script, CMAKE_COMMAND_PATH, PROJECT_ROOT, build, s.path};
+        // It sees the project's CMakeLists.txt and the one source, no more.
+        if (sandboxed)
+            run.spawn.sandbox = SandboxSpec{{std::string(PROJECT_ROOT) + "/CMakeLists.txt", s.path}, {build}};
+        run.timeout = build_timeout;
+        run.done = [&s, &out, build](const std::optional<ExitStatus> &status, const std::string &output) {
+            s.compile_log = "compile.log";
+            const std::string log = s.dir(out) + "/" + s.compile_log;
+            std::ofstream(log) << output;
+            if (!status) {
+                s.unusable = "did not compile within " + std::to_string(build_timeout.count()) +
+                             " s; the compiler's messages: " + log;
+            } else if (status->exited_with(0)) {
+                s.program = s.dir(out) + "/exercicio1";
+                std::error_code error;
+                fs::copy_file(build + "/exercicio1", s.program, fs::copy_options::overwrite_existing, error);
+                if (error)
+                    s.checker_error = "cannot copy the built program to " + s.program + ": " + error.message();
+            } else if (const auto verdict = compiler_verdict(output, s.path, s.given);
+                       !verdict.empty() && !status->exited_with(configure_failed)) {
+                s.unusable = verdict + "; the compiler's messages: " + log;
+            } else {
+                s.checker_error = "the build failed before the compiler read the file (" + status->describe() +
+                                  "): " + what_went_wrong(output) + "; the whole log: " + log;
+            }
+        };
+        runs.push_back(std::move(run));
+    }
+    if (!runs.empty()) {
+        std::printf("Building %zu source%s as main.cpp is built\n", runs.size(), runs.size() == 1 ? "" : "s");
+        std::fflush(stdout);
+        run_all(runs, cpus());
+    }
+}
+
+} // namespace conform
