@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <sstream>
 
 using namespace harness;
@@ -65,6 +66,14 @@ protected:
 
     static bool in_redraw(const TracedCall &call) { return call.called_from("fghRedrawWindow"); }
 
+    // A traced call's text with its pointers left out: they differ from run
+    // to run, and say nothing to a person.
+    static std::string without_addresses(const std::string &text)
+    {
+        static const std::regex address("0x[0-9a-fA-F]+");
+        return std::regex_replace(text, address, "...");
+    }
+
     TraceFile trace;
     std::vector<TracedCall> calls;
 };
@@ -86,7 +95,9 @@ TEST_F(Calls, TheProgramMakesNoGLCallOutsideItsDisplayCallback)
         if (call.fake || in_redraw(call) || call.stack.empty())
             continue;
         const std::string &caller = call.stack.front();
-        EXPECT_NE(caller.rfind(program_path() + "+", 0), 0U) << call.text << " was called by " << caller;
+        EXPECT_NE(caller.rfind(program_path() + "+", 0), 0U)
+            << "the program calls " << without_addresses(call.text)
+            << " outside its display callback; the exercise's program makes every GL call in display";
     }
 }
 
@@ -99,30 +110,47 @@ TEST_F(Calls, AsksForSingleBufferedRgbaWithNoOtherBuffers)
     for (const auto &call : calls)
         if (call.name == "glXChooseFBConfig" || call.name == "glXChooseVisual")
             requests.push_back(&call);
-    ASSERT_EQ(requests.size(), 1U);
+    ASSERT_EQ(requests.size(), 1U) << "freeglut chose a window configuration " << requests.size()
+                                   << " times, where the exercise's one window needs one";
 
     const std::string &text = requests.front()->text;
     const auto open = text.find('{'), close = text.find('}');
-    ASSERT_NE(open, std::string::npos) << text;
+    ASSERT_NE(open, std::string::npos) << without_addresses(text);
     std::map<std::string, std::string> attributes;
     std::istringstream list(text.substr(open + 1, close - open - 1));
     std::string name, value;
     while (std::getline(list >> std::ws, name, ',') && name != "0" && std::getline(list >> std::ws, value, ','))
         attributes[name] = value;
 
+    const std::string request = without_addresses(text);
     for (const char *colour : {"GLX_RED_SIZE", "GLX_GREEN_SIZE", "GLX_BLUE_SIZE"})
-        EXPECT_EQ(attributes.count(colour), 1U) << colour << " missing from " << text;
+        EXPECT_EQ(attributes.count(colour), 1U)
+            << "the window is not RGBA (GLUT_RGB): freeglut asked for no " << colour << " (" << request << ")";
     if (attributes.count("GLX_RENDER_TYPE") != 0) {
-        EXPECT_EQ(attributes["GLX_RENDER_TYPE"], "GLX_RGBA_BIT") << text;
+        EXPECT_EQ(attributes["GLX_RENDER_TYPE"], "GLX_RGBA_BIT")
+            << "the window uses colour indices (GLUT_INDEX), not RGBA (GLUT_RGB) (" << request << ")";
     }
-    const char *none_of[] = {"GLX_DOUBLEBUFFER",    "GLX_ALPHA_SIZE",       "GLX_DEPTH_SIZE",
-                             "GLX_STENCIL_SIZE",    "GLX_ACCUM_RED_SIZE",   "GLX_ACCUM_GREEN_SIZE",
-                             "GLX_ACCUM_BLUE_SIZE", "GLX_ACCUM_ALPHA_SIZE", "GLX_SAMPLE_BUFFERS",
-                             "GLX_SAMPLES",         "GLX_STEREO",           "GLX_AUX_BUFFERS"};
-    for (const char *buffer : none_of)
+    // What each buffer is in the words of glutInitDisplayMode.
+    const std::pair<const char *, const char *> none_of[] = {
+        {"GLX_DOUBLEBUFFER", "is double-buffered (GLUT_DOUBLE)"},
+        {"GLX_ALPHA_SIZE", "has an alpha channel (GLUT_ALPHA)"},
+        {"GLX_DEPTH_SIZE", "has a depth buffer (GLUT_DEPTH)"},
+        {"GLX_STENCIL_SIZE", "has a stencil buffer (GLUT_STENCIL)"},
+        {"GLX_ACCUM_RED_SIZE", "has an accumulation buffer (GLUT_ACCUM)"},
+        {"GLX_ACCUM_GREEN_SIZE", "has an accumulation buffer (GLUT_ACCUM)"},
+        {"GLX_ACCUM_BLUE_SIZE", "has an accumulation buffer (GLUT_ACCUM)"},
+        {"GLX_ACCUM_ALPHA_SIZE", "has an accumulation buffer (GLUT_ACCUM)"},
+        {"GLX_SAMPLE_BUFFERS", "is multisampled (GLUT_MULTISAMPLE)"},
+        {"GLX_SAMPLES", "is multisampled (GLUT_MULTISAMPLE)"},
+        {"GLX_STEREO", "is stereo (GLUT_STEREO)"},
+        {"GLX_AUX_BUFFERS", "has auxiliary buffers"},
+    };
+    const char *asked = "the exercise asks for a single-buffered RGBA window and nothing more, "
+                        "glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB), with the frame ended by glFlush";
+    for (const auto &[buffer, what] : none_of)
         if (attributes.count(buffer) != 0) {
             EXPECT_TRUE(attributes[buffer] == "0" || attributes[buffer] == "False")
-                << buffer << " requested in " << text;
+                << "the window " << what << "; " << asked << " (freeglut asked GLX for " << buffer << ")";
         }
 
     bool draws_to_front = false, swaps = false;
@@ -130,6 +158,8 @@ TEST_F(Calls, AsksForSingleBufferedRgbaWithNoOtherBuffers)
         draws_to_front = draws_to_front || call.text == "glDrawBuffer(GL_FRONT)";
         swaps = swaps || call.name == "glXSwapBuffers";
     }
-    EXPECT_TRUE(draws_to_front);
-    EXPECT_FALSE(swaps);
+    EXPECT_FALSE(swaps) << "the program swaps buffers (glutSwapBuffers); " << asked;
+    EXPECT_TRUE(draws_to_front) << "freeglut does not draw to the front buffer, as it does for a single-buffered "
+                                   "window; "
+                                << asked;
 }

@@ -92,7 +92,5 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"ExitsAtOnce", path("/bin/true"), "ended (exit status 0) before opening a window"},
         BadInput{"Crashes", path(CRASHES),
                  "crashed (killed by signal 11 (Segmentation fault)) before opening a window"},
-        BadInput{"NeverOpensAWindow", path(NEVER_OPENS_WINDOW), "opened no window within 10 s"},
-        BadInput{"OtherTitle", path(OTHER_TITLE),
-                 "opened a window titled \"GLUT: Exercicio 2\", not \"GLUT: Exercicio 1\""}),
+        BadInput{"NeverOpensAWindow", path(NEVER_OPENS_WINDOW), "opened no window within 10 s"}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -69,6 +69,9 @@ std::string missing(const std::string &call)
         return "glLoadIdentity is missing, so the projection piles up from one frame to the next";
     if (name == "glVertex2f")
         return "the point at (" + arguments_of(call) + ") is not drawn";
+    if (call == "glOrtho(-2, 2, -2, 2, -1, 1)")
+        return "gluOrtho2D(-2, 2, -2, 2) is missing (it reaches OpenGL as " + call + "), so the view is not the "
+               "square from -2 to 2";
     return call + " is missing";
 }
 

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         NEEDS(start_and_wait_for_window({{}, {WHITE_POINTS_PRELOAD}, {}}), "a window (window)");
-        ASSERT_TRUE(wait_until_handled()); // at rest is this behaviour's own
+        ASSERT_TRUE(wait_until_handled(frame_timeout, true)); // at rest is this behaviour's own
         NEEDS(window_is(500, 500), "a 500 x 500 window (window)");
         NEEDS(wait_until_lit(500, 500, {{187, 187}, {187, 312}, {312, 312}}),
               "the points where they belong (geometry)");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -182,21 +183,38 @@ ChildProcess &ProgramTest::start(const Launch &launch)
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult ProgramTest::wait_until_handled(Clock::duration timeout)
+::testing::AssertionResult ProgramTest::wait_until_handled(Clock::duration timeout, bool rest_required)
 {
     RestWatch watch(program->pid());
+    const auto start = Clock::now();
+    const double cpu_before = program->cpu_seconds();
     const bool handled = wait_until(
         [&] {
             const auto g = x.geometry(window); // a round trip: what was sent before has reached the server
-            return !program->running() || (g && g->viewable && watch.rests());
+            if (!program->running())
+                return true;
+            if (!g || !g->viewable)
+                return false;
+            if (watch.rests())
+                return true;
+            if (rest_required || Clock::now() - start < busy_grace)
+                return false;
+            const auto image = x.capture(window);
+            return image && !stayed_white(*image);
         },
         timeout);
     if (const auto status = program->poll())
         return ::testing::AssertionFailure() << "the program ended (" << status->describe() << ")";
-    if (!handled)
+    if (!handled) {
+        const double busy = std::chrono::duration<double>(Clock::now() - start).count();
+        char used[160];
+        std::snprintf(used, sizeof used, "still busy after %.0f s, with no input, having used %.1f s of CPU", busy,
+                      program->cpu_seconds() - cpu_before);
         return ::testing::AssertionFailure()
-               << "the program never waits for events: still busy after "
-               << std::chrono::duration_cast<std::chrono::seconds>(timeout).count() << " s";
+               << "the program never waits for events: " << used
+               << ", as an idle function (glutIdleFunc) that asks for a redisplay keeps it; the exercise's program "
+                  "registers none, and rests in glutMainLoop between events";
+    }
     return ::testing::AssertionSuccess();
 }
 

@@ -30,6 +30,10 @@ inline constexpr auto exit_timeout = std::chrono::seconds(5);
 // Once the program has handled everything sent to it, how long the X server
 // gets to draw what it was sent.
 inline constexpr auto settle_timeout = std::chrono::seconds(2);
+// How long a program that never rests must have gone on drawing before it is
+// taken to have handled what was sent to it: the toolkit's loop reads all
+// pending events between two frames, and a frame takes milliseconds.
+inline constexpr auto busy_grace = std::chrono::seconds(1);
 
 // Records what a check judges, as properties in GoogleTest's report:
 // "behaviour" (window, image, geometry, calls, command line, ending, faults,
@@ -103,7 +107,11 @@ protected:
     // Waits until the window is shown and the program has handled every
     // event sent to it before the call, redisplays included: it waits for
     // input again. Needs no image, so it serves whatever the program draws.
-    ::testing::AssertionResult wait_until_handled(std::chrono::steady_clock::duration timeout = frame_timeout);
+    // A program that never rests (an idle function that redraws, say) has
+    // handled them once it has gone on drawing frames for `busy_grace`;
+    // with `rest_required`, only rest will do.
+    ::testing::AssertionResult wait_until_handled(std::chrono::steady_clock::duration timeout = frame_timeout,
+                                                  bool rest_required = false);
 
     // Reads the window until `condition` holds, or until the program has
     // handled everything (`timeout` for that) and the X server has drawn

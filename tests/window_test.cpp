@@ -16,10 +16,13 @@ TEST_P(Window_, TitleIsExactlyTheProgramsName)
     const std::string expected = "GLUT: Exercicio 1";
     ASSERT_EQ(expected.size(), 17U);
     // Byte for byte: no trailing space, no accent, no terminating NUL.
-    EXPECT_EQ(x.text_property(window, "WM_NAME"), expected);
-    EXPECT_EQ(x.text_property(window, "WM_ICON_NAME"), expected);
-    if (const auto net_name = x.text_property(window, "_NET_WM_NAME")) {
-        EXPECT_EQ(*net_name, expected);
+    for (const char *property : {"WM_NAME", "WM_ICON_NAME", "_NET_WM_NAME"}) {
+        const auto seen = x.text_property(window, property);
+        if (!seen && std::string(property) == "_NET_WM_NAME")
+            continue; // freeglut need not set it
+        EXPECT_EQ(seen, expected) << "the window's title (" << property << ") is "
+                                  << (seen ? "\"" + *seen + "\"" : std::string("not set"))
+                                  << "; the exercise asks for \"" << expected << "\" (glutCreateWindow)";
     }
 }
 

@@ -23,6 +23,25 @@ static std::string without_pictures(std::string text)
     return text;
 }
 
+// GoogleTest's JSON writes each byte of a message above 127 as a character
+// of its own (\u00XX): back to the bytes the check wrote, so that UTF-8 in
+// them reads as it did.
+static std::string bytes_of(const std::string &text)
+{
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if ((lead == 0xC2 || lead == 0xC3) && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            bytes += static_cast<char>(((lead & 0x03U) << 6U) | (next & 0x3FU));
+            ++i;
+        } else {
+            bytes += text[i];
+        }
+    }
+    return bytes;
+}
+
 std::vector<std::string> pictures_in(const std::string &text)
 {
     std::vector<std::string> paths;
@@ -87,19 +106,19 @@ CheckResult read_report(const std::string &json_file)
     result.desktop = test.value("desktop", "bare");
     if (test.contains("checker_error")) {
         result.status = Status::CheckerError;
-        result.reason = "the checker could not run the program: " + test.at("checker_error").get<std::string>();
+        result.reason = "the checker could not run the program: " + bytes_of(test.at("checker_error"));
         result.details = result.reason;
     } else if (test.contains("failures")) {
         result.status = Status::Fail;
         for (const auto &failure : test.at("failures")) {
-            const auto text = failure.at("failure").get<std::string>();
+            const auto text = bytes_of(failure.at("failure"));
             if (result.reason.empty())
                 result.reason = reason_in(text);
             result.details += text + "\n";
         }
     } else if (test.value("result", "") == "SKIPPED") {
         result.status = Status::NotChecked;
-        result.details = test.value("not_checked", "skipped");
+        result.details = bytes_of(test.value("not_checked", "skipped"));
         result.reason = without_pictures(result.details);
     } else {
         result.status = Status::Pass;

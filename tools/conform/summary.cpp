@@ -10,8 +10,8 @@
 
 namespace conform {
 
-const std::vector<std::string> behaviours = {"window", "image",  "geometry", "calls", "command line",
-                                             "ending", "faults", "load",     "input", "memory"};
+const std::vector<std::string> behaviours = {"window", "image", "geometry", "calls",  "command line", "ending",
+                                             "output", "faults", "load",     "input", "memory"};
 const std::vector<std::string> desktops = {"bare", "openbox", "weston", "remote, no MIT-SHM"};
 
 template <typename T> static size_t rank(const std::vector<T> &order, const T &item)

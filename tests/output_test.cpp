@@ -1,0 +1,54 @@
+// The program has no messages of its own: it prints nothing, at start, in
+// its frames, or at its end. (What the toolkit says of a missing display is
+// the ending's to judge.)
+
+#include "program_under_test.hpp"
+
+using namespace harness;
+
+// What it printed, quoted, and cut short where it is long.
+static std::string quoted(const std::string &printed)
+{
+    constexpr size_t shown = 200;
+    std::string text;
+    for (const char c : printed.substr(0, shown))
+        text += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return "\"" + text + "\"" +
+           (printed.size() > shown ? " (and " + std::to_string(printed.size() - shown) + " bytes more)" : "");
+}
+
+class Output : public ProgramTest {
+protected:
+    Output() : ProgramTest("output") {}
+
+    // Fails where the program has printed more since `before` bytes.
+    ::testing::AssertionResult printed_nothing_since(size_t &before, const char *when)
+    {
+        const std::string all = program->output();
+        const std::string added = all.substr(std::min(before, all.size()));
+        before = all.size();
+        if (added.empty())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the program printed " << quoted(added) << " " << when
+               << "; the exercise's program prints nothing of its own (no printf, puts or cout)";
+    }
+};
+
+TEST_F(Output, NothingAtStartInItsFramesOrAtItsEnd)
+{
+    NEEDS(start_and_wait_for_window(), "a window (window)");
+    NEEDS(wait_until_handled(), "a program that handles its events (load)");
+    size_t seen = 0;
+    EXPECT_TRUE(printed_nothing_since(seen, "at start"));
+    for (int frame = 0; frame < 3; ++frame) {
+        x.expose(window);
+        NEEDS(wait_until_handled(), "a program that handles its events (load)");
+    }
+    EXPECT_TRUE(printed_nothing_since(seen, "in its frames"));
+    const auto ended = close_and_wait();
+    NEEDS(ended ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "still running after the close",
+          "a program that ends when its window is closed (ending)");
+    // (What goes to a file or a pipe waits in stdio's buffer until the end.)
+    EXPECT_TRUE(printed_nothing_since(seen, "by its end"));
+}
