@@ -40,7 +40,7 @@ HEADERS := $(wildcard support/*.hpp tools/conform/*.hpp tests/*.hpp)
 
 PICTURE := $(BUILD_DIR)/exercicio1.png
 
-.PHONY: all build run test test-conform windows test-windows conform check clean
+.PHONY: all build run test test-conform windows test-windows conform check clean packages
 
 all: build
 
@@ -112,13 +112,15 @@ test-windows: windows
 # Globs work.
 # What they run, and what they build, runs in a sandbox (see the README);
 # SANDBOX=off runs it with your rights, and says so.
-PROGRAM ?=
-SOURCE  ?=
+# The paths reach the script through the environment as they were typed:
+# never expanded by make (a $ in a name stays a $), nor quoted by a recipe.
+override PROGRAM := $(value PROGRAM)
+override SOURCE  := $(value SOURCE)
+export PROGRAM SOURCE
 SANDBOX ?= on
 conform:
 	@scripts/need-packages.sh $(TEST_PACKAGES)
-	@BUILD_DIR='$(BUILD_DIR)' JOBS='$(JOBS)' CMAKE_ARGS='$(CMAKE_ARGS)' SANDBOX='$(SANDBOX)' \
-	  scripts/conform.sh '$(PROGRAM)' '$(SOURCE)'
+	@BUILD_DIR='$(BUILD_DIR)' JOBS='$(JOBS)' CMAKE_ARGS='$(CMAKE_ARGS)' SANDBOX='$(SANDBOX)' scripts/conform.sh
 
 # clang-tidy and cppcheck read the compile commands of the test build, so
 # they see every source with the flags it is built with.
@@ -136,3 +138,11 @@ check:
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# The Debian packages each command needs, each list beyond the one before;
+# README.md gives the same lists, and a test holds them to these.
+packages:
+	@echo "to build and run: $(BUILD_PACKAGES)"
+	@echo "to run without a display, also: $(HEADLESS_PACKAGES)"
+	@echo "to test and for make conform, also: $(filter-out $(BUILD_PACKAGES) $(HEADLESS_PACKAGES),$(TEST_PACKAGES))"
+	@echo "for make check, also: $(filter-out $(TEST_PACKAGES),$(CHECK_PACKAGES))"

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # make conform: checks builds of the program, or source files of it built
-# here exactly as main.cpp is, with the test suite's behaviour checks. Each
-# argument holds one or more paths; shell globs in them are expanded.
+# here exactly as main.cpp is, with the test suite's behaviour checks.
+# PROGRAM or SOURCE, from the environment, holds one or more paths, split at
+# white space, with shell globs expanded (never run); a value that names an
+# existing file is that one file, spaces and all. A folder given as SOURCE
+# stands for the C and C++ files in it.
 #
-#   scripts/conform.sh PROGRAMS ''    or    scripts/conform.sh '' SOURCES
+#   PROGRAM='a/exercicio1 b/exercicio1' scripts/conform.sh
+#   SOURCE='class/*.c' scripts/conform.sh
 #
 # BUILD_DIR, JOBS, CMAKE_ARGS and SANDBOX (on or off) come from the Makefile.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-programs=${1:-}
-sources=${2:-}
+programs=${PROGRAM:-}
+sources=${SOURCE:-}
+root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-build}
+case $build_dir in /*) ;; *) build_dir=$root/$build_dir ;; esac
 jobs=${JOBS:-2}
 read -r -a cmake_args <<<"${CMAKE_ARGS:-}"
 
@@ -21,8 +26,6 @@ usage() {
 if [ -n "$programs" ] && [ -n "$sources" ]; then usage; fi
 if [ -z "$programs" ] && [ -z "$sources" ]; then usage; fi
 
-# Word splitting and globbing, as on a command line; a glob that matches
-# nothing stays as it is, and the checker says that no such file exists.
 case "${SANDBOX:-on}" in
   on) sandbox=() ;;
   off) sandbox=(--unsandboxed) ;;
@@ -33,14 +36,21 @@ kind=--program
 list=$programs
 if [ -n "$sources" ]; then kind=--source; list=$sources; fi
 items=()
-read -r -a words <<<"$list"
-for word in "${words[@]}"; do
-  # shellcheck disable=SC2206 # the glob is meant to expand
-  expanded=($word)
-  for path in "${expanded[@]}"; do items+=("$kind" "$path"); done
-done
+# Relative paths are the caller's, as the checker reads them.
+if [ -e "$list" ]; then
+  items+=("$kind" "$list")
+else
+  # Word splitting and globbing, as on a command line; a glob that matches
+  # nothing stays as it is, and the checker says that it matched no file.
+  read -r -d '' -a words <<<"$list" || true
+  for word in "${words[@]}"; do
+    # shellcheck disable=SC2206 # the glob is meant to expand
+    expanded=($word)
+    for path in "${expanded[@]}"; do items+=("$kind" "$path"); done
+  done
+fi
 
 # The checks, from the test build.
-cmake -S . -B "$build_dir" "${cmake_args[@]}" -DBUILD_TESTING=ON >/dev/null
+cmake -S "$root" -B "$build_dir" "${cmake_args[@]}" -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build_dir" -j "$jobs" --target conform -- --no-print-directory >/dev/null
 exec "$build_dir/tools/conform" "$build_dir/conformance" "${sandbox[@]}" "${items[@]}"

@@ -45,8 +45,9 @@ static const ClassRun &class_run()
             spawn.argv.emplace_back("--source");
             spawn.argv.push_back(source);
         }
-        for (const char *copy :
-             {"no_flush", "white_points_of_size_4", "quits_on_a_key", "window_500_by_501", "leaks_each_frame"}) {
+        for (const char *copy : {"no_flush", "white_points_of_size_4", "quits_on_a_key", "window_500_by_501",
+                                 "leaks_each_frame", "never_rests", "prints_ready", "accented_title",
+                                 "double_buffered"}) {
             spawn.argv.emplace_back("--program");
             spawn.argv.push_back(std::string(COPIES_BIN_DIR) + "/" + copy);
         }
@@ -84,8 +85,8 @@ struct Expected {
     friend void PrintTo(const Expected &e, std::ostream *os) { *os << e.name; }
 };
 
-static const std::set<std::string> every_behaviour = {"window", "image",  "geometry", "calls", "command line",
-                                                      "ending", "faults", "load",     "input", "memory"};
+static const std::set<std::string> every_behaviour = {"window", "image",  "geometry", "calls", "command line", "ending",
+                                                      "output", "faults", "load",     "input", "memory"};
 
 static std::set<std::string> all_but(std::initializer_list<const char *> left_out)
 {
@@ -100,21 +101,26 @@ static const Expected expected[] = {
     {"main.c", {}, every_behaviour},
     {"no_flush",
      {"image", "geometry", "calls"},
-     {"window", "command line", "ending", "faults", "input", "memory"},
+     {"window", "command line", "ending", "output", "faults", "input", "memory"},
      {{"calls", {"glFlush is missing"}}}},
     {"white_points_of_size_4",
      {"image", "geometry", "calls"},
-     {"window", "command line", "ending", "faults", "input", "memory"},
+     {"window", "command line", "ending", "output", "faults", "input", "memory"},
      {{"calls", {"white", "glPointSize(4)"}}, {"image", {"white", "4 x 4"}}, {"geometry", {"4 x 4"}}}},
     {"quits_on_a_key", {"input"}, all_but({"input"})},
     {"window_500_by_501",
      {"window"},
-     {"image", "calls", "command line", "ending", "faults", "input", "memory"},
+     {"image", "calls", "command line", "ending", "output", "faults", "input", "memory"},
      {{"window", {"501"}}}},
     {"leaks_each_frame",
      {"memory"},
-     {"window", "image", "geometry", "calls", "command line", "ending", "faults", "input"},
+     {"window", "image", "geometry", "calls", "command line", "ending", "output", "faults", "input"},
      {{"memory", {"lost"}}}},
+    // Input counts frames, which a program that never rests does not let it.
+    {"never_rests", {"load"}, all_but({"load", "input"}), {{"load", {"never waits for events", "glutIdleFunc"}}}},
+    {"prints_ready", {"output"}, all_but({"output"}), {{"output", {"\"ready\\n\""}}}},
+    {"accented_title", {"window"}, all_but({"window"}), {{"window", {"Exercício", "GLUT: Exercicio 1"}}}},
+    {"double_buffered", {"calls"}, all_but({"calls"}), {{"calls", {"GLUT_DOUBLE", "GLUT_SINGLE"}}}},
 };
 
 class ConformClass : public ::testing::TestWithParam<Expected> {};
@@ -164,7 +170,11 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
     const auto *broken = submission("does_not_compile.cpp");
     ASSERT_NE(broken, nullptr);
     EXPECT_EQ(broken->at("passed"), false);
-    EXPECT_NE(broken->value("unusable", "").find("did not compile"), std::string::npos) << *broken;
+    // The compiler's first error, at its line in the file, and where all its messages are.
+    const std::string unusable = broken->value("unusable", "");
+    EXPECT_NE(unusable.find("did not compile: " COPIES_DIR "/does_not_compile.cpp:"), std::string::npos) << unusable;
+    EXPECT_NE(unusable.find("error: "), std::string::npos) << unusable;
+    EXPECT_NE(unusable.find(CLASS_OUTPUT_DIR "/does_not_compile.cpp/compile.log"), std::string::npos) << unusable;
     std::ifstream log(CLASS_OUTPUT_DIR "/does_not_compile.cpp/compile.log");
     const std::string messages((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(messages.find("error"), std::string::npos) << messages;
@@ -178,9 +188,14 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
         EXPECT_TRUE(file) << "no page " << page;
     }
     // One summary line in the terminal for each.
-    for (const char *line : {"PASS  main.cpp: ", "PASS  main.c: ", "FAIL  does_not_compile.cpp: did not compile",
-                             "FAIL  no_flush: ", " 1 failed (input)\n"})
+    // One summary line in the terminal for each, with the path as given;
+    // what failed and what was not checked said apart.
+    for (const std::string line :
+         {"PASS  " MAIN_SOURCE ": ", "PASS  " COPIES_DIR "/main.c: ",
+          "FAIL  " COPIES_DIR "/does_not_compile.cpp: did not compile", "FAIL  " COPIES_BIN_DIR "/no_flush: ",
+          "; failed: load; not checked: input\n", " 1 failed; failed: input\n"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << " not in:\n" << run.output;
+    EXPECT_NE(html.find(">12 submissions, 2 passing everything."), std::string::npos) << html;
 }
 
 // make conform's sandbox, against copies of our file that draw as ours does

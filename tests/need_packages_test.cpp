@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,4 +39,27 @@ TEST(NeedPackages, WithoutDpkgSaysWhatIsNeededAndGoesOn)
                               "Fedora (dnf) and Arch (pacman)", "CMake reports anything it cannot find"})
         EXPECT_NE(said.find(words), std::string::npos) << words << " not in:\n" << said;
     EXPECT_EQ(said.find("apt-get"), std::string::npos) << said;
+}
+
+// The README's lists of Debian packages are the Makefile's, which the check
+// installs from: `make packages` says those, and the README each of them as
+// a line "- WHAT: `PACKAGES`".
+TEST(NeedPackages, TheReadmeListsWhatTheMakefileChecks)
+{
+    Spawn spawn;
+    spawn.argv = {"/usr/bin/make", "-s", "--no-print-directory", "-C", PROJECT_ROOT, "packages"};
+    ChildProcess make(spawn);
+    const auto status = make.wait_for_exit(std::chrono::seconds(30));
+    ASSERT_TRUE(status && status->exited_with(0)) << make.output();
+    std::ifstream in(PROJECT_ROOT "/README.md");
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream lines(make.stdout_text());
+    int lists = 0;
+    for (std::string line; std::getline(lines, line); ++lists) {
+        const auto colon = line.find(": ");
+        ASSERT_NE(colon, std::string::npos) << line;
+        const std::string expected = "- " + line.substr(0, colon) + ": `" + line.substr(colon + 2) + "`";
+        EXPECT_NE(readme.find(expected + "\n"), std::string::npos) << "README.md lacks the line\n" << expected;
+    }
+    EXPECT_EQ(lists, 4);
 }

@@ -90,6 +90,8 @@ static std::string why_not_source(const std::string &path)
         return path + " is not a regular file";
     if (!is_source(path))
         return path + " is not a C or C++ source file (.c, .cpp, .cc or .cxx)";
+    if (fs::absolute(path).string().find(';') != std::string::npos)
+        return path + " cannot be built as it is named: CMake reads a ';' in a path as a list of two; rename it";
     if (access(path.c_str(), R_OK) != 0)
         return path + " cannot be read: " + std::strerror(errno);
     return {};

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# The commands of the README's "Checking your own version", typed as a person
+# types them: `make conform ...` in a fresh copy of the project that sits in
+# a folder only its owner can enter, with submissions in private folders
+# (0700, files 0600), by relative and absolute paths, with a space and an
+# accent in a name, a glob and a folder. As root, and as an ordinary user
+# that this test makes (where it can: as root). Each case checks the lines,
+# the exit status, the page and results.json.
+#
+#   tests/readme_commands.sh PROJECT-FOLDER
+set -uo pipefail
+project=$(cd "$1" && pwd)
+failures=0 passed=0
+
+work=$(mktemp -d /tmp/exercicio1-readme-XXXXXX) # 0700: only its owner enters
+user=exercicio1-student
+cleanup() {
+  rm -rf "$work"
+  if [ -n "${made_user:-}" ]; then userdel -r "$user" >/dev/null 2>&1; fi
+}
+trap cleanup EXIT
+
+# The project as it is, files only, as a fresh clone has it.
+copy_project() {
+  mkdir -p "$1"
+  (cd "$project" && git ls-files -z | tar --null -T - -cf -) | tar -C "$1" -xf -
+}
+
+# Submissions: ours, ours with a space and an accent in its name, ours
+# without glFlush, and one that does not compile; and a class of two.
+make_submissions() {
+  local dir=$1
+  mkdir -p "$dir/private" "$dir/turma"
+  cp "$project/main.cpp" "$dir/private/aluno.cpp"
+  cp "$project/main.cpp" "$dir/private/meu exercício.cpp"
+  sed 's/glFlush();/glFlush()/' "$project/main.cpp" >"$dir/private/quebrado.cpp"
+  cp "$project/main.cpp" "$dir/turma/a.cpp"
+  grep -v 'glFlush();' "$project/main.cpp" >"$dir/turma/sem_flush.cpp"
+  chmod 600 "$dir"/private/* "$dir"/turma/*
+  chmod 700 "$dir/private" "$dir/turma"
+}
+
+# check NAME STATUS RESULTS-SUBMISSIONS WORDS...: the checker's exit STATUS,
+# the submissions in results.json (none: not looked at) and words that the
+# output holds. The output of the last run is in $out, make's status in $rc,
+# its folder in $in.
+check() {
+  local name=$1 want_rc=$2 want_submissions=$3
+  shift 3
+  local ok=1 results=$in/build/conformance/results.json
+  # make exits with 2 whenever the recipe fails, and says the recipe's own status.
+  if [ "$want_rc" -eq 0 ]; then
+    [ "$rc" -eq 0 ] || { echo "$name: make's exit status $rc, not 0"; ok=0; }
+  elif [ "$rc" -ne 2 ] || ! grep -q "conform\] Error $want_rc\$" <<<"$out"; then
+    echo "$name: make's exit status $rc, and not the checker's $want_rc"
+    ok=0
+  fi
+  for words in "$@"; do
+    grep -qF -- "$words" <<<"$out" || { echo "$name: \"$words\" not in the output"; ok=0; }
+  done
+  if [ "$want_submissions" -gt 0 ]; then
+    local count
+    count=$(python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["submissions"]))' "$results" 2>&1)
+    [ "$count" = "$want_submissions" ] || { echo "$name: results.json: $count submissions, not $want_submissions"; ok=0; }
+    [ -s "$in/build/conformance/index.html" ] || { echo "$name: no class page"; ok=0; }
+    for page in $(python3 -c 'import json,sys; [print(s["page"]) for s in json.load(open(sys.argv[1]))["submissions"]]' "$results" 2>/dev/null); do
+      [ -s "$in/build/conformance/$page" ] || { echo "$name: no page $page"; ok=0; }
+    done
+  fi
+  if [ $ok -eq 1 ]; then
+    passed=$((passed + 1))
+    echo "ok: $name"
+  else
+    failures=$((failures + 1))
+    printf '%s\n' "--- what it printed:" "$out" "---"
+  fi
+}
+
+# run [AS-USER] FOLDER ARGS...: make conform ARGS, in FOLDER.
+run() {
+  local as=()
+  if [ "$1" = --as ]; then
+    as=(setpriv --reuid="$user" --regid="$user" --init-groups env -i HOME="/home/$user" PATH=/usr/bin:/bin)
+    shift
+  fi
+  in=$1
+  shift
+  local start=$SECONDS
+  out=$(cd "$in" && "${as[@]}" make --no-print-directory conform "$@" 2>&1)
+  rc=$?
+  echo "($((SECONDS - start)) s: make conform $*)"
+}
+
+# As whoever runs the test, in a private folder.
+mine=$work/exercicio1
+copy_project "$mine"
+make_submissions "$work"
+run "$mine" SOURCE=../private/aluno.cpp
+check "a relative path to a private file" 0 1 "24 passed, 0 failed" "The report: "
+run "$mine" SOURCE="$work/private/meu exercício.cpp"
+check "an absolute path with a space and an accent" 0 1 "24 passed, 0 failed"
+run "$mine" SOURCE=../private/quebrado.cpp
+check "a file that does not compile" 1 1 "did not compile: ../private/quebrado.cpp:" "error:" "compile.log"
+run "$mine" SOURCE='../turma/*.cpp'
+check "a glob" 1 2 "PASS  ../turma/a.cpp: 24 passed" "FAIL  ../turma/sem_flush.cpp: " "failed: image" "The class: "
+run "$mine" SOURCE=../turma
+check "a folder" 1 2 "PASS  ../turma/a.cpp: 24 passed" "FAIL  ../turma/sem_flush.cpp: "
+run "$mine" PROGRAM=build/exercicio1
+check "a relative path to a program" 0 1 "24 passed, 0 failed"
+run "$mine" SOURCE='../turma/*.c'
+check "a glob that matches nothing" 2 0 "'../turma/*.c' matches no file"
+
+# As an ordinary user, in a home of 0700.
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: the ordinary user's cases: only root can make the user"
+elif ! id "$user" >/dev/null 2>&1 && ! useradd --create-home --shell /bin/sh "$user"; then
+  echo "skipped: the ordinary user's cases: useradd failed"
+else
+  made_user=1
+  home=/home/$user
+  chmod 700 "$home"
+  copy_project "$home/exercicio1"
+  make_submissions "$home"
+  chown -R "$user:" "$home"
+  run --as "$home/exercicio1" SOURCE=../private/aluno.cpp
+  check "an ordinary user: a relative path to a private file" 0 1 "24 passed, 0 failed"
+  run --as "$home/exercicio1" SOURCE='../turma/*.cpp'
+  check "an ordinary user: a glob" 1 2 "PASS  ../turma/a.cpp: 24 passed" "FAIL  ../turma/sem_flush.cpp: "
+fi
+
+echo "$passed passed, $failures failed"
+[ $failures -eq 0 ]
