@@ -192,8 +192,8 @@ public:
     Scratch()
     {
         const char *parent = std::getenv("EXERCICIO1_STAGING");
-        std::string name = std::string(parent != nullptr && *parent != '\0' ? parent : "/tmp") +
-                           "/exercicio1-sandbox-XXXXXX";
+        std::string name =
+            std::string(parent != nullptr && *parent != '\0' ? parent : "/tmp") + "/exercicio1-sandbox-XXXXXX";
         if (mkdtemp(name.data()) == nullptr)
             throw std::runtime_error("cannot make a folder for the sandbox in " + name + ": " + std::strerror(errno));
         dir_ = name;

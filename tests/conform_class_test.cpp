@@ -45,9 +45,9 @@ static const ClassRun &class_run()
             spawn.argv.emplace_back("--source");
             spawn.argv.push_back(source);
         }
-        for (const char *copy : {"no_flush", "white_points_of_size_4", "quits_on_a_key", "window_500_by_501",
-                                 "leaks_each_frame", "never_rests", "prints_ready", "accented_title",
-                                 "double_buffered"}) {
+        for (const char *copy :
+             {"no_flush", "white_points_of_size_4", "quits_on_a_key", "window_500_by_501", "leaks_each_frame",
+              "never_rests", "prints_ready", "accented_title", "double_buffered"}) {
             spawn.argv.emplace_back("--program");
             spawn.argv.push_back(std::string(COPIES_BIN_DIR) + "/" + copy);
         }
@@ -191,9 +191,9 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
     // One summary line in the terminal for each, with the path as given;
     // what failed and what was not checked said apart.
     for (const std::string line :
-         {"PASS  " MAIN_SOURCE ": ", "PASS  " COPIES_DIR "/main.c: ",
-          "FAIL  " COPIES_DIR "/does_not_compile.cpp: did not compile", "FAIL  " COPIES_BIN_DIR "/no_flush: ",
-          "; failed: load; not checked: input\n", " 1 failed; failed: input\n"})
+         {"PASS  " MAIN_SOURCE ": ",
+          "PASS  " COPIES_DIR "/main.c: ", "FAIL  " COPIES_DIR "/does_not_compile.cpp: did not compile",
+          "FAIL  " COPIES_BIN_DIR "/no_flush: ", "; failed: load; not checked: input\n", " 1 failed; failed: input\n"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << " not in:\n" << run.output;
     EXPECT_NE(html.find(">12 submissions, 2 passing everything."), std::string::npos) << html;
 }

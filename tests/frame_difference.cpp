@@ -70,7 +70,8 @@ std::string missing(const std::string &call)
     if (name == "glVertex2f")
         return "the point at (" + arguments_of(call) + ") is not drawn";
     if (call == "glOrtho(-2, 2, -2, 2, -1, 1)")
-        return "gluOrtho2D(-2, 2, -2, 2) is missing (it reaches OpenGL as " + call + "), so the view is not the "
+        return "gluOrtho2D(-2, 2, -2, 2) is missing (it reaches OpenGL as " + call +
+               "), so the view is not the "
                "square from -2 to 2";
     return call + " is missing";
 }

@@ -67,7 +67,6 @@ std::string program_path();
 // build, the sanitizers' settings.
 std::map<std::string, std::optional<std::string>> program_environment();
 
-
 // Puts the program's process in make conform's sandbox when
 // EXERCICIO1_SANDBOX=1 says so, with what the spawn needs of files.
 void contain(harness::Spawn &spawn);

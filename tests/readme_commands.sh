@@ -59,13 +59,15 @@ check() {
     grep -qF -- "$words" <<<"$out" || { echo "$name: \"$words\" not in the output"; ok=0; }
   done
   if [ "$want_submissions" -gt 0 ]; then
-    local count
-    count=$(python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["submissions"]))' "$results" 2>&1)
+    # One "page" a submission in results.json, each of them there.
+    local pages count
+    pages=$(grep -o '"page": "[^"]*"' "$results" 2>/dev/null | sed 's/^"page": "//; s/"$//')
+    count=$(grep -c . <<<"$pages")
     [ "$count" = "$want_submissions" ] || { echo "$name: results.json: $count submissions, not $want_submissions"; ok=0; }
     [ -s "$in/build/conformance/index.html" ] || { echo "$name: no class page"; ok=0; }
-    for page in $(python3 -c 'import json,sys; [print(s["page"]) for s in json.load(open(sys.argv[1]))["submissions"]]' "$results" 2>/dev/null); do
+    while read -r page; do
       [ -s "$in/build/conformance/$page" ] || { echo "$name: no page $page"; ok=0; }
-    done
+    done <<<"$pages"
   fi
   if [ $ok -eq 1 ]; then
     passed=$((passed + 1))

@@ -123,8 +123,8 @@ static Image enlarged_middle(const Image &image, int scale)
         const int cx = (image.width * fx / 8 - x0) * scale + scale / 2;
         const int cy = out.height - 1 - ((image.height * fy / 8 - y0) * scale + scale / 2);
         for (int d = -margin; d <= margin; ++d)
-            for (const auto &[px, py] : {std::pair{cx + d, cy - margin}, {cx + d, cy + margin}, {cx - margin, cy + d},
-                                         {cx + margin, cy + d}})
+            for (const auto &[px, py] :
+                 {std::pair{cx + d, cy - margin}, {cx + d, cy + margin}, {cx - margin, cy + d}, {cx + margin, cy + d}})
                 if (px >= 0 && py >= 0 && px < out.width && py < out.height)
                     out.rows[static_cast<size_t>(py) * static_cast<size_t>(out.width) + static_cast<size_t>(px)] =
                         green;

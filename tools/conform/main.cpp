@@ -25,9 +25,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -250,10 +250,13 @@ static void print_report(const std::string &out, const std::vector<Submission> &
             which += "; failed: " + failed;
         if (!not_checked.empty())
             which += "; not checked: " + not_checked;
-        const bool trouble = std::any_of(s.lines.begin(), s.lines.end(),
-                                         [](const Line &l) { return l.status == Status::CheckerError; });
-        std::printf("%s  %s: %s%s\n", trouble ? "CHECKER ERROR" : s.passed() ? "PASS" : "FAIL", s.given.c_str(),
-                    counts(s).c_str(), which.c_str());
+        const bool trouble =
+            std::any_of(s.lines.begin(), s.lines.end(), [](const Line &l) { return l.status == Status::CheckerError; });
+        std::printf("%s  %s: %s%s\n",
+                    trouble      ? "CHECKER ERROR"
+                    : s.passed() ? "PASS"
+                                 : "FAIL",
+                    s.given.c_str(), counts(s).c_str(), which.c_str());
     }
     std::printf("The class: %s/index.html; for programs: %s/results.json\n", out.c_str(), out.c_str());
 }
@@ -310,15 +313,13 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
     }
     print_report(out, submissions);
     const bool trouble = std::any_of(submissions.begin(), submissions.end(), [](const Submission &s) {
-        return !s.checker_error.empty() || std::any_of(s.lines.begin(), s.lines.end(), [](const Line &l) {
-                   return l.status == Status::CheckerError;
-               });
+        return !s.checker_error.empty() || std::any_of(s.lines.begin(), s.lines.end(),
+                                                       [](const Line &l) { return l.status == Status::CheckerError; });
     });
     // A source that does not compile was checked, and failed; a file that
     // cannot be run at all was not.
-    const auto judged = std::count_if(submissions.begin(), submissions.end(), [](const Submission &s) {
-        return s.checked() || !s.compile_log.empty();
-    });
+    const auto judged = std::count_if(submissions.begin(), submissions.end(),
+                                      [](const Submission &s) { return s.checked() || !s.compile_log.empty(); });
     if (trouble || judged == 0)
         return 2;
     const bool all_passed =
@@ -363,8 +364,7 @@ int main(int argc, char **argv)
         const bool source = option == "--source";
         const auto paths = paths_of(given, source);
         if (paths.empty()) {
-            std::fprintf(stderr, "conform: %s holds no C or C++ source file (.c, .cpp, .cc or .cxx)\n",
-                         given.c_str());
+            std::fprintf(stderr, "conform: %s holds no C or C++ source file (.c, .cpp, .cc or .cxx)\n", given.c_str());
             return 2;
         }
         for (const auto &path : paths) {

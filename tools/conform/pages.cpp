@@ -72,8 +72,7 @@ static std::string sandbox_note(bool sandboxed, const std::string &bounds)
 {
     if (!sandboxed)
         return "<p><strong>The programs ran unsandboxed, with the rights of whoever ran the check.</strong></p>\n";
-    return "<p>The programs ran in a sandbox" + (bounds.empty() ? std::string() : ": " + escape(bounds)) +
-           ".</p>\n";
+    return "<p>The programs ran in a sandbox" + (bounds.empty() ? std::string() : ": " + escape(bounds)) + ".</p>\n";
 }
 
 static std::string read_file(const std::string &path)
@@ -200,10 +199,13 @@ void write_class_page(const std::string &out, const std::vector<Submission> &sub
                  << escape(trouble ? s.checker_error : s.unusable) << "</a></td></tr>\n";
             continue;
         }
-        const bool trouble = std::any_of(s.lines.begin(), s.lines.end(),
-                                         [](const Line &l) { return l.status == Status::CheckerError; });
-        page << "<td class=\"" << (trouble ? "CHECKER-ERROR" : s.passed() ? "PASS" : "FAIL") << "\">"
-             << escape(counts(s)) << "</td>";
+        const bool trouble =
+            std::any_of(s.lines.begin(), s.lines.end(), [](const Line &l) { return l.status == Status::CheckerError; });
+        page << "<td class=\""
+             << (trouble      ? "CHECKER-ERROR"
+                 : s.passed() ? "PASS"
+                              : "FAIL")
+             << "\">" << escape(counts(s)) << "</td>";
         for (const auto &behaviour : behaviours) {
             std::vector<const Line *> lines;
             for (const auto &line : s.lines)
@@ -213,11 +215,10 @@ void write_class_page(const std::string &out, const std::vector<Submission> &sub
                 page << "<td></td>";
                 continue;
             }
-            const Line *worst = *std::max_element(lines.begin(), lines.end(), [](const Line *a, const Line *b) {
-                return a->status < b->status;
-            });
-            const auto ok = std::count_if(lines.begin(), lines.end(),
-                                          [](const Line *l) { return l->status == Status::Pass; });
+            const Line *worst = *std::max_element(lines.begin(), lines.end(),
+                                                  [](const Line *a, const Line *b) { return a->status < b->status; });
+            const auto ok =
+                std::count_if(lines.begin(), lines.end(), [](const Line *l) { return l->status == Status::Pass; });
             std::string tip;
             for (const Line *l : lines)
                 tip += l->title() + ": " + label(l->status) + (l->reason.empty() ? "" : " - " + l->reason) + "\n";

@@ -52,8 +52,8 @@ static std::string what_went_wrong(const std::string &output)
     for (std::string line; std::getline(in, line);)
         if (line.find_first_not_of(' ') != std::string::npos)
             lines.push_back(line);
-    auto from = std::find_if(lines.begin(), lines.end(),
-                             [](const std::string &l) { return std::regex_search(l, trouble); });
+    auto from =
+        std::find_if(lines.begin(), lines.end(), [](const std::string &l) { return std::regex_search(l, trouble); });
     if (from == lines.end())
         from = lines.begin();
     std::string kept;

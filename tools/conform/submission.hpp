@@ -49,10 +49,10 @@ struct Submission {
     std::string given; // the path as given
     std::string path;  // the same, absolute
     bool from_source = false;
-    std::string program;     // what runs; empty until there is one
-    std::string unusable;    // why it cannot be checked at all: its fault
+    std::string program;       // what runs; empty until there is one
+    std::string unusable;      // why it cannot be checked at all: its fault
     std::string checker_error; // why the checker could not check it: not its fault
-    std::string compile_log; // a source's compiler output, beside its page
+    std::string compile_log;   // a source's compiler output, beside its page
     std::vector<Picture> pictures;
     std::vector<CheckResult> results;
     std::vector<Line> lines;

@@ -10,7 +10,7 @@
 
 namespace conform {
 
-const std::vector<std::string> behaviours = {"window", "image", "geometry", "calls",  "command line", "ending",
+const std::vector<std::string> behaviours = {"window", "image",  "geometry", "calls", "command line", "ending",
                                              "output", "faults", "load",     "input", "memory"};
 const std::vector<std::string> desktops = {"bare", "openbox", "weston", "remote, no MIT-SHM"};
 
@@ -85,7 +85,8 @@ std::string counts(const Submission &submission)
 void write_results(const std::string &path, const std::vector<Submission> &submissions, bool sandboxed,
                    const std::string &bounds)
 {
-    nlohmann::json all = {{"sandboxed", sandboxed}, {"sandbox_bounds", bounds}, {"submissions", nlohmann::json::array()}};
+    nlohmann::json all = {
+        {"sandboxed", sandboxed}, {"sandbox_bounds", bounds}, {"submissions", nlohmann::json::array()}};
     for (const auto &s : submissions) {
         nlohmann::json entry = {{"name", s.name},
                                 {"given", s.given},
