@@ -118,7 +118,7 @@ static const Expected expected[] = {
      {{"memory", {"lost"}}}},
     // Input counts frames, which a program that never rests does not let it.
     {"never_rests", {"load"}, all_but({"load", "input"}), {{"load", {"never waits for events", "glutIdleFunc"}}}},
-    {"prints_ready", {"output"}, all_but({"output"}), {{"output", {"\"ready\\n\""}}}},
+    {"prints_ready", {"output"}, all_but({"output"}), {{"output", {R"("ready\n")"}}}},
     {"accented_title", {"window"}, all_but({"window"}), {{"window", {"Exercício", "GLUT: Exercicio 1"}}}},
     {"double_buffered", {"calls"}, all_but({"calls"}), {{"calls", {"GLUT_DOUBLE", "GLUT_SINGLE"}}}},
 };

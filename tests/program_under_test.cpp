@@ -50,22 +50,6 @@ static bool windows_program()
     return path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
 }
 
-ProgramTest::~ProgramTest()
-{
-#ifdef WINESERVER
-    // Wine keeps a server, and a desktop process bound to this X display,
-    // for whatever program of its prefix comes next; they end with the test.
-    if (windows_program()) {
-        program.reset();
-        Spawn spawn;
-        spawn.argv = {WINESERVER, "-k"};
-        ChildProcess(spawn).wait_for_exit(std::chrono::seconds(10));
-        spawn.argv = {WINESERVER, "-w"};
-        ChildProcess(spawn).wait_for_exit(std::chrono::seconds(10));
-    }
-#endif
-}
-
 std::string desktop_test_name(const ::testing::TestParamInfo<DesktopKind> &info)
 {
     return name_of(info.param);
@@ -131,6 +115,18 @@ void ProgramTest::TearDown()
 {
     if (program)
         note_sandbox_failure(*program);
+#ifdef WINESERVER
+    // Wine keeps a server, and a desktop process bound to this X display,
+    // for whatever program of its prefix comes next; they end with the test.
+    if (windows_program()) {
+        program.reset();
+        Spawn spawn;
+        spawn.argv = {WINESERVER, "-k"};
+        ChildProcess(spawn).wait_for_exit(std::chrono::seconds(10));
+        spawn.argv = {WINESERVER, "-w"};
+        ChildProcess(spawn).wait_for_exit(std::chrono::seconds(10));
+    }
+#endif
 }
 
 ChildProcess &ProgramTest::start(const Launch &launch)
@@ -186,7 +182,7 @@ ChildProcess &ProgramTest::start(const Launch &launch)
 ::testing::AssertionResult ProgramTest::wait_until_handled(Clock::duration timeout, bool rest_required)
 {
     RestWatch watch(program->pid());
-    const auto start = Clock::now();
+    const auto since = Clock::now();
     const double cpu_before = program->cpu_seconds();
     const bool handled = wait_until(
         [&] {
@@ -197,7 +193,7 @@ ChildProcess &ProgramTest::start(const Launch &launch)
                 return false;
             if (watch.rests())
                 return true;
-            if (rest_required || Clock::now() - start < busy_grace)
+            if (rest_required || Clock::now() - since < busy_grace)
                 return false;
             const auto image = x.capture(window);
             return image && !stayed_white(*image);
@@ -206,7 +202,7 @@ ChildProcess &ProgramTest::start(const Launch &launch)
     if (const auto status = program->poll())
         return ::testing::AssertionFailure() << "the program ended (" << status->describe() << ")";
     if (!handled) {
-        const double busy = std::chrono::duration<double>(Clock::now() - start).count();
+        const double busy = std::chrono::duration<double>(Clock::now() - since).count();
         char used[160];
         std::snprintf(used, sizeof used, "still busy after %.0f s, with no input, having used %.1f s of CPU", busy,
                       program->cpu_seconds() - cpu_before);

@@ -94,7 +94,6 @@ public:
 protected:
     // Most checks run on a bare X server; the desktop tests pick theirs.
     explicit ProgramTest(const char *behaviour, harness::DesktopKind kind = harness::DesktopKind::Bare);
-    ~ProgramTest() override;
     void TearDown() override;
 
     // Starts the program; does not wait for anything.

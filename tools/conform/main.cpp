@@ -204,6 +204,11 @@ static void run_checks(const std::string &out, std::vector<Submission> &submissi
     std::printf("\n");
 }
 
+static bool has_checker_error(const Submission &s)
+{
+    return std::any_of(s.lines.begin(), s.lines.end(), [](const Line &l) { return l.status == Status::CheckerError; });
+}
+
 // "image, calls" of the lines with that status.
 static std::string titles(const Submission &s, const std::function<bool(Status)> &which)
 {
@@ -212,6 +217,25 @@ static std::string titles(const Submission &s, const std::function<bool(Status)>
         if (which(line.status))
             list += (list.empty() ? "" : ", ") + line.title();
     return list;
+}
+
+// A submission's line in a class: its status, and what failed and what was
+// not checked, named apart.
+static std::string class_line(const Submission &s)
+{
+    if (!s.checker_error.empty())
+        return "CHECKER ERROR  " + s.given + ": " + s.checker_error;
+    if (!s.checked())
+        return "FAIL  " + s.given + ": " + s.unusable;
+    const auto failed = titles(s, [](Status st) { return st != Status::Pass && st != Status::NotChecked; });
+    const auto not_checked = titles(s, [](Status st) { return st == Status::NotChecked; });
+    std::string line = has_checker_error(s) ? "CHECKER ERROR" : s.passed() ? "PASS" : "FAIL";
+    line.append("  ").append(s.given).append(": ").append(counts(s));
+    if (!failed.empty())
+        line.append("; failed: ").append(failed);
+    if (!not_checked.empty())
+        line.append("; not checked: ").append(not_checked);
+    return line;
 }
 
 // The terminal's lines: for one submission, a line per behaviour; for a
@@ -234,30 +258,8 @@ static void print_report(const std::string &out, const std::vector<Submission> &
         std::printf("%s\nThe report: %s/index.html\n", counts(s).c_str(), s.dir(out).c_str());
         return;
     }
-    for (const auto &s : submissions) {
-        if (!s.checker_error.empty()) {
-            std::printf("CHECKER ERROR  %s: %s\n", s.given.c_str(), s.checker_error.c_str());
-            continue;
-        }
-        if (!s.checked()) {
-            std::printf("FAIL  %s: %s\n", s.given.c_str(), s.unusable.c_str());
-            continue;
-        }
-        const auto failed = titles(s, [](Status st) { return st != Status::Pass && st != Status::NotChecked; });
-        const auto not_checked = titles(s, [](Status st) { return st == Status::NotChecked; });
-        std::string which;
-        if (!failed.empty())
-            which += "; failed: " + failed;
-        if (!not_checked.empty())
-            which += "; not checked: " + not_checked;
-        const bool trouble =
-            std::any_of(s.lines.begin(), s.lines.end(), [](const Line &l) { return l.status == Status::CheckerError; });
-        std::printf("%s  %s: %s%s\n",
-                    trouble      ? "CHECKER ERROR"
-                    : s.passed() ? "PASS"
-                                 : "FAIL",
-                    s.given.c_str(), counts(s).c_str(), which.c_str());
-    }
+    for (const auto &s : submissions)
+        std::printf("%s\n", class_line(s).c_str());
     std::printf("The class: %s/index.html; for programs: %s/results.json\n", out.c_str(), out.c_str());
 }
 

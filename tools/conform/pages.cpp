@@ -101,6 +101,18 @@ static std::string relative_to(const std::string &dir, const std::string &path)
     return path.rfind(dir + "/", 0) == 0 ? path.substr(dir.size() + 1) : path;
 }
 
+// What kept a submission from being checked, and the compiler's messages.
+static std::string why_not_checked(const Submission &s, const std::string &dir)
+{
+    std::string html = s.checker_error.empty()
+                           ? "<p class=\"FAIL\">" + escape(s.unusable) + "</p>\n"
+                           : "<p class=\"CHECKER-ERROR\">CHECKER ERROR: " + escape(s.checker_error) +
+                                 "</p>\n<p>This is the checker's own trouble, not the submission's.</p>\n";
+    if (!s.compile_log.empty())
+        html += "<h2>The compiler's messages</h2>\n<pre>" + escape(read_file(dir + "/" + s.compile_log)) + "</pre>\n";
+    return html;
+}
+
 void write_submission_page(const std::string &out, const Submission &s, bool sandboxed, const std::string &bounds)
 {
     const std::string dir = s.dir(out);
@@ -110,15 +122,7 @@ void write_submission_page(const std::string &out, const Submission &s, bool san
          << (s.checked() ? escape(counts(s)) : "not checked") << "</p>\n"
          << sandbox_note(sandboxed, bounds) << "<p><a href=\"../index.html\">The class</a></p>\n";
     if (!s.checked()) {
-        if (!s.checker_error.empty())
-            page << "<p class=\"CHECKER-ERROR\">CHECKER ERROR: " << escape(s.checker_error)
-                 << "</p>\n<p>This is the checker's own trouble, not the submission's.</p>\n";
-        else
-            page << "<p class=\"FAIL\">" << escape(s.unusable) << "</p>\n";
-        if (!s.compile_log.empty())
-            page << "<h2>The compiler's messages</h2>\n<pre>" << escape(read_file(dir + "/" + s.compile_log))
-                 << "</pre>\n";
-        page << "</body></html>\n";
+        page << why_not_checked(s, dir) << "</body></html>\n";
         return;
     }
 
@@ -174,6 +178,43 @@ void write_submission_page(const std::string &out, const Submission &s, bool san
     page << "</body></html>\n";
 }
 
+static bool has_checker_error(const Submission &s)
+{
+    return std::any_of(s.lines.begin(), s.lines.end(), [](const Line &l) { return l.status == Status::CheckerError; });
+}
+
+// One behaviour of one submission on the class page: the worst status of its
+// lines, how many passed, and every line's status and reason to hover over.
+static std::string behaviour_cell(const Submission &s, const std::string &behaviour, const std::string &link)
+{
+    std::vector<const Line *> lines;
+    for (const auto &line : s.lines)
+        if (line.behaviour == behaviour)
+            lines.push_back(&line);
+    if (lines.empty())
+        return "<td></td>";
+    const Line *worst = *std::max_element(lines.begin(), lines.end(),
+                                          [](const Line *a, const Line *b) { return a->status < b->status; });
+    const auto ok = std::count_if(lines.begin(), lines.end(), [](const Line *l) { return l->status == Status::Pass; });
+    std::string tip;
+    for (const Line *l : lines)
+        tip += l->title() + ": " + label(l->status) + (l->reason.empty() ? "" : " - " + l->reason) + "\n";
+    std::string cell = "<td class=\"" + css_class(worst->status) + "\" title=\"" + escape(tip) + "\"><a href=\"" +
+                       escape(link) + "#" + anchor(*worst) + "\">" + label(worst->status) + "</a>";
+    if (lines.size() > 1)
+        cell += " <small>" + std::to_string(ok) + "/" + std::to_string(lines.size()) + "</small>";
+    return cell + "</td>";
+}
+
+// A submission that could not be checked: its reason across the row.
+static std::string reason_row(const Submission &s, const std::string &link)
+{
+    const bool trouble = !s.checker_error.empty();
+    return std::string(R"(<td class=")") + (trouble ? "CHECKER-ERROR" : "FAIL") + R"(" colspan=")" +
+           std::to_string(behaviours.size() + 1) + R"("><a href=")" + escape(link) + "\">" +
+           (trouble ? "CHECKER ERROR: " : "") + escape(trouble ? s.checker_error : s.unusable) + "</a></td>";
+}
+
 void write_class_page(const std::string &out, const std::vector<Submission> &submissions, bool sandboxed,
                       const std::string &bounds)
 {
@@ -183,51 +224,27 @@ void write_class_page(const std::string &out, const std::vector<Submission> &sub
     page << head("exercicio1 conformance: the class") << "<h1>exercicio1 conformance</h1>\n<p>"
          << count_of(submissions.size(), "submission") << ", " << passed << " passing everything. Each cell is "
          << "a behaviour: its worst status on any desktop, and how many of its lines passed; it links to the "
-         << "submission's page. <a href=\"results.json\">results.json</a></p>\n"
-         << sandbox_note(sandboxed, bounds) << "<table class=\"class\"><tr><th class=\"name\">submission</th>"
+         << R"(submission's page. <a href="results.json">results.json</a></p>)"
+         << "\n"
+         << sandbox_note(sandboxed, bounds) << R"(<table class="class"><tr><th class="name">submission</th>)"
          << "<th>result</th>";
     for (const auto &behaviour : behaviours)
         page << "<th>" << escape(behaviour) << "</th>";
     page << "</tr>\n";
     for (const auto &s : submissions) {
         const std::string link = s.name + "/index.html";
-        page << "<tr><td class=\"name\"><a href=\"" << escape(link) << "\">" << escape(s.name) << "</a></td>";
+        page << R"(<tr><td class="name"><a href=")" << escape(link) << "\">" << escape(s.name) << "</a></td>";
         if (!s.checked()) {
-            const bool trouble = !s.checker_error.empty();
-            page << "<td class=\"" << (trouble ? "CHECKER-ERROR" : "FAIL") << "\" colspan=\"" << behaviours.size() + 1
-                 << "\"><a href=\"" << escape(link) << "\">" << (trouble ? "CHECKER ERROR: " : "")
-                 << escape(trouble ? s.checker_error : s.unusable) << "</a></td></tr>\n";
+            page << reason_row(s, link) << "</tr>\n";
             continue;
         }
-        const bool trouble =
-            std::any_of(s.lines.begin(), s.lines.end(), [](const Line &l) { return l.status == Status::CheckerError; });
         page << "<td class=\""
-             << (trouble      ? "CHECKER-ERROR"
-                 : s.passed() ? "PASS"
-                              : "FAIL")
+             << (has_checker_error(s) ? "CHECKER-ERROR"
+                 : s.passed()         ? "PASS"
+                                      : "FAIL")
              << "\">" << escape(counts(s)) << "</td>";
-        for (const auto &behaviour : behaviours) {
-            std::vector<const Line *> lines;
-            for (const auto &line : s.lines)
-                if (line.behaviour == behaviour)
-                    lines.push_back(&line);
-            if (lines.empty()) {
-                page << "<td></td>";
-                continue;
-            }
-            const Line *worst = *std::max_element(lines.begin(), lines.end(),
-                                                  [](const Line *a, const Line *b) { return a->status < b->status; });
-            const auto ok =
-                std::count_if(lines.begin(), lines.end(), [](const Line *l) { return l->status == Status::Pass; });
-            std::string tip;
-            for (const Line *l : lines)
-                tip += l->title() + ": " + label(l->status) + (l->reason.empty() ? "" : " - " + l->reason) + "\n";
-            page << "<td class=\"" << css_class(worst->status) << "\" title=\"" << escape(tip) << "\"><a href=\""
-                 << escape(link) << "#" << anchor(*worst) << "\">" << label(worst->status) << "</a>";
-            if (lines.size() > 1)
-                page << " <small>" << ok << "/" << lines.size() << "</small>";
-            page << "</td>";
-        }
+        for (const auto &behaviour : behaviours)
+            page << behaviour_cell(s, behaviour, link);
         page << "</tr>\n";
     }
     page << "</table>\n</body></html>\n";

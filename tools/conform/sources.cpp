@@ -98,10 +98,11 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
                     s.checker_error = "cannot copy the built program to " + s.program + ": " + error.message();
             } else if (const auto verdict = compiler_verdict(output, s.path, s.given);
                        !verdict.empty() && !status->exited_with(configure_failed)) {
-                s.unusable = verdict + "; the compiler's messages: " + log;
+                s.unusable = verdict;
+                s.unusable.append("; the compiler's messages: ").append(log);
             } else {
-                s.checker_error = "the build failed before the compiler read the file (" + status->describe() +
-                                  "): " + what_went_wrong(output) + "; the whole log: " + log;
+                s.checker_error = "the build failed before the compiler read the file (" + status->describe();
+                s.checker_error.append("): ").append(what_went_wrong(output)).append("; the whole log: ").append(log);
             }
         };
         runs.push_back(std::move(run));
