@@ -196,6 +196,15 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
           "FAIL  " COPIES_BIN_DIR "/no_flush: ", "; failed: load; not checked: input\n", " 1 failed; failed: input\n"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << " not in:\n" << run.output;
     EXPECT_NE(html.find(">12 submissions, 2 passing everything."), std::string::npos) << html;
+
+    // Our file's points, made visible once its first frame is there, at both sizes.
+    std::ifstream ours(CLASS_OUTPUT_DIR "/main.cpp/index.html");
+    const std::string our_page((std::istreambuf_iterator<char>(ours)), std::istreambuf_iterator<char>());
+    for (const char *drawn : {"500x500: the middle of the window",
+                              "Drawn: 3 white dots at (187, 187), (187, 312), "
+                              "(312, 312)",
+                              "Drawn: 3 white dots at (300, 150), (300, 250), (500, 250)"})
+        EXPECT_NE(our_page.find(drawn), std::string::npos) << drawn << " not on our page";
 }
 
 // make conform's sandbox, against copies of our file that draw as ours does

@@ -57,7 +57,9 @@ static const char *const style =
     "td.PASS,td.FAIL,td.NOT-CHECKED,td.TIMEOUT,td.CRASH,td.CHECKER-ERROR{font-weight:bold;white-space:nowrap}"
     "table.class{font-size:90%}table.class td.PASS{font-weight:normal}"
     "table.class th,table.class td{padding:.25em .35em}"
-    "table.class .name{position:sticky;left:0;background:#fff;max-width:14em;overflow-wrap:anywhere}"
+    "table.class{width:100%}table.class .name{position:sticky;left:0;background:#fff;min-width:9em;"
+    "max-width:16em;overflow-wrap:anywhere}table.class td.reason{white-space:normal;font-weight:normal}"
+    "table.class td.total{white-space:nowrap}"
     "figure{display:inline-block;margin:1em;vertical-align:top;max-width:100%}"
     "img{image-rendering:pixelated;border:1px solid #999;max-width:100%}figcaption{max-width:40em}"
     "pre{background:#fff;border:1px solid #ccc;padding:.5em;overflow:auto;max-height:30em}</style>";
@@ -210,7 +212,7 @@ static std::string behaviour_cell(const Submission &s, const std::string &behavi
 static std::string reason_row(const Submission &s, const std::string &link)
 {
     const bool trouble = !s.checker_error.empty();
-    return std::string(R"(<td class=")") + (trouble ? "CHECKER-ERROR" : "FAIL") + R"(" colspan=")" +
+    return std::string(R"(<td class=")") + (trouble ? "CHECKER-ERROR" : "FAIL") + R"( reason" colspan=")" +
            std::to_string(behaviours.size() + 1) + R"("><a href=")" + escape(link) + "\">" +
            (trouble ? "CHECKER ERROR: " : "") + escape(trouble ? s.checker_error : s.unusable) + "</a></td>";
 }
@@ -242,7 +244,7 @@ void write_class_page(const std::string &out, const std::vector<Submission> &sub
              << (has_checker_error(s) ? "CHECKER-ERROR"
                  : s.passed()         ? "PASS"
                                       : "FAIL")
-             << "\">" << escape(counts(s)) << "</td>";
+             << " total\">" << escape(counts(s)) << "</td>";
         for (const auto &behaviour : behaviours)
             page << behaviour_cell(s, behaviour, link);
         page << "</tr>\n";
