@@ -121,6 +121,8 @@ struct ChildSetup {
     for (size_t i = 0; i < setup.pass.size(); ++i)
         if (setup.pass[i] >= 0)
             dup2(setup.pass[i], static_cast<int>(3 + i));
+    // Nothing else of the parent's reaches the child.
+    close_range(static_cast<unsigned>(3 + setup.pass.size()), ~0U, 0);
     if (setup.processes.rlim_max > 0)
         setrlimit(RLIMIT_NPROC, &setup.processes);
     if (setup.data.rlim_max > 0)

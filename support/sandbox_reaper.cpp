@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,9 @@ int main(int argc, char **argv)
 {
     if (argc != 3)
         return 127;
+    // The program runs as the same user: it may not read or write this
+    // process's memory, nor its descriptors, through /proc.
+    prctl(PR_SET_DUMPABLE, 0);
     const int status_fd = static_cast<int>(std::strtol(argv[1], nullptr, 10));
     const int argv_fd = static_cast<int>(std::strtol(argv[2], nullptr, 10));
     std::string all;

@@ -102,7 +102,11 @@ TEST_P(AcceptedCommandLine, OpensTheWindowItOpensWithoutArguments)
         << "the command line changed the image: " << describe(spots(with.image, black)) << " where without it "
         << describe(spots(without.image, black)) << " " << save_picture(with.image);
     EXPECT_TRUE(closes_with_status_zero());
-    EXPECT_EQ(program->output(), without.printed) << "the command line changed what the program prints";
+    // (Compared whole, not by GoogleTest's line diff, whose time grows with
+    // the product of the two outputs' lengths.)
+    const std::string printed = program->output();
+    EXPECT_TRUE(printed == without.printed) << "the command line changed what the program prints: " << printed.size()
+                                            << " bytes where without it " << without.printed.size();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AcceptedCommandLine, ::testing::ValuesIn(accepted),

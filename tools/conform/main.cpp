@@ -56,7 +56,8 @@ static std::string name_for(const std::string &path, std::set<std::string> &take
     for (char &c : base)
         if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '.' && c != '-' && c != '_')
             c = '_';
-    if (base.empty() || base == "." || base == ".." || base == "index.html" || base == "results.json")
+    // Never one of the checker's own files.
+    if (base.empty() || base[0] == '.' || base == "index.html" || base == "results.json" || base == "junit.xml")
         base = "submission";
     std::string name = base;
     for (int n = 2; taken.count(name) != 0; ++n)
@@ -187,9 +188,18 @@ static void run_checks(const std::string &out, std::vector<Submission> &submissi
                              {"EXERCICIO1_PICTURES", s.dir(out) + "/pictures"},
                              {"EXERCICIO1_SANDBOX", sandboxed ? "1" : "0"}};
             run.timeout = check_timeout;
-            run.done = [&s, start, check = checks[c], report](const std::optional<ExitStatus> &status,
-                                                              const std::string &output) {
+            run.done = [&s, &out, start, check = checks[c], report](const std::optional<ExitStatus> &status,
+                                                                    const std::string &output) {
                 s.results.push_back(result_of(check, status, report, output));
+                // A picture mark that a program printed names no picture of ours.
+                auto &pictures = s.results.back().pictures;
+                const std::string ours = s.dir(out) + "/pictures/";
+                pictures.erase(std::remove_if(pictures.begin(), pictures.end(),
+                                              [&](const std::string &p) {
+                                                  return p.rfind(ours, 0) != 0 || p.find("/../") != std::string::npos ||
+                                                         !fs::exists(p);
+                                              }),
+                               pictures.end());
                 s.seconds = std::chrono::duration<double>(Clock::now() - start).count();
                 std::printf("%s", s.results.back().status == Status::Pass ? "." : "F");
                 std::fflush(stdout);
