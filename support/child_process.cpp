@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,20 +37,24 @@ int anonymous_file()
     return fd;
 }
 
-std::string read_all(int fd)
+std::string read_all(int fd, size_t limit)
 {
     std::string text;
     if (fd < 0)
         return text;
     char buffer[65536];
     off_t offset = 0;
-    for (;;) {
-        const ssize_t n = pread(fd, buffer, sizeof buffer, offset);
+    while (limit == 0 || text.size() < limit) {
+        const size_t wanted = limit == 0 ? sizeof buffer : std::min(sizeof buffer, limit - text.size());
+        const ssize_t n = pread(fd, buffer, wanted, offset);
         if (n <= 0)
             break;
         text.append(buffer, static_cast<size_t>(n));
         offset += n;
     }
+    struct stat st {};
+    if (limit != 0 && fstat(fd, &st) == 0 && st.st_size > offset)
+        text += "\n[" + std::to_string(st.st_size - offset) + " bytes more, left out]\n";
     return text;
 }
 
@@ -149,6 +154,7 @@ ChildProcess::ChildProcess(const Spawn &spawn)
 {
     if (spawn.argv.empty())
         throw std::invalid_argument("ChildProcess: empty argv");
+    output_limit_ = spawn.output_limit;
     std::vector<std::string> args = spawn.argv;
     std::vector<std::string> env = merged_environment(spawn);
     ChildSetup setup;
@@ -355,11 +361,11 @@ double ChildProcess::cpu_seconds() const
 
 std::string ChildProcess::stdout_text() const
 {
-    return read_all(out_fd_);
+    return read_all(out_fd_, output_limit_);
 }
 std::string ChildProcess::stderr_text() const
 {
-    return read_all(err_fd_);
+    return read_all(err_fd_, output_limit_);
 }
 
 } // namespace harness

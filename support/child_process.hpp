@@ -60,7 +60,13 @@ struct Spawn {
     // environment, and pid(), signal() and the readings are of the program
     // itself, not of the sandbox around it.
     std::optional<SandboxSpec> sandbox = std::nullopt;
+    // Of what it prints on each of stdout and stderr, at most this many
+    // bytes are kept for output() and the rest is said in a line; 0: all.
+    size_t output_limit = 0;
 };
+
+// What make conform keeps of what a program prints, on each stream.
+inline constexpr size_t program_output_limit = 64 * 1024;
 
 class ChildProcess {
 public:
@@ -103,6 +109,7 @@ private:
     std::optional<ExitStatus> status_;
     std::optional<std::string> sandbox_failure_;
     void ended(int raw);
+    size_t output_limit_ = 0;
     int out_fd_ = -1;
     int err_fd_ = -1;
 };

@@ -290,7 +290,8 @@ Sandbox::Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
                                "--symlink", "usr/lib64", "/lib64", "--symlink", "usr/bin",          "/bin",
                                "--symlink", "usr/sbin",  "/sbin",  "--ro-bind", "/etc/ld.so.cache", "/etc/ld.so.cache",
                                "--proc",    "/proc",     "--dev",  "/dev"});
-    for (const char *folder : {"/tmp", home})
+    // Every folder it may write in is a tmpfs of bounded size.
+    for (const char *folder : {"/tmp", home, "/dev/shm"})
         argv_.insert(argv_.end(), {"--size", std::to_string(folder_size), "--tmpfs", folder});
     argv_.insert(argv_.end(), {"--setenv", "HOME", home, "--setenv", "PATH", "/usr/bin"});
     for (const auto &[name, value] : env) {
@@ -314,8 +315,10 @@ Sandbox::Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
         pass_[2] = memory_file("empty", "");
     // The reaper tells the program's own end, which bwrap cannot: it says
     // 128+N for a death by signal N, and nothing of a core.
-    argv_.insert(argv_.end(), {"--ro-bind", scratch().reachable(HARNESS_SANDBOX_REAPER), HARNESS_SANDBOX_REAPER, "--",
-                               HARNESS_SANDBOX_REAPER, "6", "7"});
+    // Last, once all is in place: the root that bwrap makes for it, /etc
+    // too, is read-only.
+    argv_.insert(argv_.end(), {"--ro-bind", scratch().reachable(HARNESS_SANDBOX_REAPER), HARNESS_SANDBOX_REAPER,
+                               "--remount-ro", "/", "--", HARNESS_SANDBOX_REAPER, "6", "7"});
 
     cgroups_ = make_cgroups();
     std::transform(cgroups_.begin(), cgroups_.end(), std::back_inserter(procs_),
@@ -450,12 +453,18 @@ std::string sandbox_unavailable()
         std::string said = probe.stderr_text();
         while (!said.empty() && said.back() == '\n')
             said.pop_back();
-        return "bubblewrap cannot make its sandbox here (" + (said.empty() ? std::string("no reason given") : said) +
-               "). Where unprivileged user namespaces are restricted, as Ubuntu 24.04's AppArmor does, allow "
-               "them for bwrap (an AppArmor profile for /usr/bin/bwrap, as in the apparmor-profiles package), "
-               "or for the whole system with sudo sysctl kernel.apparmor_restrict_unprivileged_userns=0; "
-               "elsewhere, sudo sysctl kernel.unprivileged_userns_clone=1. Or check unsandboxed, with your "
-               "rights: make conform SANDBOX=off";
+        std::string why =
+            "bubblewrap cannot make its sandbox here (" + (said.empty() ? std::string("no reason given") : said) + ")";
+        // The advice on namespaces only where they are what failed.
+        static const char *const namespace_trouble[] = {"namespace", "uid map", "setting up uid", "unshare",
+                                                        "Operation not permitted"};
+        if (std::any_of(std::begin(namespace_trouble), std::end(namespace_trouble),
+                        [&](const char *words) { return said.find(words) != std::string::npos; }))
+            why += ". Where unprivileged user namespaces are restricted, as Ubuntu 24.04's AppArmor does, allow "
+                   "them for bwrap (an AppArmor profile for /usr/bin/bwrap, as in the apparmor-profiles package), "
+                   "or for the whole system with sudo sysctl kernel.apparmor_restrict_unprivileged_userns=0; "
+                   "elsewhere, sudo sysctl kernel.unprivileged_userns_clone=1";
+        return why + ". Or check unsandboxed, with your rights: make conform SANDBOX=off";
     }();
     return why;
 }

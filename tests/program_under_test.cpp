@@ -161,6 +161,8 @@ ChildProcess &ProgramTest::start(const Launch &launch)
     if (windows_program())
         spawn.env["WINEDEBUG"] = "-all";
     contain(spawn);
+    // A program may print without end; what a check says of it stays small.
+    spawn.output_limit = program_output_limit;
     program = std::make_unique<ChildProcess>(spawn);
     return *program;
 }

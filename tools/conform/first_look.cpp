@@ -64,6 +64,7 @@ struct Run {
         }
         if (sandboxed)
             spawn.sandbox = spec;
+        spawn.output_limit = program_output_limit;
         program = std::make_unique<ChildProcess>(spawn);
         window = x.wait_for_client_window(window_timeout, [&] { return !program->running(); });
     }

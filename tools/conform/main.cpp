@@ -188,6 +188,8 @@ static void run_checks(const std::string &out, std::vector<Submission> &submissi
                              {"EXERCICIO1_PICTURES", s.dir(out) + "/pictures"},
                              {"EXERCICIO1_SANDBOX", sandboxed ? "1" : "0"}};
             run.timeout = check_timeout;
+            // The program's output in the check's messages is bounded already.
+            run.spawn.output_limit = 8 * program_output_limit;
             run.done = [&s, &out, start, check = checks[c], report](const std::optional<ExitStatus> &status,
                                                                     const std::string &output) {
                 s.results.push_back(result_of(check, status, report, output));
