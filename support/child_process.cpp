@@ -220,7 +220,10 @@ void ChildProcess::ended(int raw)
 {
     // The program's own end, where the sandbox's reaper told it.
     if (sandbox_) {
-        sandbox_->program_status(raw);
+        // Started, but its reaper told no end: the program killed it, and
+        // bwrap's own status says nothing of the program.
+        if (!sandbox_->program_status(raw) && sandbox_->program_started())
+            raw = SIGKILL;
         if (!sandbox_->program_started()) {
             std::string said = stderr_text();
             while (!said.empty() && said.back() == '\n')

@@ -66,7 +66,7 @@ struct Spawn {
 };
 
 // What make conform keeps of what a program prints, on each stream.
-inline constexpr size_t program_output_limit = 64 * 1024;
+inline constexpr size_t program_output_limit = size_t{64} * 1024;
 
 class ChildProcess {
 public:

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -36,6 +37,11 @@ void declare_check(const char *behaviour, DesktopKind desktop)
         name = "remote, no MIT-SHM";
     ::testing::Test::RecordProperty("behaviour", behaviour);
     ::testing::Test::RecordProperty("desktop", name);
+    // Also at once, before the program starts, where make conform asks: a
+    // check that the program kills leaves no report, and still counts
+    // against the behaviour it was for.
+    if (const char *declaration = std::getenv("EXERCICIO1_DECLARATION"); declaration != nullptr && *declaration != '\0')
+        std::ofstream(declaration) << behaviour << "\n" << name << "\n";
 }
 
 ProgramTest::ProgramTest(const char *behaviour, DesktopKind kind) : desktop(kind)

@@ -101,31 +101,45 @@ static std::string why_not_source(const std::string &path)
 // Whether the programs run in the sandbox: unless --unsandboxed says not.
 static bool sandboxed = true;
 
+// What a check found; where it left no report, it counts against the
+// behaviour it declared before the program started.
 static CheckResult result_of(const std::string &check, const std::optional<ExitStatus> &status,
-                             const std::string &report, const std::string &output)
+                             const std::string &report, const std::string &declaration, const std::string &output)
 {
+    constexpr size_t details_kept = size_t{64} * 1024;
     CheckResult result;
+    try {
+        if (status)
+            result = read_report(report);
+    } catch (const std::exception &) {
+        result.status = Status::Crash;
+    }
     result.check = check;
     if (!status) {
         result.status = Status::Timeout;
         result.reason = "the check did not finish within " + std::to_string(check_timeout.count()) + " s";
-        result.details = output;
-        return result;
-    }
-    try {
-        result = read_report(report);
-    } catch (const std::exception &e) {
-        result.check = check;
-        result.status = Status::Crash;
+    } else if (result.status == Status::Crash && result.behaviour.empty()) {
         result.reason = "the check itself " + status->describe() + " and left no report";
-        result.details = output;
-        return result;
-    }
-    if (status->signaled) {
+    } else if (status->signaled) {
         result.status = Status::Crash;
         result.reason = "the check itself " + status->describe();
-        result.details = output;
     }
+    if (result.behaviour.empty()) {
+        std::ifstream declared(declaration);
+        std::getline(declared, result.behaviour);
+        std::getline(declared, result.desktop);
+        // Dead before it declared: before the program started, so the
+        // checker's own trouble.
+        if (result.behaviour.empty()) {
+            result.status = Status::CheckerError;
+            result.reason = "the check ended before it started the program: " + result.reason;
+        }
+    }
+    if (result.status != Status::Pass && result.details.empty())
+        result.details = output;
+    if (result.details.size() > details_kept)
+        result.details = result.details.substr(0, details_kept) + "\n[" +
+                         std::to_string(result.details.size() - details_kept) + " bytes more, left out]";
     return result;
 }
 
@@ -181,18 +195,20 @@ static void run_checks(const std::string &out, std::vector<Submission> &submissi
             if (!s.checked())
                 continue;
             const std::string report = s.dir(out) + "/reports/" + std::to_string(c) + ".json";
+            const std::string declaration = s.dir(out) + "/reports/" + std::to_string(c) + ".declared";
             Run run;
             run.spawn.argv = {CHECKS_BINARY, "--gtest_filter=" + checks[c], "--gtest_color=no",
                               "--gtest_output=json:" + report};
             run.spawn.env = {{"EXERCICIO1_UNDER_TEST", s.program},
                              {"EXERCICIO1_PICTURES", s.dir(out) + "/pictures"},
-                             {"EXERCICIO1_SANDBOX", sandboxed ? "1" : "0"}};
+                             {"EXERCICIO1_SANDBOX", sandboxed ? "1" : "0"},
+                             {"EXERCICIO1_DECLARATION", declaration}};
             run.timeout = check_timeout;
             // The program's output in the check's messages is bounded already.
             run.spawn.output_limit = 8 * program_output_limit;
-            run.done = [&s, &out, start, check = checks[c], report](const std::optional<ExitStatus> &status,
-                                                                    const std::string &output) {
-                s.results.push_back(result_of(check, status, report, output));
+            run.done = [&s, &out, start, check = checks[c], report,
+                        declaration](const std::optional<ExitStatus> &status, const std::string &output) {
+                s.results.push_back(result_of(check, status, report, declaration, output));
                 // A picture mark that a program printed names no picture of ours.
                 auto &pictures = s.results.back().pictures;
                 const std::string ours = s.dir(out) + "/pictures/";

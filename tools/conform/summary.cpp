@@ -23,8 +23,10 @@ void summarize(Submission &submission)
 {
     std::map<std::pair<size_t, std::pair<size_t, std::string>>, Line> lines;
     for (const auto &result : submission.results) {
-        if (rank(behaviours, result.behaviour) == behaviours.size())
-            continue; // a checker error, said by checker_errors
+        // A check of no known behaviour is the checker's error, said by
+        // checker_errors; one that did not pass still counts, under its line.
+        if (rank(behaviours, result.behaviour) == behaviours.size() && result.status == Status::Pass)
+            continue;
         Line &line = lines[{rank(behaviours, result.behaviour), {rank(desktops, result.desktop), result.desktop}}];
         line.behaviour = result.behaviour;
         line.desktop = result.desktop;
