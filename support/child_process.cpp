@@ -316,6 +316,26 @@ std::optional<unsigned long> blocked_in_wait(pid_t pid)
     return std::nullopt;
 }
 
+std::vector<pid_t> process_tree(pid_t pid)
+{
+    std::vector<pid_t> tree = {pid};
+    for (size_t i = 0; i < tree.size(); ++i) {
+        const std::string tasks = "/proc/" + std::to_string(tree[i]) + "/task";
+        DIR *dir = opendir(tasks.c_str());
+        while (const dirent *entry = dir != nullptr ? readdir(dir) : nullptr) {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::ifstream children(tasks + "/" + entry->d_name + "/children");
+            for (pid_t child = 0; children >> child;)
+                if (std::find(tree.begin(), tree.end(), child) == tree.end())
+                    tree.push_back(child);
+        }
+        if (dir != nullptr)
+            closedir(dir);
+    }
+    return tree;
+}
+
 bool any_process_runs(const std::string &executable)
 {
     DIR *proc = opendir("/proc");

@@ -30,6 +30,9 @@ struct ExitStatus {
 // input: a thread that input wakes reads as running until it blocks again.
 std::optional<unsigned long> blocked_in_wait(pid_t pid);
 
+// The process and all its descendants, as /proc tells them now.
+std::vector<pid_t> process_tree(pid_t pid);
+
 // Whether any process of this machine runs `executable` (its /proc/PID/exe),
 // for a test that nothing was left behind.
 bool any_process_runs(const std::string &executable);

@@ -113,11 +113,11 @@ std::map<std::string, std::optional<std::string>> Desktop::client_env() const
     return {{"DISPLAY", display_}, {"XAUTHORITY", std::nullopt}};
 }
 
-ChildProcess &Desktop::x_server()
+void Desktop::kill_x_server()
 {
     if (!xvfb_)
         throw std::logic_error(std::string("the ") + name_of(kind_) + " desktop has no X server of its own");
-    return xvfb_->process();
+    xvfb_->kill();
 }
 
 pid_t Desktop::x_server_pid() const

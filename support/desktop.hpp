@@ -37,9 +37,9 @@ public:
     const std::string &cookie() const { return cookie_; }
     // The variables a client needs to reach the X server.
     std::map<std::string, std::optional<std::string>> client_env() const;
-    // The X server process; only the bare and openbox desktops have one of
-    // their own to kill.
-    ChildProcess &x_server();
+    // Kills the X server, as a crash would; only the bare and openbox
+    // desktops have one of their own to kill.
+    void kill_x_server();
     // The X server's process ID, whichever desktop: weston's Xwayland too.
     pid_t x_server_pid() const;
 

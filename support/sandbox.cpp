@@ -218,9 +218,11 @@ public:
             return path;
         if (const auto found = copies_.find(path); found != copies_.end())
             return found->second;
-        const std::string folder = dir_ + "/" + std::to_string(copies_.size());
+        // A folder of its own: a process forked from this one copies too.
+        std::string folder = dir_ + "/copy-XXXXXX";
+        if (mkdtemp(folder.data()) == nullptr)
+            throw std::runtime_error("cannot make a folder in " + dir_ + ": " + std::strerror(errno));
         const fs::path copy = fs::path(folder) / fs::path(path).filename();
-        fs::create_directory(folder);
         fs::copy(path, copy, fs::copy_options::recursive);
         const auto readable = [](const fs::path &p) {
             const auto mode = fs::status(p).permissions();
@@ -311,6 +313,8 @@ Sandbox::Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
         argv_.insert(argv_.end(), {"--ro-bind", scratch().reachable(path), path});
     for (const auto &path : spec.writable)
         argv_.insert(argv_.end(), {"--bind", path, path});
+    for (const auto &[outside, inside] : spec.writable_at)
+        argv_.insert(argv_.end(), {"--bind", outside, inside});
     if (pass_[2] < 0)
         pass_[2] = memory_file("empty", "");
     // The reaper tells the program's own end, which bwrap cannot: it says

@@ -17,6 +17,10 @@ namespace harness {
 struct SandboxSpec {
     std::vector<std::string> read_only;
     std::vector<std::string> writable; // folders
+    // Folders bound elsewhere inside, {outside, inside}: a path that the
+    // program may write in but can name to no one outside, as to the X
+    // server for its fonts.
+    std::vector<std::pair<std::string, std::string>> writable_at = {};
 };
 
 // Why no sandbox can be made here, with the fix; empty when one can.

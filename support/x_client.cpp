@@ -1,5 +1,6 @@
 #include "x_client.hpp"
 
+#include "child_process.hpp"
 #include "deadline.hpp"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xcomposite.h>
 
@@ -118,18 +120,42 @@ struct Tree {
 
 } // namespace
 
+std::optional<pid_t> XClient::owner_of(WindowId w)
+{
+    XResClientIdSpec spec{w, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue *values = nullptr;
+    std::optional<pid_t> pid;
+    if (XResQueryClientIds(dpy_, 1, &spec, &count, &values) == Success) {
+        for (long i = 0; i < count && !pid; ++i)
+            if (const pid_t p = XResGetClientPid(&values[i]); p > 0)
+                pid = p;
+        XResClientIdsDestroy(count, values);
+    }
+    take_error();
+    return pid;
+}
+
 std::vector<WindowId> XClient::client_windows()
 {
+    const std::vector<pid_t> owners = owner_ > 0 ? process_tree(owner_) : std::vector<pid_t>{};
+    // Its window: one of the program's where the server can tell, else one
+    // that carries a name (a window manager's frames carry none).
+    const auto its = [&](Window w) {
+        const auto pid = owners.empty() ? std::nullopt : owner_of(w);
+        if (!pid)
+            return text_property(w, "WM_NAME").has_value();
+        return std::find(owners.begin(), owners.end(), *pid) != owners.end();
+    };
     // Shown, as a person sees a window: Wine, for one, keeps unmapped
     // windows with names of their own (its input method's).
     const auto shown = [&](Window w) {
         XWindowAttributes attributes;
-        return text_property(w, "WM_NAME").has_value() && XGetWindowAttributes(dpy_, w, &attributes) != 0 &&
-               attributes.map_state == IsViewable;
+        return its(w) && XGetWindowAttributes(dpy_, w, &attributes) != 0 && attributes.map_state == IsViewable;
     };
     std::vector<WindowId> found;
     for (const Window top : Tree(dpy_, DefaultRootWindow(dpy_)).children) {
-        if (text_property(top, "WM_NAME")) {
+        if (its(top)) {
             if (shown(top))
                 found.push_back(top);
             continue;

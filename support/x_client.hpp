@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 // Xlib's header defines macros (None, Bool, Status, ...) that clash with
 // other code, so it stays out of this one.
 struct _XDisplay; // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): Xlib's name
@@ -37,8 +39,13 @@ public:
 
     // The windows that carry a WM_NAME and are shown, i.e. the program's:
     // top-level ones, or children of top-level ones where a window manager
-    // has put its frame around them.
+    // has put its frame around them. Once owned_by() has named a process:
+    // the shown windows of that process and its children, named or not, as
+    // the X server knows their clients (the X-Resource extension).
     std::vector<WindowId> client_windows();
+    void owned_by(pid_t pid) { owner_ = pid; }
+    // The process of the client that made the window, where the server says.
+    std::optional<pid_t> owner_of(WindowId w);
     // Waits for the one client window to appear, or until `give_up` says
     // there is no point (the program has ended, say).
     std::optional<WindowId> wait_for_client_window(std::chrono::steady_clock::duration timeout,
@@ -100,6 +107,7 @@ public:
 
 private:
     _XDisplay *dpy_ = nullptr;
+    pid_t owner_ = 0;
 };
 
 } // namespace harness

@@ -102,26 +102,32 @@ XvfbServer::XvfbServer(bool shared_memory, int width, int height) : cookie_(rand
 
 XvfbServer::~XvfbServer()
 {
-    const pid_t pid = process_->pid();
     process_->signal(SIGTERM);
     if (!process_->wait_for_exit(std::chrono::seconds(5)))
-        process_->kill();
-    // A server that was killed leaves its lock and socket behind. Another
-    // server (weston's Xwayland, say) that finds the lock stale unlinks the
-    // socket of whichever server has taken the number since, so they go at
-    // once.
-    if (!display_.empty()) {
-        const std::string number = display_.substr(1);
-        const std::string lock = "/tmp/.X" + number + "-lock";
-        std::ifstream in(lock);
-        pid_t owner = 0;
-        if (in >> owner && owner == pid) {
-            unlink(("/tmp/.X11-unix/X" + number).c_str());
-            unlink(lock.c_str());
-        }
-    }
+        kill();
     unlink(authority_file_.c_str());
     rmdir(dir_.c_str());
+}
+
+void XvfbServer::kill()
+{
+    process_->kill();
+    remove_leftovers();
+}
+
+// A server that was killed leaves its lock and socket behind. Another server
+// (weston's Xwayland, say) that finds the lock stale unlinks the socket of
+// whichever server has taken the number since, so they go at once.
+void XvfbServer::remove_leftovers()
+{
+    const std::string number = display_.substr(1);
+    const std::string lock = "/tmp/.X" + number + "-lock";
+    std::ifstream in(lock);
+    pid_t owner = 0;
+    if (in >> owner && owner == process_->pid()) {
+        unlink(("/tmp/.X11-unix/X" + number).c_str());
+        unlink(lock.c_str());
+    }
 }
 
 std::map<std::string, std::optional<std::string>> XvfbServer::client_env() const

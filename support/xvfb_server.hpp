@@ -22,11 +22,15 @@ public:
     const std::string &display() const { return display_; }
     const std::string &cookie() const { return cookie_; }
     ChildProcess &process() { return *process_; }
+    // Kills it outright, as a crash would, and removes the lock and socket
+    // that it leaves: another server of the machine would take its number.
+    void kill();
 
     // The variables a client needs to reach this server.
     std::map<std::string, std::optional<std::string>> client_env() const;
 
 private:
+    void remove_leftovers();
     std::string dir_;
     std::string authority_file_;
     std::string cookie_; // 16 raw bytes

@@ -22,9 +22,7 @@ protected:
 TEST_F(Faults, XServerDyingEndsTheProgramWithAFailureStatus)
 {
     x.disconnect();
-    // (SIGTERM: a server that is killed outright leaves its lock and socket
-    // to other servers of the machine, which take its number.)
-    desktop.x_server().signal(SIGTERM);
+    desktop.kill_x_server();
     const auto status = program->wait_for_exit(std::chrono::seconds(2));
     ASSERT_TRUE(status) << "still running 2 s after the X server died";
     EXPECT_FALSE(status->signaled) << status->describe() << "\n" << program->output();

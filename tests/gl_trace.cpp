@@ -1,10 +1,13 @@
 #include "gl_trace.hpp"
 
+#include "sandbox.hpp"
+
 #include "child_process.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
@@ -98,20 +101,22 @@ std::vector<std::vector<std::string>> display_calls(std::vector<TracedCall>::con
 }
 
 // A folder of its own, which a sandboxed program is given to write in.
+// A folder of the check's own, which only the sandbox's user may enter.
 static std::string new_trace_path()
 {
-    char dir[] = "/tmp/exercicio1-trace-XXXXXX";
-    if (mkdtemp(dir) == nullptr)
+    std::string dir = sandbox_scratch() + "/trace-XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
-    return std::string(dir) + "/program.trace";
+    return dir + "/program.trace";
 }
 
 TraceFile::TraceFile() : path(new_trace_path()) {}
 
 TraceFile::~TraceFile()
 {
-    std::remove(path.c_str());
-    rmdir(path.substr(0, path.rfind('/')).c_str());
+    // With whatever else the program wrote there.
+    std::error_code ignored;
+    std::filesystem::remove_all(path.substr(0, path.rfind('/')), ignored);
 }
 
 std::vector<std::string> TraceFile::preloads()

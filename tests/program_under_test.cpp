@@ -100,11 +100,14 @@ void contain(Spawn &spawn)
     }
     if (std::find(spawn.argv.begin(), spawn.argv.end(), VALGRIND) != spawn.argv.end())
         spec.read_only.emplace_back(VALGRIND_SUPPRESSIONS);
-    // apitrace writes its trace into a folder of the test's own.
+    // apitrace writes its trace into a folder of the test's own, which the
+    // program sees as /trace: it can tell no one outside where that is.
     if (const auto trace = spawn.env.find("TRACE_FILE"); trace != spawn.env.end() && trace->second) {
-        const std::string dir = trace->second->substr(0, trace->second->rfind('/'));
-        spec.writable.push_back(dir);
+        const auto slash = trace->second->rfind('/');
+        const std::string dir = trace->second->substr(0, slash);
+        spec.writable_at.emplace_back(dir, "/trace");
         give_to_sandbox(dir);
+        trace->second = "/trace" + trace->second->substr(slash);
     }
     spawn.sandbox = spec;
 }
@@ -176,6 +179,7 @@ ChildProcess &ProgramTest::start(const Launch &launch)
 ::testing::AssertionResult ProgramTest::start_and_wait_for_window(const Launch &launch, Clock::duration timeout)
 {
     start(launch);
+    x.owned_by(program->pid());
     const auto found = x.wait_for_client_window(timeout, [&] { return !program->running(); });
     if (!found) {
         auto failure = ::testing::AssertionFailure() << "no window appeared";
@@ -306,6 +310,23 @@ static std::string seen_points(const Image &image, const std::vector<Pixel> &exp
     return "lit: " + describe(lit) + "; expected " + describe(expected);
 }
 
+::testing::AssertionResult ProgramTest::one_window()
+{
+    const auto shown = x.client_windows();
+    if (shown.size() == 1 && shown.front() == window)
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure()
+                   << "the program shows " << shown.size() << " windows, where the exercise has one";
+    for (const auto w : shown) {
+        const auto title = x.text_property(w, "WM_NAME");
+        const auto g = x.geometry(w);
+        failure << "; " << (title ? "\"" + *title + "\"" : std::string("one with no title"));
+        if (g)
+            failure << " of " << g->width << " x " << g->height;
+    }
+    return failure;
+}
+
 ::testing::AssertionResult ProgramTest::window_is(int width, int height)
 {
     const auto g = x.geometry(window);
@@ -322,6 +343,8 @@ static std::string seen_points(const Image &image, const std::vector<Pixel> &exp
     const auto image = wait_for_image([&](const Image &i) { return i.all(colour); }, timeout);
     if (!image)
         return ::testing::AssertionFailure() << "the window could not be read: it is not shown";
+    if (const auto one = one_window(); !one)
+        return one;
     if (!image->all(colour))
         return ::testing::AssertionFailure() << seen(*image, colour) << " " << save_picture(*image);
     return ::testing::AssertionSuccess();
@@ -337,6 +360,8 @@ static std::string seen_points(const Image &image, const std::vector<Pixel> &exp
     const auto image = wait_for_image(matches, timeout);
     if (!image)
         return ::testing::AssertionFailure() << "the window could not be read: it is not shown";
+    if (const auto one = one_window(); !one)
+        return one;
     if (matches(*image))
         return ::testing::AssertionSuccess();
     auto failure = ::testing::AssertionFailure();

@@ -116,6 +116,9 @@ protected:
     // what it was sent; returns the last image read.
     std::optional<harness::Image> wait_for_image(const std::function<bool(const harness::Image &)> &condition,
                                                  std::chrono::steady_clock::duration timeout = frame_timeout);
+    // Whether the window found is the only one that the program shows: a
+    // second one, or a decoy, is not judged in its place.
+    ::testing::AssertionResult one_window();
     // Whether the window's client area is that size, for a check that needs it.
     ::testing::AssertionResult window_is(int width, int height);
     // Waits until every pixel of the window is `colour`.

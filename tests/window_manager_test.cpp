@@ -74,7 +74,11 @@ TEST_F(WindowUnderManager, FramesTheWindowAndKeepsItsClientArea500By500)
     EXPECT_EQ(frame->height, 500 + e.top + e.bottom);
     EXPECT_EQ(client->x, frame->x + e.left);
     EXPECT_EQ(client->y, frame->y + e.top);
-    EXPECT_EQ(x.wm_state(window), NormalState);
+    // The manager sets WM_STATE once it has managed the window, which on a
+    // loaded machine may come after the frame.
+    EXPECT_TRUE(wait_until([&] { return x.wm_state(window) == NormalState; }, window_timeout))
+        << "the window manager never put the window in its normal state (WM_STATE): "
+        << (x.wm_state(window) ? std::to_string(*x.wm_state(window)) : std::string("not set"));
 }
 
 // The frame's outer corner goes where -geometry says (ICCCM, with the

@@ -34,7 +34,7 @@ TEST_P(Window_, ClientAreaIs500By500AndShown)
     const auto g = x.geometry(window);
     EXPECT_TRUE(g->width == 500 && g->height == 500)
         << "the client area is " << g->width << " x " << g->height << ", not 500 x 500";
-    EXPECT_EQ(x.client_windows().size(), 1U) << "the program opens one window only";
+    EXPECT_TRUE(one_window());
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, Window_, ::testing::ValuesIn(every_desktop), desktop_test_name);

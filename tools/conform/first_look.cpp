@@ -4,12 +4,24 @@
 #include "deadline.hpp"
 #include "desktop.hpp"
 #include "png_file.hpp"
+#include "sandbox.hpp"
 #include "x_client.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace harness;
 
@@ -66,6 +78,7 @@ struct Run {
             spawn.sandbox = spec;
         spawn.output_limit = program_output_limit;
         program = std::make_unique<ChildProcess>(spawn);
+        x.owned_by(program->pid());
         window = x.wait_for_client_window(window_timeout, [&] { return !program->running(); });
     }
 
@@ -159,6 +172,59 @@ void points_pictures(Submission &submission, const std::string &dir, bool sandbo
     }
     run.x.request_close(*run.window);
     run.program->wait_for_exit(exit_timeout);
+}
+
+void look_apart(Submission &submission, const std::string &dir, bool sandboxed)
+{
+    // Both take seconds; a minute is room enough on a loaded machine.
+    constexpr auto deadline = std::chrono::seconds(60);
+    const std::string told = sandbox_scratch() + "/look-" + submission.name + ".json";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    if (child == 0) {
+        try {
+            Submission s = submission;
+            first_look(s, dir, sandboxed);
+            if (s.checked())
+                points_pictures(s, dir, sandboxed);
+            nlohmann::json pictures = nlohmann::json::array();
+            std::transform(s.pictures.begin(), s.pictures.end(), std::back_inserter(pictures), [](const Picture &p) {
+                return nlohmann::json{{"caption", p.caption}, {"file", p.file}};
+            });
+            std::ofstream(told) << nlohmann::json{
+                {"unusable", s.unusable},
+                {"checker_error", s.checker_error},
+                {"pictures", pictures}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        } catch (const std::exception &e) {
+            std::ofstream(told) << nlohmann::json{{"checker_error", e.what()}}.dump(
+                -1, ' ', false, nlohmann::json::error_handler_t::replace);
+        }
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    int raw = 0;
+    const bool ended = wait_until([&] { return waitpid(child, &raw, WNOHANG) == child; }, deadline);
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        waitpid(child, &raw, 0);
+        submission.unusable = "the first look at its window did not end within " + std::to_string(deadline.count()) +
+                              " s: the program holds the X server (a grab that it never lets go) or its window";
+        return;
+    }
+    std::ifstream in(told);
+    const auto result = nlohmann::json::parse(in, nullptr, false);
+    if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0 || !result.is_object()) {
+        // Xlib ends a client whose connection breaks.
+        submission.unusable = "the first look at its window was cut short: the program broke the checker's "
+                              "connection to the X server (as XKillClient does)";
+        return;
+    }
+    submission.unusable = result.value("unusable", "");
+    submission.checker_error = result.value("checker_error", "");
+    for (const auto &p : result.value("pictures", nlohmann::json::array()))
+        submission.pictures.push_back({p.at("caption"), p.at("file")});
 }
 
 } // namespace conform

@@ -17,4 +17,10 @@ void first_look(Submission &submission, const std::string &dir, bool sandboxed);
 // 800 x 400: the middle of it, where the points are, enlarged.
 void points_pictures(Submission &submission, const std::string &dir, bool sandboxed);
 
+// Both, in a process of their own with a deadline: a program that breaks
+// the checker's X connection, or grabs the X server and never lets go,
+// costs its own first look, never the checker's run: the submission then
+// says why it cannot be checked.
+void look_apart(Submission &submission, const std::string &dir, bool sandboxed);
+
 } // namespace conform

@@ -175,9 +175,7 @@ static void look_at_each(const std::string &out, std::vector<Submission> &submis
         }
         std::printf("Checking %s\n", s.given.c_str());
         std::fflush(stdout);
-        first_look(s, s.dir(out), sandboxed);
-        if (s.checked())
-            points_pictures(s, s.dir(out), sandboxed);
+        look_apart(s, s.dir(out), sandboxed);
     }
 }
 
