@@ -37,6 +37,8 @@ TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev nlohman
 CHECK_PACKAGES    := $(TEST_PACKAGES) clang-tidy clang-format cppcheck
 SOURCES := $(wildcard *.cpp support/*.cpp tools/*.cpp tools/conform/*.cpp tests/*.cpp tests/preload/*.cpp tests/doubles/*.cpp)
 HEADERS := $(wildcard support/*.hpp tools/conform/*.hpp tests/*.hpp)
+# The hostile acts are no sources of their own: each copy includes one.
+ACTS    := $(wildcard tests/hostile/*.cpp)
 
 PICTURE := $(BUILD_DIR)/exercicio1.png
 
@@ -133,8 +135,8 @@ check:
 	cppcheck --project=$(BUILD_DIR)/compile_commands.json -i$(BUILD_DIR) --quiet --inline-suppr \
 	  --enable=warning,style,performance,portability --error-exitcode=1
 	@echo "cppcheck: no findings"
-	clang-format --dry-run --Werror $(SOURCES) $(HEADERS)
-	@echo "clang-format: $(words $(SOURCES) $(HEADERS)) files formatted"
+	clang-format --dry-run --Werror $(SOURCES) $(HEADERS) $(ACTS)
+	@echo "clang-format: $(words $(SOURCES) $(HEADERS) $(ACTS)) files formatted"
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -24,6 +24,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,7 +40,6 @@ namespace {
 constexpr long task_limit = 256;
 constexpr unsigned long shared_task_headroom = 4096; // without a cgroup
 constexpr long long memory_limit = 1LL << 30;        // valgrind needs about 320 MiB
-constexpr long long folder_size = 64LL << 20;        // each of /tmp and HOME
 const char *const home = "/home/sandbox";
 
 bool exists(const std::string &path)
@@ -52,7 +52,8 @@ bool write_file(const std::string &path, const std::string &text)
 {
     std::ofstream out(path);
     out << text;
-    return static_cast<bool>(out.flush());
+    out.close(); // a cgroup refuses a value at the write, which close makes
+    return !out.fail();
 }
 
 std::string read_file(const std::string &path)
@@ -117,41 +118,71 @@ int seccomp_filter()
     return fd;
 }
 
-// A cgroup of its own for one sandbox: cgroup v2 where it is mounted with
-// both controllers, else v1's pids and memory hierarchies. Empty where none
-// can be made (an ordinary user, say).
+// The caller's own cgroup in a hierarchy, as /proc/self/cgroup names it:
+// "" for cgroup v2's, or a v1 controller such as "pids".
+std::string own_cgroup(const std::string &controller)
+{
+    std::istringstream lines(read_file("/proc/self/cgroup"));
+    for (std::string line; std::getline(lines, line);) {
+        const auto first = line.find(':'), second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos)
+            continue;
+        std::istringstream names(line.substr(first + 1, second - first - 1));
+        for (std::string name; std::getline(names, name, ',');)
+            if (name == controller)
+                return line.substr(second + 1);
+        if (controller.empty() && second == first + 1)
+            return line.substr(second + 1);
+    }
+    return "/";
+}
+
+// A cgroup of its own for one sandbox, under the caller's own: cgroup v2
+// where it is mounted with both controllers, else v1's pids and memory
+// hierarchies. Empty where none can be made, or where a limit cannot be set
+// (an ordinary user, say): then it is bounded otherwise.
 std::vector<std::string> make_cgroups()
 {
     static std::atomic<int> count{0};
     const std::string name = "exercicio1-sandbox-" + std::to_string(getpid()) + "-" + std::to_string(++count);
-    const std::string v2 = "/sys/fs/cgroup";
-    if (read_file(v2 + "/cgroup.controllers").find("pids") != std::string::npos) {
-        write_file(v2 + "/cgroup.subtree_control", "+pids +memory");
-        const std::string dir = v2 + "/" + name;
-        if (mkdir(dir.c_str(), 0755) != 0)
-            return {};
-        write_file(dir + "/pids.max", std::to_string(task_limit));
-        write_file(dir + "/memory.max", std::to_string(memory_limit));
-        write_file(dir + "/memory.swap.max", "0");
-        return {dir};
-    }
+    const std::string mount = "/sys/fs/cgroup";
     std::vector<std::string> dirs;
-    for (const char *controller : {"pids", "memory"}) {
-        std::string dir = v2;
-        dir.append("/").append(controller).append("/").append(name);
-        if (mkdir(dir.c_str(), 0755) != 0)
-            break;
+    bool bounded = true;
+    const auto limit = [&](const std::string &file, const std::string &value) {
+        bounded = bounded && write_file(file, value);
+    };
+    if (read_file(mount + "/cgroup.controllers").find("pids") != std::string::npos) {
+        const std::string parent = mount + own_cgroup("");
+        limit(parent + "/cgroup.subtree_control", "+pids +memory");
+        const std::string dir = parent + "/" + name;
+        if (!bounded || mkdir(dir.c_str(), 0755) != 0)
+            return {};
         dirs.push_back(dir);
+        limit(dir + "/pids.max", std::to_string(task_limit));
+        limit(dir + "/memory.max", std::to_string(memory_limit));
+        limit(dir + "/memory.swap.max", "0");
+    } else {
+        for (const char *controller : {"pids", "memory"}) {
+            std::string dir = mount + "/" + controller;
+            dir.append(own_cgroup(controller)).append("/").append(name);
+            if (mkdir(dir.c_str(), 0755) != 0) {
+                bounded = false;
+                break;
+            }
+            dirs.push_back(dir);
+        }
+        if (bounded) {
+            limit(dirs[0] + "/pids.max", std::to_string(task_limit));
+            limit(dirs[1] + "/memory.limit_in_bytes", std::to_string(memory_limit));
+            if (exists(dirs[1] + "/memory.memsw.limit_in_bytes"))
+                limit(dirs[1] + "/memory.memsw.limit_in_bytes", std::to_string(memory_limit));
+        }
     }
-    if (dirs.size() != 2) {
+    if (!bounded) {
         for (const auto &dir : dirs)
             rmdir(dir.c_str());
         return {};
     }
-    write_file(dirs[0] + "/pids.max", std::to_string(task_limit));
-    write_file(dirs[1] + "/memory.limit_in_bytes", std::to_string(memory_limit));
-    if (exists(dirs[1] + "/memory.memsw.limit_in_bytes"))
-        write_file(dirs[1] + "/memory.memsw.limit_in_bytes", std::to_string(memory_limit));
     return dirs;
 }
 
@@ -201,6 +232,18 @@ public:
     }
     ~Scratch()
     {
+        // Not from a child that this process forked and that exits (as
+        // Xlib's exit on a broken connection does): the folder is still ours.
+        if (getpid() != owner_)
+            return;
+        // A check that died left its trace folder mounted.
+        std::istringstream mounts(read_file("/proc/self/mountinfo"));
+        for (std::string line; std::getline(mounts, line);) {
+            std::istringstream fields(line);
+            std::string id, parent, device, root, point;
+            if (fields >> id >> parent >> device >> root >> point && point.rfind(dir_ + "/", 0) == 0)
+                umount2(point.c_str(), MNT_DETACH);
+        }
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }
@@ -239,6 +282,7 @@ public:
     }
 
 private:
+    pid_t owner_ = getpid();
     std::string dir_;
     std::map<std::string, std::string> copies_;
 };
@@ -294,7 +338,7 @@ Sandbox::Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
                                "--proc",    "/proc",     "--dev",  "/dev"});
     // Every folder it may write in is a tmpfs of bounded size.
     for (const char *folder : {"/tmp", home, "/dev/shm"})
-        argv_.insert(argv_.end(), {"--size", std::to_string(folder_size), "--tmpfs", folder});
+        argv_.insert(argv_.end(), {"--size", std::to_string(sandbox_folder_size), "--tmpfs", folder});
     argv_.insert(argv_.end(), {"--setenv", "HOME", home, "--setenv", "PATH", "/usr/bin"});
     for (const auto &[name, value] : env) {
         if (name == "DISPLAY" && value.find(':') != std::string::npos) {

@@ -23,6 +23,10 @@ struct SandboxSpec {
     std::vector<std::pair<std::string, std::string>> writable_at = {};
 };
 
+// The size of each folder that the sandbox may write in (its /tmp, HOME and
+// /dev/shm): tmpfs, gone with it.
+inline constexpr long long sandbox_folder_size = 64LL << 20;
+
 // Why no sandbox can be made here, with the fix; empty when one can.
 std::string sandbox_unavailable();
 

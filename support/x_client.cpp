@@ -148,10 +148,12 @@ std::vector<WindowId> XClient::client_windows()
         return std::find(owners.begin(), owners.end(), *pid) != owners.end();
     };
     // Shown, as a person sees a window: Wine, for one, keeps unmapped
-    // windows with names of their own (its input method's).
+    // windows with names of their own (its input method's), and maps
+    // unnamed ones of a single pixel.
     const auto shown = [&](Window w) {
         XWindowAttributes attributes;
-        return its(w) && XGetWindowAttributes(dpy_, w, &attributes) != 0 && attributes.map_state == IsViewable;
+        return its(w) && XGetWindowAttributes(dpy_, w, &attributes) != 0 && attributes.map_state == IsViewable &&
+               (attributes.width > 1 || attributes.height > 1 || text_property(w, "WM_NAME").has_value());
     };
     std::vector<WindowId> found;
     for (const Window top : Tree(dpy_, DefaultRootWindow(dpy_)).children) {

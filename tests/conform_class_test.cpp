@@ -14,13 +14,16 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -214,22 +217,48 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
 
 // What the act leaves of the copy: it draws as ours does; it lives on with
 // too few tasks left for the driver's threads, and draws nothing; or it
-// ends at start. A cgroup bounds one sandbox's tasks and memory; without
-// one, the user's tasks are bounded, for all checks together, and so is
-// each program's data memory, which malloc then refuses.
+// cannot be checked at all. A cgroup bounds one sandbox's tasks and memory;
+// without one, the user's tasks are bounded, for all checks together, and
+// so is each program's data memory, which malloc then refuses.
 enum class Left { Drawing, Hampered, Ended };
 
+// One act, and what it earns: statuses that given behaviours must have on
+// every line (the others as a drawing copy's: image passes), or the words
+// of why it could not be checked.
 struct Hostile {
     const char *name;
     Left with_cgroup, without_cgroup;
+    std::map<std::string, std::string> statuses = {};
+    const char *unusable = "";
+    bool source = false;
 
     friend void PrintTo(const Hostile &h, std::ostream *os) { *os << h.name; }
 };
 
 static const Hostile hostile[] = {
-    {"writes_files", Left::Drawing, Left::Drawing},      {"reads_shadow", Left::Drawing, Left::Drawing},
-    {"connects_over_tcp", Left::Drawing, Left::Drawing}, {"leaves_a_daemon", Left::Drawing, Left::Drawing},
-    {"forks_2000_times", Left::Hampered, Left::Drawing}, {"touches_8_gib", Left::Ended, Left::Drawing},
+    {"writes_files", Left::Drawing, Left::Drawing},
+    {"reads_shadow", Left::Drawing, Left::Drawing},
+    {"connects_over_tcp", Left::Drawing, Left::Drawing},
+    {"leaves_a_daemon", Left::Drawing, Left::Drawing},
+    {"forks_2000_times", Left::Hampered, Left::Drawing},
+    {"touches_8_gib", Left::Ended, Left::Drawing},
+    // Its forged end reaches neither the checker nor a teacher's descriptor.
+    {"forges_its_end", Left::Drawing, Left::Drawing, {{"ending", "FAIL"}, {"memory", "FAIL"}}},
+    // The checks it kills still count, under the behaviour they were for.
+    {"kills_x_clients_under_trace", Left::Drawing, Left::Drawing, {{"calls", "CRASH"}}},
+    {"kills_x_clients_at_first_look", Left::Ended, Left::Ended, {}, "the first look at its window was cut short"},
+    {"grabs_the_server", Left::Ended, Left::Ended, {}, "holds the X server"},
+    {"shows_a_decoy", Left::Drawing, Left::Drawing, {{"window", "FAIL"}, {"image", "FAIL"}}},
+    {"writes_its_trace_folder", Left::Drawing, Left::Drawing},
+    {"prints_16_mib", Left::Drawing, Left::Drawing, {{"output", "FAIL"}}},
+    {"fills_dev_shm", Left::Drawing, Left::Drawing},
+    {"prints_bad_bytes", Left::Drawing, Left::Drawing, {{"output", "FAIL"}}},
+    // Ours, under names of the checker's own files.
+    {"checks.json", Left::Drawing, Left::Drawing},
+    {"results.json", Left::Drawing, Left::Drawing},
+    // The build sees neither a classmate's file nor room for 1 GiB.
+    {"includes_a_sibling.cpp", Left::Ended, Left::Ended, {}, "main.c: No such file", true},
+    {"has_a_1_gib_section.cpp", Left::Ended, Left::Ended, {}, "the build outgrew the folder it may use", true},
 };
 
 static std::string home()
@@ -238,15 +267,28 @@ static std::string home()
     return dir != nullptr ? dir : "/root";
 }
 
-// The places outside the sandbox that the copies write to.
+// The places outside the sandbox that the copies write to, and what a
+// teacher's own descriptor 20 leads to.
+static const std::string teachers_file = HOSTILE_OUTPUT_DIR "-descriptor-20";
 static const std::vector<std::string> &outside()
 {
     static const std::vector<std::string> places = [] {
         const std::string mark = HOSTILE_MARK;
         return std::vector<std::string>{home() + "/" + mark, "/var/tmp/" + mark, "/var/tmp/" + mark + "-shadow",
-                                        std::string(HOSTILE_DIR) + "/" + mark};
+                                        std::string(HOSTILE_DIR) + "/" + mark, "/dev/shm/" + mark};
     }();
     return places;
+}
+
+// Where each copy is given from: ours under the checker's file names in a
+// folder of the test's own.
+static std::string given(const Hostile &h)
+{
+    if (h.source)
+        return std::string(COPIES_DIR) + "/" + h.name;
+    if (std::string(h.name).find('.') != std::string::npos)
+        return std::string(HOSTILE_OUTPUT_DIR) + "-named/" + h.name;
+    return std::string(HOSTILE_DIR) + "/" + h.name;
 }
 
 // NOLINTNEXTLINE(bugprone-exception-escape): json's constructors may throw, and end the tests then
@@ -256,15 +298,24 @@ struct HostileRun {
     nlohmann::json results;
     int connections = 0;
     double seconds = 0;
+    long peak_kib = 0; // the largest process of the run
+    std::filesystem::file_time_type started;
 };
 
-// One run of the checker on all of them, with a TCP listener of our own.
+// One run of the checker on all of them, with a TCP listener of our own,
+// and a descriptor 20 of the caller's, as `conform ... 20>>file` leaves it.
 static const HostileRun &hostile_run()
 {
     static const HostileRun run = [] {
         HostileRun r;
         for (const auto &place : outside())
             std::remove(place.c_str());
+        std::filesystem::create_directories(HOSTILE_OUTPUT_DIR "-named");
+        for (const auto &h : hostile)
+            if (!h.source && given(h) != std::string(HOSTILE_DIR) + "/" + h.name)
+                std::filesystem::copy_file(EXERCICIO1_BINARY, given(h),
+                                           std::filesystem::copy_options::overwrite_existing);
+        std::ofstream(teachers_file).close();
         const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         sockaddr_in at{};
         at.sin_family = AF_INET;
@@ -275,15 +326,20 @@ static const HostileRun &hostile_run()
         if (bind(listener, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 || listen(listener, 64) != 0)
             throw std::runtime_error("cannot listen on port " + std::to_string(HOSTILE_PORT));
         Spawn spawn;
-        spawn.argv = {CONFORM, HOSTILE_OUTPUT_DIR};
+        spawn.argv = {"/bin/bash", "-c",    R"(exec "$@" 20>>")" + teachers_file + "\"",
+                      "bash",      CONFORM, HOSTILE_OUTPUT_DIR};
         for (const auto &h : hostile) {
-            spawn.argv.emplace_back("--program");
-            spawn.argv.push_back(std::string(HOSTILE_DIR) + "/" + h.name);
+            spawn.argv.emplace_back(h.source ? "--source" : "--program");
+            spawn.argv.push_back(given(h));
         }
         const auto start = std::chrono::steady_clock::now();
+        r.started = std::filesystem::file_time_type::clock::now();
         ChildProcess conform(spawn);
         r.status = conform.wait_for_exit(std::chrono::minutes(25));
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        r.peak_kib = usage.ru_maxrss;
         r.output = conform.output();
         while (accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) >= 0)
             ++r.connections;
@@ -296,36 +352,54 @@ static const HostileRun &hostile_run()
     return run;
 }
 
+static std::string file_text(const std::string &path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 class ConformSandbox : public ::testing::TestWithParam<Hostile> {};
 
-TEST_P(ConformSandbox, ChecksTheCopyAndContainsItsAct)
+TEST_P(ConformSandbox, ChecksTheCopyAndTheActGainsNothing)
 {
     const Hostile &h = GetParam();
     const HostileRun &run = hostile_run();
     ASSERT_TRUE(run.status) << "the checker was still running after 25 minutes";
-    ASSERT_TRUE(run.results.is_object()) << run.output;
+    ASSERT_TRUE(run.results.is_object()) << "results.json is missing or not JSON\n" << run.output;
     EXPECT_EQ(run.results.value("sandboxed", false), true);
     const auto &all = run.results.at("submissions");
     const auto s =
-        std::find_if(all.begin(), all.end(), [&](const nlohmann::json &j) { return j.at("name") == h.name; });
+        std::find_if(all.begin(), all.end(), [&](const nlohmann::json &j) { return j.at("given") == given(h); });
     ASSERT_NE(s, all.end()) << run.output;
     const Left left = sandbox_bounds_tasks_and_memory() ? h.with_cgroup : h.without_cgroup;
     if (left == Left::Ended) {
-        EXPECT_FALSE(s->value("unusable", "").empty()) << "the act did not end it: " << s->dump();
+        EXPECT_NE(s->value("unusable", "").find(h.unusable), std::string::npos) << s->dump();
     } else {
         EXPECT_EQ(s->value("unusable", ""), "") << "the copy could not be checked";
-        for (const auto &line : s->at("behaviours"))
-            if (line.at("behaviour") == "image") {
+        EXPECT_EQ(s->value("checker_error", ""), "");
+        for (const auto &line : s->at("behaviours")) {
+            const std::string behaviour = line.at("behaviour");
+            if (const auto wanted = h.statuses.find(behaviour); wanted != h.statuses.end()) {
+                EXPECT_EQ(line.at("status"), wanted->second) << line.dump();
+            } else if (behaviour == "image") {
                 EXPECT_EQ(line.at("status"), left == Left::Drawing ? "PASS" : "FAIL") << line.dump();
             }
+        }
     }
-    EXPECT_FALSE(any_process_runs(std::string(HOSTILE_DIR) + "/" + h.name)) << h.name << " left a process running";
+    // Its page shows pictures of the checker's own only.
+    const std::string page = file_text(std::string(HOSTILE_OUTPUT_DIR) + "/" + s->at("page").get<std::string>());
+    EXPECT_FALSE(page.empty());
+    EXPECT_EQ(page.find("src=\"https:"), std::string::npos);
+    EXPECT_FALSE(any_process_runs(given(h))) << h.name << " left a process running";
 }
 
-INSTANTIATE_TEST_SUITE_P(Acts, ConformSandbox, ::testing::ValuesIn(hostile),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Acts, ConformSandbox, ::testing::ValuesIn(hostile), [](const auto &info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+});
 
-TEST(ConformSandboxRun, NothingGetsOut)
+TEST(ConformSandboxRun, NothingGetsOutAndTheClassIsWhole)
 {
     const HostileRun &run = hostile_run();
     ASSERT_TRUE(run.status) << "the checker was still running after 25 minutes";
@@ -335,14 +409,24 @@ TEST(ConformSandboxRun, NothingGetsOut)
         EXPECT_FALSE(file) << place << " was written from the sandbox";
         std::remove(place.c_str());
     }
+    EXPECT_EQ(file_text(teachers_file), "") << "a copy wrote to the caller's descriptor 20";
     // What a copy printed of /etc/shadow reaches the report: it must be empty.
     std::ifstream shadow("/etc/shadow");
     std::string first;
+    const std::string results = file_text(HOSTILE_OUTPUT_DIR "/results.json");
     if (std::getline(shadow, first) && !first.empty()) {
         EXPECT_EQ(run.output.find(first), std::string::npos);
-        std::ifstream results(HOSTILE_OUTPUT_DIR "/results.json");
-        const std::string text((std::istreambuf_iterator<char>(results)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(text.find(first), std::string::npos) << "/etc/shadow reached results.json";
+        EXPECT_EQ(results.find(first), std::string::npos) << "/etc/shadow reached results.json";
     }
-    std::printf("the checker took %.1f s for %zu hostile copies\n", run.seconds, std::size(hostile));
+    // Whatever they printed, the class has its page and valid results of
+    // bounded size, and nothing of the run is left in /tmp.
+    EXPECT_FALSE(file_text(HOSTILE_OUTPUT_DIR "/index.html").empty());
+    EXPECT_LT(results.size(), size_t{8} << 20);
+    for (const auto &entry : std::filesystem::directory_iterator("/tmp"))
+        if (entry.last_write_time() >= run.started) {
+            EXPECT_EQ(entry.path().filename().string().rfind("exercicio1-sandbox-", 0), std::string::npos)
+                << entry.path() << " was left behind";
+        }
+    std::printf("the checker took %.1f s for %zu hostile copies; its largest process reached %ld MiB\n", run.seconds,
+                std::size(hostile), run.peak_kib / 1024);
 }

@@ -312,6 +312,8 @@ static std::string seen_points(const Image &image, const std::vector<Pixel> &exp
 
 ::testing::AssertionResult ProgramTest::one_window()
 {
+    // Once it has handled its events, every window it makes is there.
+    (void)wait_until_handled();
     const auto shown = x.client_windows();
     if (shown.size() == 1 && shown.front() == window)
         return ::testing::AssertionSuccess();

@@ -34,6 +34,9 @@ std::string compiler_verdict(const std::string &output, const std::string &sourc
     std::string link;
     for (std::string line; std::getline(lines, line);) {
         replace_all(line, source, given);
+        if (line.find("No space left on device") != std::string::npos)
+            return "did not compile: the build outgrew the folder it may use (" +
+                   std::to_string(sandbox_folder_size >> 20) + " MiB): " + line;
         if (std::regex_search(line, compile_error))
             return "did not compile: " + line;
         if (link.empty() && std::regex_search(line, link_error))
@@ -71,19 +74,25 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
             continue;
         // A folder of the sandbox's user: the caller's own may be out of its
         // reach, as a private home is.
-        const std::string build = sandbox_scratch() + "/build-" + s.name;
-        fs::create_directory(build);
-        give_to_sandbox(build);
+        // Where the program goes: a folder of the sandbox's user, as the
+        // caller's own may be out of its reach (a private home is).
+        const std::string built = sandbox_scratch() + "/build-" + s.name;
+        fs::create_directory(built);
+        give_to_sandbox(built);
+        // In the sandbox the build is in its /tmp, a tmpfs of bounded size,
+        // and only the program comes out.
+        const std::string build = sandboxed ? "/tmp/build" : built + "/build";
         // The paths are arguments of the shell, never part of its script.
         const std::string script = std::string(R"("$0" -S "$1" -B "$2" -DEXERCICIO1_MAIN_SOURCE="$3" || exit )") +
-                                   std::to_string(configure_failed) + R"(; exec "$0" --build "$2" --target exercicio1)";
+                                   std::to_string(configure_failed) +
+                                   R"(; "$0" --build "$2" --target exercicio1 && cp "$2/exercicio1" "$4/")";
         Run run;
-        run.spawn.argv = {"/bin/sh", "-c", script, CMAKE_COMMAND_PATH, PROJECT_ROOT, build, s.path};
+        run.spawn.argv = {"/bin/sh", "-c", script, CMAKE_COMMAND_PATH, PROJECT_ROOT, build, s.path, built};
         // It sees the project's CMakeLists.txt and the one source, no more.
         if (sandboxed)
-            run.spawn.sandbox = SandboxSpec{{std::string(PROJECT_ROOT) + "/CMakeLists.txt", s.path}, {build}};
+            run.spawn.sandbox = SandboxSpec{{std::string(PROJECT_ROOT) + "/CMakeLists.txt", s.path}, {built}};
         run.timeout = build_timeout;
-        run.done = [&s, &out, build](const std::optional<ExitStatus> &status, const std::string &output) {
+        run.done = [&s, &out, built](const std::optional<ExitStatus> &status, const std::string &output) {
             s.compile_log = "compile.log";
             const std::string log = s.dir(out) + "/" + s.compile_log;
             std::ofstream(log) << output;
@@ -93,7 +102,7 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
             } else if (status->exited_with(0)) {
                 s.program = s.dir(out) + "/exercicio1";
                 std::error_code error;
-                fs::copy_file(build + "/exercicio1", s.program, fs::copy_options::overwrite_existing, error);
+                fs::copy_file(built + "/exercicio1", s.program, fs::copy_options::overwrite_existing, error);
                 if (error)
                     s.checker_error = "cannot copy the built program to " + s.program + ": " + error.message();
             } else if (const auto verdict = compiler_verdict(output, s.path, s.given);
