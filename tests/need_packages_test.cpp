@@ -48,6 +48,10 @@ TEST(NeedPackages, TheReadmeListsWhatTheMakefileChecks)
 {
     Spawn spawn;
     spawn.argv = {"/usr/bin/make", "-s", "--no-print-directory", "-C", PROJECT_ROOT, "packages"};
+    // The lists as the README gives them: for GCC, whatever compiler and
+    // make options this build was made with.
+    for (const char *name : {"CC", "CXX", "MAKEFLAGS", "MFLAGS", "MAKELEVEL"})
+        spawn.env[name] = std::nullopt;
     ChildProcess make(spawn);
     const auto status = make.wait_for_exit(std::chrono::seconds(30));
     ASSERT_TRUE(status && status->exited_with(0)) << make.output();
