@@ -8,8 +8,8 @@
 #include "program_under_test.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
-#include <regex>
 #include <sstream>
 
 using namespace harness;
@@ -70,8 +70,19 @@ protected:
     // to run, and say nothing to a person.
     static std::string without_addresses(const std::string &text)
     {
-        static const std::regex address("0x[0-9a-fA-F]+");
-        return std::regex_replace(text, address, "...");
+        std::string out;
+        size_t i = 0;
+        while (i < text.size()) {
+            if (text.compare(i, 2, "0x") != 0 || i + 2 >= text.size() ||
+                std::isxdigit(static_cast<unsigned char>(text[i + 2])) == 0) {
+                out += text[i++];
+                continue;
+            }
+            for (i += 2; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])) != 0;)
+                ++i;
+            out += "...";
+        }
+        return out;
     }
 
     TraceFile trace;

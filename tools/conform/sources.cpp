@@ -5,10 +5,11 @@
 #include "sandbox.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <initializer_list>
 #include <sstream>
 
 using namespace harness;
@@ -26,10 +27,29 @@ static void replace_all(std::string &text, const std::string &from, const std::s
         text.replace(at, from.size(), to);
 }
 
+// Whether `prefix` ends as a compiler's place does: FILE:LINE or FILE:LINE:COLUMN.
+static bool ends_with_a_place(const std::string &prefix)
+{
+    const auto digits_before = [&](size_t end) {
+        size_t at = end;
+        while (at > 0 && std::isdigit(static_cast<unsigned char>(prefix[at - 1])) != 0)
+            --at;
+        return at < end && at > 0 && prefix[at - 1] == ':' ? at - 1 : std::string::npos;
+    };
+    const size_t last = digits_before(prefix.size());
+    if (last == std::string::npos)
+        return false;
+    const size_t line = digits_before(last);
+    return (line == std::string::npos ? last : line) > 0;
+}
+
+static bool holds_any(const std::string &line, std::initializer_list<const char *> words)
+{
+    return std::any_of(words.begin(), words.end(), [&](const char *w) { return line.find(w) != std::string::npos; });
+}
+
 std::string compiler_verdict(const std::string &output, const std::string &source, const std::string &given)
 {
-    static const std::regex compile_error(R"(^\S.*:[0-9]+(:[0-9]+)?: (fatal )?error: )");
-    static const std::regex link_error(R"(undefined reference to|multiple definition of|ld returned [0-9]+ exit)");
     std::istringstream lines(output);
     std::string link;
     for (std::string line; std::getline(lines, line);) {
@@ -37,9 +57,10 @@ std::string compiler_verdict(const std::string &output, const std::string &sourc
         if (line.find("No space left on device") != std::string::npos)
             return "did not compile: the build outgrew the folder it may use (" +
                    std::to_string(sandbox_folder_size >> 20) + " MiB): " + line;
-        if (std::regex_search(line, compile_error))
-            return "did not compile: " + line;
-        if (link.empty() && std::regex_search(line, link_error))
+        for (const char *mark : {": error: ", ": fatal error: "})
+            if (const auto at = line.find(mark); at != std::string::npos && ends_with_a_place(line.substr(0, at)))
+                return "did not compile: " + line;
+        if (link.empty() && holds_any(line, {"undefined reference to", "multiple definition of", "ld returned"}))
             link = "did not link: " + line;
     }
     return link;
@@ -49,14 +70,17 @@ std::string compiler_verdict(const std::string &output, const std::string &sourc
 // lines; else its first lines.
 static std::string what_went_wrong(const std::string &output)
 {
-    static const std::regex trouble(R"(error|bwrap:|denied|cannot|No such)", std::regex::icase);
+    const auto trouble = [](std::string line) {
+        std::transform(line.begin(), line.end(), line.begin(),
+                       [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+        return holds_any(line, {"error", "bwrap:", "denied", "cannot", "no such"});
+    };
     std::vector<std::string> lines;
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);)
         if (line.find_first_not_of(' ') != std::string::npos)
             lines.push_back(line);
-    auto from =
-        std::find_if(lines.begin(), lines.end(), [](const std::string &l) { return std::regex_search(l, trouble); });
+    auto from = std::find_if(lines.begin(), lines.end(), trouble);
     if (from == lines.end())
         from = lines.begin();
     std::string kept;
