@@ -103,12 +103,13 @@ struct ChildSetup {
     std::vector<char *> cgroup_procs;
     rlimit processes{0, 0}, data{0, 0};
     pid_t parent = -1;
+    int death_signal = SIGKILL;
 };
 
 [[noreturn]] void exec_child(ChildSetup &setup)
 {
     // Die with the test, even if it crashes, so nothing is left behind.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    prctl(PR_SET_PDEATHSIG, setup.death_signal);
     if (getppid() != setup.parent)
         _exit(127);
     setpgid(0, 0);
@@ -184,6 +185,7 @@ ChildProcess::ChildProcess(const Spawn &spawn)
     setup.out_fd = out_fd_;
     setup.err_fd = err_fd_;
     setup.parent = getpid();
+    setup.death_signal = spawn.death_signal;
 
     pid_ = fork();
     if (pid_ < 0)

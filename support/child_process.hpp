@@ -5,6 +5,7 @@
 #include "sandbox.hpp"
 
 #include <chrono>
+#include <csignal>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,6 +67,10 @@ struct Spawn {
     // Of what it prints on each of stdout and stderr, at most this many
     // bytes are kept for output() and the rest is said in a line; 0: all.
     size_t output_limit = 0;
+    // What it gets when its parent dies: SIGKILL, so that nothing is left;
+    // an X server gets SIGTERM, so that it removes its lock and socket, which
+    // another server would otherwise take over from under a third.
+    int death_signal = SIGKILL;
 };
 
 // What make conform keeps of what a program prints, on each stream.

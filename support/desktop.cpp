@@ -165,6 +165,7 @@ void Desktop::start_weston()
     spawn.env["XDG_RUNTIME_DIR"] = runtime;
     spawn.env["DISPLAY"] = std::nullopt;
     spawn.env["XAUTHORITY"] = std::nullopt;
+    spawn.death_signal = SIGTERM; // it ends its Xwayland and removes its lock
     manager_ = std::make_unique<ChildProcess>(spawn);
 
     const std::string mark = "xserver listening on display ";

@@ -11,7 +11,8 @@
 #include <stdexcept>
 
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #ifndef HARNESS_XVFB
@@ -66,38 +67,54 @@ XvfbServer::XvfbServer(bool shared_memory, int width, int height) : cookie_(rand
             throw std::runtime_error("cannot write " + authority_file_);
     }
 
-    int ready[2];
-    if (pipe2(ready, O_CLOEXEC) != 0)
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    Spawn spawn;
-    spawn.argv = {
-        HARNESS_XVFB, "-displayfd", "3",       "-auth", authority_file_,
-        "-nolisten",  "tcp",        "-screen", "0",     std::to_string(width) + "x" + std::to_string(height) + "x24",
-        "-wr",        "-noreset"};
-    if (!shared_memory)
-        spawn.argv.insert(spawn.argv.end(), {"-extension", "MIT-SHM"});
-    spawn.pass_fd = ready[1];
-    process_ = std::make_unique<ChildProcess>(spawn);
-    close(ready[1]);
-
-    // Xvfb writes its display number to the descriptor once it listens.
-    std::string number;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (number.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd pfd{ready[0], POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&pfd, 1, static_cast<int>(left.count())) <= 0)
-            break;
-        char buffer[32];
-        const ssize_t n = read(ready[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        number.append(buffer, static_cast<size_t>(n));
+    // Xvfb writes no lock file when it picks its own number (-displayfd);
+    // weston's Xwayland, which goes by lock files, then takes the same number
+    // and unlinks Xvfb's socket. So the number is picked here, above those
+    // weston starts from, and Xvfb writes its lock. It is ready once the
+    // lock is its own and its socket takes a connection; a number already
+    // taken makes it exit, and the next is tried.
+    constexpr int first_display = 100, displays = 900;
+    const auto ready = [&](int number) {
+        std::ifstream lock("/tmp/.X" + std::to_string(number) + "-lock");
+        pid_t owner = 0;
+        if (!(lock >> owner) || owner != process_->pid())
+            return false;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%d", number);
+        const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool listening = s >= 0 && connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        if (s >= 0)
+            close(s);
+        return listening;
+    };
+    const int start = static_cast<int>(getpid()) % displays;
+    for (int attempt = 0; attempt < displays && display_.empty(); ++attempt) {
+        const int number = first_display + (start + attempt) % displays;
+        Spawn spawn;
+        spawn.argv = {HARNESS_XVFB,
+                      ":" + std::to_string(number),
+                      "-auth",
+                      authority_file_,
+                      "-nolisten",
+                      "tcp",
+                      "-screen",
+                      "0",
+                      std::to_string(width) + "x" + std::to_string(height) + "x24",
+                      "-wr",
+                      "-noreset"};
+        if (!shared_memory)
+            spawn.argv.insert(spawn.argv.end(), {"-extension", "MIT-SHM"});
+        spawn.death_signal = SIGTERM;
+        process_ = std::make_unique<ChildProcess>(spawn);
+        if (wait_until([&] { return ready(number) || !process_->running(); }, std::chrono::seconds(10)) &&
+            process_->running())
+            display_ = ":" + std::to_string(number);
+        else if (process_->running())
+            throw std::runtime_error("Xvfb did not start: " + process_->stderr_text());
     }
-    close(ready[0]);
-    if (number.find('\n') == std::string::npos)
-        throw std::runtime_error("Xvfb did not start: " + process_->stderr_text());
-    display_ = ":" + number.substr(0, number.find('\n'));
+    if (display_.empty())
+        throw std::runtime_error("Xvfb found no free display: " + process_->stderr_text());
 }
 
 XvfbServer::~XvfbServer()
