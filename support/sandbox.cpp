@@ -16,15 +16,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <filesystem>
-#include <map>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/mman.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -206,93 +202,6 @@ unsigned long tasks_of(uid_t uid)
     return count;
 }
 
-const passwd &sandbox_user()
-{
-    const passwd *nobody = getpwnam("nobody");
-    if (nobody == nullptr)
-        throw std::runtime_error("no user nobody to run the sandbox as");
-    return *nobody;
-}
-
-// As root, the sandbox runs as nobody, who may not reach the caller's files:
-// a home of 0700, a private mktemp folder, a submission that only its owner
-// can read. So root binds copies of them instead, from the scratch folder,
-// which only nobody may enter, at the paths they were given.
-class Scratch {
-public:
-    Scratch()
-    {
-        const char *parent = std::getenv("EXERCICIO1_STAGING");
-        std::string name =
-            std::string(parent != nullptr && *parent != '\0' ? parent : "/tmp") + "/exercicio1-sandbox-XXXXXX";
-        if (mkdtemp(name.data()) == nullptr)
-            throw std::runtime_error("cannot make a folder for the sandbox in " + name + ": " + std::strerror(errno));
-        dir_ = name;
-        give_to_sandbox(dir_);
-    }
-    ~Scratch()
-    {
-        // Not from a child that this process forked and that exits (as
-        // Xlib's exit on a broken connection does): the folder is still ours.
-        if (getpid() != owner_)
-            return;
-        // A check that died left its trace folder mounted.
-        std::istringstream mounts(read_file("/proc/self/mountinfo"));
-        for (std::string line; std::getline(mounts, line);) {
-            std::istringstream fields(line);
-            std::string id, parent, device, root, point;
-            if (fields >> id >> parent >> device >> root >> point && point.rfind(dir_ + "/", 0) == 0)
-                umount2(point.c_str(), MNT_DETACH);
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    Scratch(const Scratch &) = delete;
-    Scratch &operator=(const Scratch &) = delete;
-
-    const std::string &dir() const { return dir_; }
-
-    // What to bind at `path`: the path itself where the sandbox's user is
-    // the caller, else a copy that the sandbox's user may read.
-    std::string reachable(const std::string &path)
-    {
-        namespace fs = std::filesystem;
-        if (geteuid() != 0)
-            return path;
-        if (const auto found = copies_.find(path); found != copies_.end())
-            return found->second;
-        // A folder of its own: a process forked from this one copies too.
-        std::string folder = dir_ + "/copy-XXXXXX";
-        if (mkdtemp(folder.data()) == nullptr)
-            throw std::runtime_error("cannot make a folder in " + dir_ + ": " + std::strerror(errno));
-        const fs::path copy = fs::path(folder) / fs::path(path).filename();
-        fs::copy(path, copy, fs::copy_options::recursive);
-        const auto readable = [](const fs::path &p) {
-            const auto mode = fs::status(p).permissions();
-            const bool runs = fs::is_directory(p) || (mode & fs::perms::owner_exec) != fs::perms::none;
-            fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read |
-                                   (runs ? fs::perms::group_exec | fs::perms::others_exec : fs::perms::none));
-        };
-        readable(folder);
-        readable(copy);
-        if (fs::is_directory(copy))
-            for (const auto &entry : fs::recursive_directory_iterator(copy))
-                readable(entry.path());
-        return copies_[path] = copy.string();
-    }
-
-private:
-    pid_t owner_ = getpid();
-    std::string dir_;
-    std::map<std::string, std::string> copies_;
-};
-
-Scratch &scratch()
-{
-    static Scratch instance;
-    return instance;
-}
-
 // The X server's socket, from DISPLAY (":N" or "unix:N").
 std::string x_socket(const std::string &display)
 {
@@ -354,7 +263,7 @@ Sandbox::Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
         argv_.insert(argv_.end(), {"--setenv", name, value});
     }
     for (const auto &path : spec.read_only)
-        argv_.insert(argv_.end(), {"--ro-bind", scratch().reachable(path), path});
+        argv_.insert(argv_.end(), {"--ro-bind", reachable_by_sandbox(path), path});
     for (const auto &path : spec.writable)
         argv_.insert(argv_.end(), {"--bind", path, path});
     for (const auto &[outside, inside] : spec.writable_at)
@@ -365,7 +274,7 @@ Sandbox::Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
     // 128+N for a death by signal N, and nothing of a core.
     // Last, once all is in place: the root that bwrap makes for it, /etc
     // too, is read-only.
-    argv_.insert(argv_.end(), {"--ro-bind", scratch().reachable(HARNESS_SANDBOX_REAPER), HARNESS_SANDBOX_REAPER,
+    argv_.insert(argv_.end(), {"--ro-bind", reachable_by_sandbox(HARNESS_SANDBOX_REAPER), HARNESS_SANDBOX_REAPER,
                                "--remount-ro", "/", "--", HARNESS_SANDBOX_REAPER, "6", "7"});
 
     cgroups_ = make_cgroups();
@@ -515,20 +424,6 @@ std::string sandbox_unavailable()
         return why + ". Or check unsandboxed, with your rights: make conform SANDBOX=off";
     }();
     return why;
-}
-
-const std::string &sandbox_scratch()
-{
-    return scratch().dir();
-}
-
-void give_to_sandbox(const std::string &dir)
-{
-    if (geteuid() != 0)
-        return;
-    const passwd &nobody = sandbox_user();
-    if (chown(dir.c_str(), nobody.pw_uid, nobody.pw_gid) != 0 || chmod(dir.c_str(), 0700) != 0)
-        throw std::runtime_error("cannot give " + dir + " to the sandbox's user: " + std::strerror(errno));
 }
 
 bool sandbox_bounds_tasks_and_memory()

@@ -6,6 +6,8 @@
 // bwrap would otherwise keep root's access to root's files.
 #pragma once
 
+#include "sandbox_scratch.hpp"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -32,16 +34,6 @@ std::string sandbox_unavailable();
 
 // Whether tasks and memory are bounded: a cgroup could be made.
 bool sandbox_bounds_tasks_and_memory();
-
-// A folder of this process's that the sandbox's user may enter and no one
-// else (but root): where the programs' own folders go (a build, a trace).
-// Inside EXERCICIO1_STAGING where that names one, so that a parent that
-// kills this process still removes it; removed when this process exits.
-const std::string &sandbox_scratch();
-
-// Hands a folder to the sandbox's user, who writes in it; as root, that is
-// nobody. Throws where it cannot.
-void give_to_sandbox(const std::string &dir);
 
 // One sandbox for one process: what to run, the descriptors to hand it, and
 // the cgroup that holds it.
