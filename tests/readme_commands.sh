@@ -33,6 +33,9 @@ make_submissions() {
   mkdir -p "$dir/private" "$dir/turma"
   cp "$project/main.cpp" "$dir/private/aluno.cpp"
   cp "$project/main.cpp" "$dir/private/meu exercício.cpp"
+  cp "$project/main.cpp" "$dir/private/it's mine.cpp"
+  cp "$project/main.cpp" "$dir/private/x\$(touch PWNED).cpp"
+  cp "$project/main.cpp" "$dir/private/a;b.cpp"
   sed 's/glFlush();/glFlush()/' "$project/main.cpp" >"$dir/private/quebrado.cpp"
   cp "$project/main.cpp" "$dir/turma/a.cpp"
   grep -v 'glFlush();' "$project/main.cpp" >"$dir/turma/sem_flush.cpp"
@@ -101,6 +104,18 @@ run "$mine" SOURCE=../private/aluno.cpp
 check "a relative path to a private file" 0 1 "24 passed, 0 failed" "The report: "
 run "$mine" SOURCE="$work/private/meu exercício.cpp"
 check "an absolute path with a space and an accent" 0 1 "24 passed, 0 failed"
+# A quote in a name is a name; a $(...) or a ;, which make and CMake would
+# read as their own, gets a clear message; and nothing runs.
+run "$mine" SOURCE="../private/it's mine.cpp"
+check "a name with a quote and a space" 0 1 "24 passed, 0 failed"
+run "$mine" SOURCE="../private/x\$(touch PWNED).cpp"
+check "a name with \$(...)" 2 0 "cannot be built as it is named"
+run "$mine" SOURCE='../private/a;b.cpp'
+check "a name with a ;" 2 0 "cannot be built as it is named"
+if [ -e "$mine/PWNED" ] || [ -e "$work/PWNED" ]; then
+  echo "a name ran a command"
+  failures=$((failures + 1))
+fi
 run "$mine" SOURCE=../private/quebrado.cpp
 check "a file that does not compile" 1 1 "did not compile: ../private/quebrado.cpp:" "error:" "compile.log"
 run "$mine" SOURCE='../turma/*.cpp'

@@ -91,8 +91,10 @@ static std::string why_not_source(const std::string &path)
         return path + " is not a regular file";
     if (!is_source(path))
         return path + " is not a C or C++ source file (.c, .cpp, .cc or .cxx)";
-    if (fs::absolute(path).string().find(';') != std::string::npos)
-        return path + " cannot be built as it is named: CMake reads a ';' in a path as a list of two; rename it";
+    // CMake reads a ';' as a list of two, and its makefiles a '$' as make's.
+    if (fs::absolute(path).string().find_first_of(";$\n") != std::string::npos)
+        return path + " cannot be built as it is named: CMake and make read a ';', a '$' or a new line in a path "
+                      "as their own; rename it";
     if (access(path.c_str(), R_OK) != 0)
         return path + " cannot be read: " + std::strerror(errno);
     return {};
