@@ -232,11 +232,6 @@ static void run_checks(const std::string &out, std::vector<Submission> &submissi
     std::printf("\n");
 }
 
-static bool has_checker_error(const Submission &s)
-{
-    return std::any_of(s.lines.begin(), s.lines.end(), [](const Line &l) { return l.status == Status::CheckerError; });
-}
-
 // "image, calls" of the lines with that status.
 static std::string titles(const Submission &s, const std::function<bool(Status)> &which)
 {
@@ -257,7 +252,7 @@ static std::string class_line(const Submission &s)
         return "FAIL  " + s.given + ": " + s.unusable;
     const auto failed = titles(s, [](Status st) { return st != Status::Pass && st != Status::NotChecked; });
     const auto not_checked = titles(s, [](Status st) { return st == Status::NotChecked; });
-    std::string line = has_checker_error(s) ? "CHECKER ERROR" : s.passed() ? "PASS" : "FAIL";
+    std::string line = s.troubled() ? "CHECKER ERROR" : s.passed() ? "PASS" : "FAIL";
     line.append("  ").append(s.given).append(": ").append(counts(s));
     if (!failed.empty())
         line.append("; failed: ").append(failed);

@@ -180,11 +180,6 @@ void write_submission_page(const std::string &out, const Submission &s, bool san
     page << "</body></html>\n";
 }
 
-static bool has_checker_error(const Submission &s)
-{
-    return std::any_of(s.lines.begin(), s.lines.end(), [](const Line &l) { return l.status == Status::CheckerError; });
-}
-
 // One behaviour of one submission on the class page: the worst status of its
 // lines, how many passed, and every line's status and reason to hover over.
 static std::string behaviour_cell(const Submission &s, const std::string &behaviour, const std::string &link)
@@ -241,9 +236,9 @@ void write_class_page(const std::string &out, const std::vector<Submission> &sub
             continue;
         }
         page << "<td class=\""
-             << (has_checker_error(s) ? "CHECKER-ERROR"
-                 : s.passed()         ? "PASS"
-                                      : "FAIL")
+             << (s.troubled() ? "CHECKER-ERROR"
+                 : s.passed() ? "PASS"
+                              : "FAIL")
              << " total\">" << escape(counts(s)) << "</td>";
         for (const auto &behaviour : behaviours)
             page << behaviour_cell(s, behaviour, link);

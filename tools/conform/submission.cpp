@@ -34,4 +34,9 @@ bool Submission::passed() const
            std::all_of(lines.begin(), lines.end(), [](const Line &l) { return l.status == Status::Pass; });
 }
 
+bool Submission::troubled() const
+{
+    return std::any_of(lines.begin(), lines.end(), [](const Line &l) { return l.status == Status::CheckerError; });
+}
+
 } // namespace conform

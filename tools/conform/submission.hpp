@@ -61,6 +61,8 @@ struct Submission {
     std::string dir(const std::string &out) const { return out + "/" + name; }
     bool checked() const { return unusable.empty() && checker_error.empty(); }
     bool passed() const;
+    // Whether any line is a checker error: the checker's trouble, not its.
+    bool troubled() const;
 };
 
 } // namespace conform
