@@ -337,10 +337,8 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
         return 2;
     }
     print_report(out, submissions);
-    const bool trouble = std::any_of(submissions.begin(), submissions.end(), [](const Submission &s) {
-        return !s.checker_error.empty() || std::any_of(s.lines.begin(), s.lines.end(),
-                                                       [](const Line &l) { return l.status == Status::CheckerError; });
-    });
+    const bool trouble = std::any_of(submissions.begin(), submissions.end(),
+                                     [](const Submission &s) { return !s.checker_error.empty() || s.troubled(); });
     // A source that does not compile was checked, and failed; a file that
     // cannot be run at all was not.
     const auto judged = std::count_if(submissions.begin(), submissions.end(),
