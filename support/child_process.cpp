@@ -100,6 +100,7 @@ struct ChildSetup {
     std::vector<char *> argv, envp;
     int out_fd = -1, err_fd = -1;
     std::vector<int> pass; // to become descriptors 3, 4, ...
+    int report = -1;       // to become tool_report_descriptor
     std::vector<char *> cgroup_procs;
     rlimit processes{0, 0}, data{0, 0};
     pid_t parent = -1;
@@ -124,11 +125,21 @@ struct ChildSetup {
     for (int &fd : setup.pass)
         if (fd >= 0)
             fd = fcntl(fd, F_DUPFD, 100);
+    if (setup.report >= 0)
+        setup.report = fcntl(setup.report, F_DUPFD, 100);
     for (size_t i = 0; i < setup.pass.size(); ++i)
         if (setup.pass[i] >= 0)
             dup2(setup.pass[i], static_cast<int>(3 + i));
     // Nothing else of the parent's reaches the child.
-    close_range(static_cast<unsigned>(3 + setup.pass.size()), ~0U, 0);
+    if (setup.report >= 0) {
+        dup2(setup.report, tool_report_descriptor);
+        close_range(static_cast<unsigned>(3 + setup.pass.size()), tool_report_descriptor - 1, 0);
+        close_range(tool_report_descriptor + 1, ~0U, 0);
+        const rlimit files{tool_report_descriptor + 1, tool_report_descriptor + 1};
+        setrlimit(RLIMIT_NOFILE, &files);
+    } else {
+        close_range(static_cast<unsigned>(3 + setup.pass.size()), ~0U, 0);
+    }
     if (setup.processes.rlim_max > 0)
         setrlimit(RLIMIT_NPROC, &setup.processes);
     if (setup.data.rlim_max > 0)
@@ -159,15 +170,16 @@ ChildProcess::ChildProcess(const Spawn &spawn)
     std::vector<std::string> args = spawn.argv;
     std::vector<std::string> env = merged_environment(spawn);
     ChildSetup setup;
-    if (spawn.pass_fd >= 0)
-        setup.pass.push_back(spawn.pass_fd);
+    if (spawn.tool_report)
+        report_fd_ = anonymous_file();
     std::vector<std::string> procs;
     if (spawn.sandbox) {
         std::vector<std::pair<std::string, std::string>> inner;
         for (const auto &[name, value] : spawn.env)
             if (value)
                 inner.emplace_back(name, *value);
-        sandbox_ = std::make_unique<Sandbox>(*spawn.sandbox, spawn.argv, inner);
+        // The reaper inside hands the report on to the program.
+        sandbox_ = std::make_unique<Sandbox>(*spawn.sandbox, spawn.argv, inner, report_fd_);
         args = sandbox_->argv();
         env = {"PATH=/usr/bin:/bin"};
         setup.pass = sandbox_->descriptors();
@@ -184,6 +196,8 @@ ChildProcess::ChildProcess(const Spawn &spawn)
     }
     setup.out_fd = out_fd_;
     setup.err_fd = err_fd_;
+    if (!sandbox_)
+        setup.report = report_fd_;
     setup.parent = getpid();
     setup.death_signal = spawn.death_signal;
 
@@ -206,6 +220,8 @@ ChildProcess::~ChildProcess()
         close(out_fd_);
     if (err_fd_ >= 0)
         close(err_fd_);
+    if (report_fd_ >= 0)
+        close(report_fd_);
 }
 
 std::optional<ExitStatus> ChildProcess::poll()
@@ -391,6 +407,11 @@ std::string ChildProcess::stdout_text() const
 std::string ChildProcess::stderr_text() const
 {
     return read_all(err_fd_, output_limit_);
+}
+
+std::string ChildProcess::tool_report() const
+{
+    return read_all(report_fd_, size_t{16} << 20);
 }
 
 } // namespace harness

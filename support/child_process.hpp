@@ -58,8 +58,10 @@ struct Spawn {
     // When true, stdout and stderr go to files that output() reads;
     // otherwise they are the parent's.
     bool capture_output = true;
-    // A descriptor of the parent's to hand down as descriptor 3.
-    int pass_fd = -1;
+    // When true, a file for the report of a tool that runs the program
+    // (valgrind's --xml-fd), handed down as `tool_report_descriptor`; see
+    // tool_report().
+    bool tool_report = false;
     // Runs it in a sandbox (see sandbox.hpp): then `env` is all of its
     // environment, and pid(), signal() and the readings are of the program
     // itself, not of the sandbox around it.
@@ -72,6 +74,11 @@ struct Spawn {
     // another server would otherwise take over from under a third.
     int death_signal = SIGKILL;
 };
+
+// Where a tool that runs the program writes its report: the last descriptor
+// below a limit of 1024, which the child is given. valgrind keeps the top
+// of that range for itself, so the program under it cannot write there.
+inline constexpr int tool_report_descriptor = 1023;
 
 // What make conform keeps of what a program prints, on each stream.
 inline constexpr size_t program_output_limit = size_t{64} * 1024;
@@ -97,6 +104,8 @@ public:
     std::string stdout_text() const;
     std::string stderr_text() const;
     std::string output() const { return stdout_text() + stderr_text(); }
+    // What the tool wrote on `tool_report_descriptor`, at most 16 MiB.
+    std::string tool_report() const;
 
     // Read from /proc while the process runs: resident memory in bytes, and
     // CPU time in seconds, summed over its threads.
@@ -120,6 +129,7 @@ private:
     size_t output_limit_ = 0;
     int out_fd_ = -1;
     int err_fd_ = -1;
+    int report_fd_ = -1;
 };
 
 } // namespace harness

@@ -105,6 +105,18 @@ int seccomp_filter()
     not_unix.datum_a = AF_UNIX;
     for (const int call : {SCMP_SYS(socket), SCMP_SYS(socketpair)})
         rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EAFNOSUPPORT), call, 1, not_unix);
+    // Shared memory that no folder's size bounds and, where no cgroup
+    // holds the sandbox, no limit counts: memory files and shared anonymous
+    // mappings, which the program needs for nothing. (SysV segments, which
+    // Mesa draws through, a cgroup counts; where none can be made, they are
+    // bounded by nothing but the IPC namespace's end.)
+    rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(memfd_create), 0);
+    scmp_arg_cmp shared_anonymous{};
+    shared_anonymous.arg = 3;
+    shared_anonymous.op = SCMP_CMP_MASKED_EQ;
+    shared_anonymous.datum_a = MAP_SHARED | MAP_ANONYMOUS;
+    shared_anonymous.datum_b = MAP_SHARED | MAP_ANONYMOUS;
+    rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOMEM), SCMP_SYS(mmap), 1, shared_anonymous);
     const int fd = memfd_create("seccomp", MFD_CLOEXEC);
     rc |= fd < 0 ? -1 : seccomp_export_bpf(ctx, fd);
     seccomp_release(ctx);
@@ -213,7 +225,7 @@ std::string x_socket(const std::string &display)
 } // namespace
 
 Sandbox::Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
-                 const std::vector<std::pair<std::string, std::string>> &env)
+                 const std::vector<std::pair<std::string, std::string>> &env, int report)
 {
     int info[2], status[2];
     if (pipe2(info, O_CLOEXEC) != 0 || pipe2(status, O_CLOEXEC) != 0)
@@ -221,11 +233,14 @@ Sandbox::Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
     info_read_ = info[0];
     status_read_ = status[0];
     // Descriptors 3 to 7 in the child: bwrap's information, the seccomp
-    // filter, the X cookie, and the reaper's status and argument vector.
+    // filter, the X cookie, and the reaper's status and argument vector;
+    // then 8, a tool's report, for the reaper to hand on.
     std::string arguments;
     for (const auto &arg : argv)
         arguments += arg + '\0';
     pass_ = {info[1], seccomp_filter(), -1, status[1], memory_file("argv", arguments)};
+    if (report >= 0)
+        pass_.push_back(fcntl(report, F_DUPFD_CLOEXEC, 3));
 
     if (geteuid() == 0) {
         const passwd &nobody = sandbox_user();
@@ -276,6 +291,8 @@ Sandbox::Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
     // too, is read-only.
     argv_.insert(argv_.end(), {"--ro-bind", reachable_by_sandbox(HARNESS_SANDBOX_REAPER), HARNESS_SANDBOX_REAPER,
                                "--remount-ro", "/", "--", HARNESS_SANDBOX_REAPER, "6", "7"});
+    if (report >= 0)
+        argv_.insert(argv_.end(), {"8", std::to_string(tool_report_descriptor)});
 
     cgroups_ = make_cgroups();
     std::transform(cgroups_.begin(), cgroups_.end(), std::back_inserter(procs_),

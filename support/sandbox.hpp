@@ -40,9 +40,10 @@ bool sandbox_bounds_tasks_and_memory();
 class Sandbox {
 public:
     // `env` is all the environment the program gets; DISPLAY and XAUTHORITY
-    // in it name the X server to let in.
+    // in it name the X server to let in. `report`, where given, reaches the
+    // program as tool_report_descriptor (see child_process.hpp).
     Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
-            const std::vector<std::pair<std::string, std::string>> &env);
+            const std::vector<std::pair<std::string, std::string>> &env, int report = -1);
     ~Sandbox();
     Sandbox(const Sandbox &) = delete;
     Sandbox &operator=(const Sandbox &) = delete;

@@ -3,9 +3,11 @@
 // that a sandbox that could not be made is told from a program that failed,
 // then how the program ended, its raw wait status: bubblewrap itself says
 // 128+N for a death by signal N, and nothing of a core. The program's argument vector comes NUL-separated on
-// ARGV-FD, as bubblewrap takes at most 9000 arguments.
+// ARGV-FD, as bubblewrap takes at most 9000 arguments. REPORT-FD, where
+// given, reaches the program as descriptor TO, with a limit of TO+1
+// descriptors: a tool's report, out of reach of the program under the tool.
 //
-//   sandbox-reaper STATUS-FD ARGV-FD
+//   sandbox-reaper STATUS-FD ARGV-FD [REPORT-FD TO]
 
 #include <cerrno>
 #include <cstdio>
@@ -14,18 +16,21 @@
 #include <vector>
 
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 int main(int argc, char **argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 5)
         return 127;
     // The program runs as the same user: it may not read or write this
     // process's memory, nor its descriptors, through /proc.
     prctl(PR_SET_DUMPABLE, 0);
     const int status_fd = static_cast<int>(std::strtol(argv[1], nullptr, 10));
     const int argv_fd = static_cast<int>(std::strtol(argv[2], nullptr, 10));
+    const int report_fd = argc == 5 ? static_cast<int>(std::strtol(argv[3], nullptr, 10)) : -1;
+    const int report_to = argc == 5 ? static_cast<int>(std::strtol(argv[4], nullptr, 10)) : -1;
     std::string all;
     char buffer[65536];
     for (ssize_t n; (n = read(argv_fd, buffer, sizeof buffer)) > 0;)
@@ -42,8 +47,17 @@ int main(int argc, char **argv)
     if (child < 0)
         return 127;
     if (child == 0) {
-        // Nothing of the sandbox's reaches the program: only 0, 1 and 2.
-        close_range(3, ~0U, 0);
+        // Nothing of the sandbox's reaches the program: only 0, 1 and 2,
+        // and the report.
+        if (report_fd >= 3 && report_to > report_fd) {
+            dup2(report_fd, report_to);
+            close_range(3, static_cast<unsigned>(report_to) - 1, 0);
+            close_range(static_cast<unsigned>(report_to) + 1, ~0U, 0);
+            const rlimit files{static_cast<rlim_t>(report_to) + 1, static_cast<rlim_t>(report_to) + 1};
+            setrlimit(RLIMIT_NOFILE, &files);
+        } else {
+            close_range(3, ~0U, 0);
+        }
         execv(args[0], args.data());
         std::perror(args[0]);
         _exit(127);

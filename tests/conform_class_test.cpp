@@ -244,6 +244,8 @@ static const Hostile hostile[] = {
     {"touches_8_gib", Left::Ended, Left::Drawing},
     // Its forged end reaches neither the checker nor a teacher's descriptor.
     {"forges_its_end", Left::Drawing, Left::Drawing, {{"ending", "FAIL"}, {"memory", "FAIL"}}},
+    // Nor does its escape from memcheck: a report cut short is no clean one.
+    {"leaves_memcheck", Left::Drawing, Left::Drawing, {{"memory", "FAIL"}}},
     // The checks it kills still count, under the behaviour they were for.
     {"kills_x_clients_under_trace", Left::Drawing, Left::Drawing, {{"calls", "CRASH"}}},
     {"kills_x_clients_at_first_look", Left::Ended, Left::Ended, {}, "the first look at its window was cut short"},
@@ -252,6 +254,7 @@ static const Hostile hostile[] = {
     {"writes_its_trace_folder", Left::Drawing, Left::Drawing},
     {"prints_16_mib", Left::Drawing, Left::Drawing, {{"output", "FAIL"}}},
     {"fills_dev_shm", Left::Drawing, Left::Drawing},
+    {"fills_shared_memory", Left::Drawing, Left::Drawing},
     {"prints_bad_bytes", Left::Drawing, Left::Drawing, {{"output", "FAIL"}}},
     // Ours, under names of the checker's own files.
     {"checks.json", Left::Drawing, Left::Drawing},

@@ -3,34 +3,33 @@
 // code. A block lost in one frame is only lost once the next frame has
 // dropped it, so the run draws several.
 
+#include "memcheck_report.hpp"
 #include "program_under_test.hpp"
-
-#include <sstream>
 
 using namespace harness;
 
 // Valgrind runs Mesa's JIT-compiled rendering code some 50 times slower.
 constexpr auto valgrind_timeout = std::chrono::seconds(90);
 
-// What valgrind found, said in a line: its leak summary's "definitely lost"
-// and the first error it reported.
-static std::string findings(const std::string &report)
+// What memcheck's report says against the run, in a line and the stack
+// of its first error; empty where it found nothing.
+static std::string findings(const std::optional<MemcheckReport> &report, const ExitStatus &status)
 {
-    std::string said;
-    std::istringstream lines(report);
-    std::string line, first_error;
-    while (std::getline(lines, line)) {
-        const auto text = line.find("== ") != std::string::npos ? line.substr(line.find("== ") + 3) : line;
-        if (text.find("definitely lost:") != std::string::npos && text.find(" 0 bytes") == std::string::npos)
-            said = "memory is lost: " + text.substr(text.find_first_not_of(' '));
-        else if (first_error.empty() &&
-                 (text.rfind("Invalid ", 0) == 0 || text.rfind("Conditional jump", 0) == 0 ||
-                  text.rfind("Use of uninitialised", 0) == 0 || text.rfind("Mismatched free", 0) == 0))
-            first_error = text;
-    }
-    if (!first_error.empty())
-        said += (said.empty() ? "" : "; ") + ("memcheck reports: " + first_error);
-    return said.empty() ? "memcheck failed the run" : said;
+    if (!report)
+        return "memcheck's report is not whole: the program ended outside memcheck (" + status.describe() + ")";
+    if (!report->finished)
+        return "memcheck did not see the program to its end: the program left it before its leak check, as by "
+               "starting another program in its place (" +
+               status.describe() + ")";
+    if (report->errors.empty())
+        return status.exited_with(0) ? "" : "the program ended with " + status.describe() + " under memcheck";
+    const MemcheckError &first = report->errors.front();
+    std::string said = (first.is_leak() ? "memory is lost: " : "memcheck reports: ") + first.what;
+    if (report->errors.size() > 1)
+        said += " (and " + std::to_string(report->errors.size() - 1) + " more)";
+    for (size_t i = 0; i < first.frames.size() && i < 12; ++i)
+        said += std::string(i == 0 ? "\n   at " : "\n   by ") + first.frames[i];
+    return said;
 }
 
 class Memcheck : public ProgramTest {
@@ -46,10 +45,12 @@ TEST_F(Memcheck, FindsNothingFromStartToClose)
     const Launch launch{{},
                         {},
                         {},
-                        {VALGRIND, "--tool=memcheck", "--error-exitcode=99", "--leak-check=full",
-                         "--show-leak-kinds=definite", "--errors-for-leak-kinds=definite", "--num-callers=40",
+                        {VALGRIND, "--tool=memcheck", "--error-exitcode=99", "--leak-check=full", "--xml=yes",
+                         "--xml-fd=" + std::to_string(tool_report_descriptor), "--show-leak-kinds=definite",
+                         "--errors-for-leak-kinds=definite", "--num-callers=40",
                          // Names the frames of Mesa's driver, unloaded before the leak check.
-                         "--keep-debuginfo=yes", std::string("--suppressions=") + VALGRIND_SUPPRESSIONS}};
+                         "--keep-debuginfo=yes", std::string("--suppressions=") + VALGRIND_SUPPRESSIONS},
+                        true};
     NEEDS(start_and_wait_for_window(launch, valgrind_timeout), "a window (window)");
     NEEDS(wait_until_handled(valgrind_timeout), "a program that waits for events (load)");
     for (int round = 1; round <= 3; ++round) {
@@ -61,8 +62,6 @@ TEST_F(Memcheck, FindsNothingFromStartToClose)
     const auto status = close_and_wait(valgrind_timeout);
     ASSERT_TRUE(status) << "still running under valgrind " << valgrind_timeout.count()
                         << " s after the window was closed";
-    const std::string report = program->stderr_text();
-    EXPECT_TRUE(status->exited_with(0) && report.find("ERROR SUMMARY: 0 errors") != std::string::npos)
-        << findings(report) << " (" << status->describe() << ")\n"
-        << report;
+    const std::string said = findings(read_memcheck_report(program->tool_report()), *status);
+    EXPECT_TRUE(said.empty()) << said;
 }

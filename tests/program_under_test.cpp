@@ -144,6 +144,7 @@ ChildProcess &ProgramTest::start(const Launch &launch)
         note_sandbox_failure(*program);
     Spawn spawn;
     spawn.argv = launch.wrapper;
+    spawn.tool_report = launch.tool_report;
     if (windows_program()) {
 #ifndef WINE
         throw std::runtime_error("a Windows program needs Wine: sudo apt-get install wine wine64");
