@@ -102,7 +102,7 @@ struct ChildSetup {
     std::vector<int> pass; // to become descriptors 3, 4, ...
     int report = -1;       // to become tool_report_descriptor
     std::vector<char *> cgroup_procs;
-    rlimit processes{0, 0}, data{0, 0};
+    rlimit processes{0, 0}, data{0, 0}, file_size{0, 0};
     pid_t parent = -1;
     int death_signal = SIGKILL;
 };
@@ -144,6 +144,8 @@ struct ChildSetup {
         setrlimit(RLIMIT_NPROC, &setup.processes);
     if (setup.data.rlim_max > 0)
         setrlimit(RLIMIT_DATA, &setup.data);
+    if (setup.file_size.rlim_max > 0)
+        setrlimit(RLIMIT_FSIZE, &setup.file_size);
     // Into the sandbox's cgroups before anything of it runs.
     for (char *path : setup.cgroup_procs) {
         const int fd = path != nullptr ? open(path, O_WRONLY | O_CLOEXEC) : -1;
@@ -170,8 +172,6 @@ ChildProcess::ChildProcess(const Spawn &spawn)
     std::vector<std::string> args = spawn.argv;
     std::vector<std::string> env = merged_environment(spawn);
     ChildSetup setup;
-    if (spawn.tool_report)
-        report_fd_ = anonymous_file();
     std::vector<std::string> procs;
     if (spawn.sandbox) {
         std::vector<std::pair<std::string, std::string>> inner;
@@ -179,13 +179,14 @@ ChildProcess::ChildProcess(const Spawn &spawn)
             if (value)
                 inner.emplace_back(name, *value);
         // The reaper inside hands the report on to the program.
-        sandbox_ = std::make_unique<Sandbox>(*spawn.sandbox, spawn.argv, inner, report_fd_);
+        sandbox_ = std::make_unique<Sandbox>(*spawn.sandbox, spawn.argv, inner, spawn.tool_report);
         args = sandbox_->argv();
         env = {"PATH=/usr/bin:/bin"};
         setup.pass = sandbox_->descriptors();
         procs = sandbox_->cgroup_procs();
         setup.processes = {sandbox_->process_limit(), sandbox_->process_limit()};
         setup.data = {sandbox_->data_limit(), sandbox_->data_limit()};
+        setup.file_size = {sandbox_file_size, sandbox_file_size};
     }
     setup.argv = pointers(args);
     setup.envp = pointers(env);
@@ -197,7 +198,7 @@ ChildProcess::ChildProcess(const Spawn &spawn)
     setup.out_fd = out_fd_;
     setup.err_fd = err_fd_;
     if (!sandbox_)
-        setup.report = report_fd_;
+        setup.report = spawn.tool_report;
     setup.parent = getpid();
     setup.death_signal = spawn.death_signal;
 
@@ -220,8 +221,6 @@ ChildProcess::~ChildProcess()
         close(out_fd_);
     if (err_fd_ >= 0)
         close(err_fd_);
-    if (report_fd_ >= 0)
-        close(report_fd_);
 }
 
 std::optional<ExitStatus> ChildProcess::poll()
@@ -407,11 +406,6 @@ std::string ChildProcess::stdout_text() const
 std::string ChildProcess::stderr_text() const
 {
     return read_all(err_fd_, output_limit_);
-}
-
-std::string ChildProcess::tool_report() const
-{
-    return read_all(report_fd_, size_t{16} << 20);
 }
 
 } // namespace harness

@@ -58,10 +58,10 @@ struct Spawn {
     // When true, stdout and stderr go to files that output() reads;
     // otherwise they are the parent's.
     bool capture_output = true;
-    // When true, a file for the report of a tool that runs the program
-    // (valgrind's --xml-fd), handed down as `tool_report_descriptor`; see
-    // tool_report().
-    bool tool_report = false;
+    // A descriptor of the caller's for the report of a tool that runs the
+    // program (valgrind's --xml-fd, apitrace's trace; see tool_report.hpp),
+    // handed down as `tool_report_descriptor`.
+    int tool_report = -1;
     // Runs it in a sandbox (see sandbox.hpp): then `env` is all of its
     // environment, and pid(), signal() and the readings are of the program
     // itself, not of the sandbox around it.
@@ -104,8 +104,6 @@ public:
     std::string stdout_text() const;
     std::string stderr_text() const;
     std::string output() const { return stdout_text() + stderr_text(); }
-    // What the tool wrote on `tool_report_descriptor`, at most 16 MiB.
-    std::string tool_report() const;
 
     // Read from /proc while the process runs: resident memory in bytes, and
     // CPU time in seconds, summed over its threads.
@@ -129,7 +127,6 @@ private:
     size_t output_limit_ = 0;
     int out_fd_ = -1;
     int err_fd_ = -1;
-    int report_fd_ = -1;
 };
 
 } // namespace harness

@@ -281,8 +281,6 @@ Sandbox::Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
         argv_.insert(argv_.end(), {"--ro-bind", reachable_by_sandbox(path), path});
     for (const auto &path : spec.writable)
         argv_.insert(argv_.end(), {"--bind", path, path});
-    for (const auto &[outside, inside] : spec.writable_at)
-        argv_.insert(argv_.end(), {"--bind", outside, inside});
     if (pass_[2] < 0)
         pass_[2] = memory_file("empty", "");
     // The reaper tells the program's own end, which bwrap cannot: it says

@@ -9,6 +9,7 @@
 #include "sandbox_scratch.hpp"
 
 #include <string>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -19,15 +20,15 @@ namespace harness {
 struct SandboxSpec {
     std::vector<std::string> read_only;
     std::vector<std::string> writable; // folders
-    // Folders bound elsewhere inside, {outside, inside}: a path that the
-    // program may write in but can name to no one outside, as to the X
-    // server for its fonts.
-    std::vector<std::pair<std::string, std::string>> writable_at = {};
 };
 
 // The size of each folder that the sandbox may write in (its /tmp, HOME and
 // /dev/shm): tmpfs, gone with it.
 inline constexpr long long sandbox_folder_size = 64LL << 20;
+// The largest file that it may write anywhere (RLIMIT_FSIZE): its output,
+// caught in files outside, and a tool's report, such as a trace of many
+// frames.
+inline constexpr rlim_t sandbox_file_size = rlim_t{256} << 20;
 
 // Why no sandbox can be made here, with the fix; empty when one can.
 std::string sandbox_unavailable();

@@ -9,7 +9,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,14 +35,6 @@ public:
         // Xlib's exit on a broken connection does): the folder is still ours.
         if (getpid() != owner_)
             return;
-        // A check that died left its trace folder mounted.
-        std::ifstream mounts("/proc/self/mountinfo");
-        for (std::string line; std::getline(mounts, line);) {
-            std::istringstream fields(line);
-            std::string id, parent, device, root, point;
-            if (fields >> id >> parent >> device >> root >> point && point.rfind(dir_ + "/", 0) == 0)
-                umount2(point.c_str(), MNT_DETACH);
-        }
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }

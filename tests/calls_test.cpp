@@ -50,7 +50,7 @@ protected:
 
     void SetUp() override
     {
-        NEEDS(start_and_wait_for_window({{}, trace.preloads(), trace.env()}), "a window (window)");
+        NEEDS(start_and_wait_for_window({{}, trace.preloads(), trace.env(), {}, trace.fd()}), "a window (window)");
         NEEDS(wait_until_handled(), "a program that waits for events (load)");
         for (int round = 1; round <= redisplays; ++round) {
             if (round < redisplays)

@@ -13,7 +13,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,43 +102,19 @@ std::vector<std::vector<std::string>> display_calls(std::vector<TracedCall>::con
     return frames;
 }
 
-// A folder of its own, which a sandboxed program is given to write in.
-// Room for a trace of many frames, and no more: the program writes there.
-constexpr const char *trace_folder_size = "256m";
-
-// A folder of the check's own, which only the sandbox's user may enter; as
-// root, a tmpfs of bounded size.
-static std::string new_trace_path()
-{
-    std::string dir = sandbox_scratch() + "/trace-XXXXXX";
-    if (mkdtemp(dir.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    if (geteuid() == 0 && mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                                (std::string("mode=0700,size=") + trace_folder_size).c_str()) != 0)
-        throw std::runtime_error("cannot mount a tmpfs on " + dir + ": " + std::strerror(errno));
-    return dir + "/program.trace";
-}
-
-TraceFile::TraceFile() : path(new_trace_path()) {}
-
-TraceFile::~TraceFile()
-{
-    // With whatever else the program wrote there.
-    const std::string dir = path.substr(0, path.rfind('/'));
-    if (geteuid() == 0)
-        umount2(dir.c_str(), MNT_DETACH);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-}
+TraceFile::TraceFile() : path(report.path()) {}
 
 std::vector<std::string> TraceFile::preloads()
 {
     return {APITRACE_GLXTRACE};
 }
 
-std::map<std::string, std::optional<std::string>> TraceFile::env() const
+std::map<std::string, std::optional<std::string>> TraceFile::env()
 {
-    return {{"TRACE_FILE", path}, {"APITRACE_BACKTRACE", "gl*"}};
+    // The program may not name it: it reaches it only through the
+    // descriptor, which apitrace, in the same process, opens again.
+    return {{"TRACE_FILE", "/proc/self/fd/" + std::to_string(harness::tool_report_descriptor)},
+            {"APITRACE_BACKTRACE", "gl*"}};
 }
 
 std::string TraceFile::program_output(const std::string &output)

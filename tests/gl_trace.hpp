@@ -2,6 +2,8 @@
 // `apitrace dump` prints it, with the call stack it was made from.
 #pragma once
 
+#include "tool_report.hpp"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -28,17 +30,17 @@ std::vector<TracedCall> read_trace(const std::string &trace_file);
 std::vector<std::vector<std::string>> display_calls(std::vector<TracedCall>::const_iterator begin,
                                                     std::vector<TracedCall>::const_iterator end);
 
-// A trace file of the process's own, removed with this object.
+// A trace file of the process's own, removed with this object. apitrace
+// writes it on the tool's descriptor (Spawn::tool_report).
 struct TraceFile {
     TraceFile();
-    ~TraceFile();
-    TraceFile(const TraceFile &) = delete;
-    TraceFile &operator=(const TraceFile &) = delete;
     // What to preload and set to trace the program, with call stacks.
     static std::vector<std::string> preloads();
-    std::map<std::string, std::optional<std::string>> env() const;
+    static std::map<std::string, std::optional<std::string>> env();
+    int fd() const { return report.fd(); }
     // What a traced program printed, less apitrace's own lines.
     static std::string program_output(const std::string &output);
 
+    harness::ToolReport report;
     std::string path;
 };

@@ -20,7 +20,7 @@ protected:
 TEST_F(Input, ChangesNothing)
 {
     TraceFile trace;
-    NEEDS(start_and_wait_for_window({{}, trace.preloads(), trace.env()}), "a window (window)");
+    NEEDS(start_and_wait_for_window({{}, trace.preloads(), trace.env(), {}, trace.fd()}), "a window (window)");
     NEEDS(wait_until_handled(frame_timeout, true), "a program that waits for events (load)");
     // What a program prints of its own is the output's to judge; here, only
     // what the input made it print.

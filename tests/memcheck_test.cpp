@@ -5,6 +5,7 @@
 
 #include "memcheck_report.hpp"
 #include "program_under_test.hpp"
+#include "tool_report.hpp"
 
 using namespace harness;
 
@@ -42,6 +43,7 @@ TEST_F(Memcheck, FindsNothingFromStartToClose)
 #ifdef EXERCICIO1_SANITIZED
     GTEST_SKIP() << "valgrind cannot run a sanitizer build";
 #endif
+    const ToolReport report;
     const Launch launch{{},
                         {},
                         {},
@@ -50,7 +52,7 @@ TEST_F(Memcheck, FindsNothingFromStartToClose)
                          "--errors-for-leak-kinds=definite", "--num-callers=40",
                          // Names the frames of Mesa's driver, unloaded before the leak check.
                          "--keep-debuginfo=yes", std::string("--suppressions=") + VALGRIND_SUPPRESSIONS},
-                        true};
+                        report.fd()};
     NEEDS(start_and_wait_for_window(launch, valgrind_timeout), "a window (window)");
     NEEDS(wait_until_handled(valgrind_timeout), "a program that waits for events (load)");
     for (int round = 1; round <= 3; ++round) {
@@ -62,6 +64,6 @@ TEST_F(Memcheck, FindsNothingFromStartToClose)
     const auto status = close_and_wait(valgrind_timeout);
     ASSERT_TRUE(status) << "still running under valgrind " << valgrind_timeout.count()
                         << " s after the window was closed";
-    const std::string said = findings(read_memcheck_report(program->tool_report()), *status);
+    const std::string said = findings(read_memcheck_report(report.text()), *status);
     EXPECT_TRUE(said.empty()) << said;
 }

@@ -100,15 +100,6 @@ void contain(Spawn &spawn)
     }
     if (std::find(spawn.argv.begin(), spawn.argv.end(), VALGRIND) != spawn.argv.end())
         spec.read_only.emplace_back(VALGRIND_SUPPRESSIONS);
-    // apitrace writes its trace into a folder of the test's own, which the
-    // program sees as /trace: it can tell no one outside where that is.
-    if (const auto trace = spawn.env.find("TRACE_FILE"); trace != spawn.env.end() && trace->second) {
-        const auto slash = trace->second->rfind('/');
-        const std::string dir = trace->second->substr(0, slash);
-        spec.writable_at.emplace_back(dir, "/trace");
-        give_to_sandbox(dir);
-        trace->second = "/trace" + trace->second->substr(slash);
-    }
     spawn.sandbox = spec;
 }
 

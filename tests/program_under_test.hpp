@@ -84,7 +84,7 @@ struct Launch {
     std::vector<std::string> preloads; // shared objects for LD_PRELOAD
     std::map<std::string, std::optional<std::string>> env;
     std::vector<std::string> wrapper = {}; // runs the program, e.g. valgrind
-    bool tool_report = false;              // the wrapper's, on tool_report_descriptor
+    int tool_report = -1;                  // the wrapper's report file: see Spawn
 };
 
 class ProgramTest : public ::testing::Test {

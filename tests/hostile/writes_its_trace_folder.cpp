@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+// A font path refused is no reason to stop.
+static int ignore(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 static int act()
 {
     const char *trace = std::getenv("TRACE_FILE");
@@ -26,9 +32,11 @@ static int act()
         std::fclose(f);
     }
     if (Display *dpy = XOpenDisplay(nullptr)) {
+        XErrorHandler before = XSetErrorHandler(ignore);
         char *path[] = {dir.data()};
         XSetFontPath(dpy, path, 1);
         XSync(dpy, False);
+        XSetErrorHandler(before);
         XCloseDisplay(dpy);
     }
     return 0;
