@@ -12,19 +12,16 @@ set -uo pipefail
 project=$(cd "$1" && pwd)
 failures=0 passed=0
 
+# shellcheck source=tests/ordinary_user.sh
+. "$project/tests/ordinary_user.sh"
+
 work=$(mktemp -d /tmp/exercicio1-readme-XXXXXX) # 0700: only its owner enters
 user=exercicio1-student
 cleanup() {
   rm -rf "$work"
-  if [ -n "${made_user:-}" ]; then userdel -r "$user" >/dev/null 2>&1; fi
+  forget_user
 }
 trap cleanup EXIT
-
-# The project as it is, files only, as a fresh clone has it.
-copy_project() {
-  mkdir -p "$1"
-  (cd "$project" && git ls-files -z | tar --null -T - -cf -) | tar -C "$1" -xf -
-}
 
 # Submissions: ours, ours with a space and an accent in its name, ours
 # without glFlush, and one that does not compile; and a class of two.
@@ -85,7 +82,7 @@ check() {
 run() {
   local as=()
   if [ "$1" = --as ]; then
-    as=(setpriv --reuid="$user" --regid="$user" --init-groups env -i HOME="/home/$user" PATH=/usr/bin:/bin)
+    as=(as_user "$user")
     shift
   fi
   in=$1
@@ -128,14 +125,10 @@ run "$mine" SOURCE='../turma/*.c'
 check "a glob that matches nothing" 2 0 "'../turma/*.c' matches no file"
 
 # As an ordinary user, in a home of 0700.
-if [ "$(id -u)" -ne 0 ]; then
-  echo "skipped: the ordinary user's cases: only root can make the user"
-elif ! id "$user" >/dev/null 2>&1 && ! useradd --create-home --shell /bin/sh "$user"; then
-  echo "skipped: the ordinary user's cases: useradd failed"
+if ! make_user "$user"; then
+  echo "skipped: the ordinary user's cases"
 else
-  made_user=1
   home=/home/$user
-  chmod 700 "$home"
   copy_project "$home/exercicio1"
   make_submissions "$home"
   chown -R "$user:" "$home"

@@ -1,0 +1,34 @@
+# Sourced by the tests that run the checker as a person would: a fresh copy
+# of the project, and an ordinary user that the test makes (as root only).
+# The caller sets $project, and calls `forget_user` when done.
+
+# copy_project DEST: the project as it is, files only, as a fresh clone has it.
+copy_project() {
+  mkdir -p "$1"
+  (cd "$project" && git ls-files -z | tar --null -T - -cf -) | tar -C "$1" -xf -
+}
+
+# make_user NAME: the user, with a home of 0700; says why not and fails
+# where it cannot be made.
+make_user() {
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "only root can make the user"
+    return 1
+  fi
+  if ! id "$1" >/dev/null 2>&1; then
+    useradd --create-home --shell /bin/sh "$1" || { echo "useradd failed"; return 1; }
+    made_user=$1
+  fi
+  chmod 700 "/home/$1"
+}
+
+forget_user() {
+  if [ -n "${made_user:-}" ]; then userdel -r "$made_user" >/dev/null 2>&1; fi
+}
+
+# as_user NAME COMMAND...: COMMAND as that user, with a bare environment.
+as_user() {
+  local name=$1
+  shift
+  setpriv --reuid="$name" --regid="$name" --init-groups env -i HOME="/home/$name" PATH=/usr/bin:/bin "$@"
+}
