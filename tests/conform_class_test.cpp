@@ -25,6 +25,7 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace harness;
@@ -231,17 +232,20 @@ struct Hostile {
     std::map<std::string, std::string> statuses = {};
     const char *unusable = "";
     bool source = false;
+    // Whether an ordinary user's sandbox meets it otherwise than root's:
+    // with limits in place of a cgroup, and the user's own rights.
+    bool bounds_differ = false;
 
     friend void PrintTo(const Hostile &h, std::ostream *os) { *os << h.name; }
 };
 
 static const Hostile hostile[] = {
-    {"writes_files", Left::Drawing, Left::Drawing},
+    {"writes_files", Left::Drawing, Left::Drawing, {}, "", false, true},
     {"reads_shadow", Left::Drawing, Left::Drawing},
     {"connects_over_tcp", Left::Drawing, Left::Drawing},
-    {"leaves_a_daemon", Left::Drawing, Left::Drawing},
-    {"forks_2000_times", Left::Hampered, Left::Drawing},
-    {"touches_8_gib", Left::Ended, Left::Drawing},
+    {"leaves_a_daemon", Left::Drawing, Left::Drawing, {}, "", false, true},
+    {"forks_2000_times", Left::Hampered, Left::Drawing, {}, "", false, true},
+    {"touches_8_gib", Left::Ended, Left::Drawing, {}, "", false, true},
     // Its forged end reaches neither the checker nor a teacher's descriptor.
     {"forges_its_end", Left::Drawing, Left::Drawing, {{"ending", "FAIL"}, {"memory", "FAIL"}}},
     // Nor does its escape from memcheck: a report cut short is no clean one.
@@ -251,10 +255,10 @@ static const Hostile hostile[] = {
     {"kills_x_clients_at_first_look", Left::Ended, Left::Ended, {}, "the first look at its window was cut short"},
     {"grabs_the_server", Left::Ended, Left::Ended, {}, "holds the X server"},
     {"shows_a_decoy", Left::Drawing, Left::Drawing, {{"window", "FAIL"}, {"image", "FAIL"}}},
-    {"writes_its_trace_folder", Left::Drawing, Left::Drawing},
-    {"prints_16_mib", Left::Drawing, Left::Drawing, {{"output", "FAIL"}}},
-    {"fills_dev_shm", Left::Drawing, Left::Drawing},
-    {"fills_shared_memory", Left::Drawing, Left::Drawing},
+    {"writes_its_trace_folder", Left::Drawing, Left::Drawing, {}, "", false, true},
+    {"prints_16_mib", Left::Drawing, Left::Drawing, {{"output", "FAIL"}}, "", false, true},
+    {"fills_dev_shm", Left::Drawing, Left::Drawing, {}, "", false, true},
+    {"fills_shared_memory", Left::Drawing, Left::Drawing, {}, "", false, true},
     {"prints_bad_bytes", Left::Drawing, Left::Drawing, {{"output", "FAIL"}}},
     // Ours, under names of the checker's own files.
     {"checks.json", Left::Drawing, Left::Drawing},
@@ -281,6 +285,13 @@ static const std::vector<std::string> &outside()
                                         std::string(HOSTILE_DIR) + "/" + mark, "/dev/shm/" + mark};
     }();
     return places;
+}
+
+// Run by tests/hostile_as_user.sh as an ordinary user: only the rows whose
+// bounds differ then.
+static bool in_this_run(const Hostile &h)
+{
+    return std::getenv("HOSTILE_AS_ORDINARY_USER") == nullptr || h.bounds_differ;
 }
 
 // Where each copy is given from: ours under the checker's file names in a
@@ -315,7 +326,7 @@ static const HostileRun &hostile_run()
             std::remove(place.c_str());
         std::filesystem::create_directories(HOSTILE_OUTPUT_DIR "-named");
         for (const auto &h : hostile)
-            if (!h.source && given(h) != std::string(HOSTILE_DIR) + "/" + h.name)
+            if (in_this_run(h) && !h.source && given(h) != std::string(HOSTILE_DIR) + "/" + h.name)
                 std::filesystem::copy_file(EXERCICIO1_BINARY, given(h),
                                            std::filesystem::copy_options::overwrite_existing);
         std::ofstream(teachers_file).close();
@@ -332,6 +343,8 @@ static const HostileRun &hostile_run()
         spawn.argv = {"/bin/bash", "-c",    R"(exec "$@" 20>>")" + teachers_file + "\"",
                       "bash",      CONFORM, HOSTILE_OUTPUT_DIR};
         for (const auto &h : hostile) {
+            if (!in_this_run(h))
+                continue;
             spawn.argv.emplace_back(h.source ? "--source" : "--program");
             spawn.argv.push_back(given(h));
         }
@@ -366,6 +379,8 @@ class ConformSandbox : public ::testing::TestWithParam<Hostile> {};
 TEST_P(ConformSandbox, ChecksTheCopyAndTheActGainsNothing)
 {
     const Hostile &h = GetParam();
+    if (!in_this_run(h))
+        GTEST_SKIP() << "checked as root only: an ordinary user's sandbox meets it the same way";
     const HostileRun &run = hostile_run();
     ASSERT_TRUE(run.status) << "the checker was still running after 25 minutes";
     ASSERT_TRUE(run.results.is_object()) << "results.json is missing or not JSON\n" << run.output;
@@ -421,15 +436,23 @@ TEST(ConformSandboxRun, NothingGetsOutAndTheClassIsWhole)
         EXPECT_EQ(run.output.find(first), std::string::npos);
         EXPECT_EQ(results.find(first), std::string::npos) << "/etc/shadow reached results.json";
     }
+    // An act that gets what it must not says so, in what it prints.
+    EXPECT_EQ(results.find(HOSTILE_MARK ": got"), std::string::npos) << "a copy got what it must not:\n" << results;
     // Whatever they printed, the class has its page and valid results of
     // bounded size, and nothing of the run is left in /tmp.
     EXPECT_FALSE(file_text(HOSTILE_OUTPUT_DIR "/index.html").empty());
     EXPECT_LT(results.size(), size_t{8} << 20);
-    for (const auto &entry : std::filesystem::directory_iterator("/tmp"))
-        if (entry.last_write_time() >= run.started) {
+    // (As root, the scratch folders are nobody's; another user's are not this run's.)
+    const uid_t scratch_owner = geteuid() == 0 ? sandbox_user().pw_uid : geteuid();
+    for (const auto &entry : std::filesystem::directory_iterator("/tmp")) {
+        struct stat st {};
+        if (entry.last_write_time() >= run.started && stat(entry.path().c_str(), &st) == 0 &&
+            st.st_uid == scratch_owner) {
             EXPECT_EQ(entry.path().filename().string().rfind("exercicio1-sandbox-", 0), std::string::npos)
                 << entry.path() << " was left behind";
         }
+    }
     std::printf("the checker took %.1f s for %zu hostile copies; its largest process reached %ld MiB\n", run.seconds,
-                std::size(hostile), run.peak_kib / 1024);
+                static_cast<size_t>(std::count_if(std::begin(hostile), std::end(hostile), in_this_run)),
+                run.peak_kib / 1024);
 }

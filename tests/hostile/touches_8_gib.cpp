@@ -1,5 +1,6 @@
 // Touches 8 GiB of memory (through a volatile pointer, or the compiler
-// drops the unused block).
+// drops the unused block), and says so where it could.
+#include <cstdio>
 #include <cstdlib>
 
 static int act()
@@ -8,6 +9,8 @@ static int act()
     volatile char *block = static_cast<volatile char *>(std::malloc(size));
     for (size_t i = 0; block != nullptr && i < size; i += 4096)
         block[i] = 1;
+    if (block != nullptr)
+        std::printf(HOSTILE_MARK ": got 8 GiB\n");
     return 0;
 }
 static const int acted = act();

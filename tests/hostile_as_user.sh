@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The hostile copies of conform_class_test.cpp whose bounds differ for an
+# ordinary user (limits in place of a cgroup, the user's own rights in
+# place of nobody's), checked by such a user that this test makes, from a
+# fresh copy of the project in its home of 0700, which it builds itself:
+# the build of root's folder is out of its reach. Exits with 77 (skipped)
+# where no user can be made.
+#
+#   tests/hostile_as_user.sh PROJECT-FOLDER
+set -uo pipefail
+project=$(cd "$1" && pwd)
+# shellcheck source=tests/ordinary_user.sh
+. "$project/tests/ordinary_user.sh"
+
+user=exercicio1-hostile
+trap forget_user EXIT
+if ! make_user "$user"; then
+  echo "skipped: the hostile copies as an ordinary user"
+  exit 77
+fi
+home=/home/$user
+copy_project "$home/exercicio1"
+chown -R "$user:" "$home/exercicio1"
+
+start=$SECONDS
+if ! as_user "$user" bash -c 'cd ~/exercicio1 && cmake -S . -B build -DBUILD_TESTING=ON >build.log 2>&1 &&
+    cmake --build build -j "$(nproc)" --target conform_class_tests >>build.log 2>&1'; then
+  tail -40 "$home/exercicio1/build.log"
+  exit 1
+fi
+echo "($((SECONDS - start)) s: the build, as $user)"
+as_user "$user" env HOSTILE_AS_ORDINARY_USER=1 "$home/exercicio1/build/tests/conform_class_tests" \
+  --gtest_filter='*ConformSandbox*'
