@@ -112,7 +112,7 @@ test-windows: windows
 # Checks other builds of the program: PROGRAM='path/to/binary ...', or
 # SOURCE='path/to/file.cpp ...' (or .c), built here exactly as main.cpp is.
 # Globs work.
-# What they run, and what they build, runs in a sandbox (see the README);
+# What they run, and what they build, runs in a sandbox (see docs/sandbox.md);
 # SANDBOX=off runs it with your rights, and says so.
 # The paths reach the script through the environment as they were typed:
 # never expanded by make (a $ in a name stays a $), nor quoted by a recipe.

@@ -13,7 +13,7 @@ packages cannot be checked by name. What is needed:
   - to run without a display and to test, also: Xvfb, libpng and GoogleTest,
     with the X11, Xcomposite and XTest headers, apitrace, valgrind, openbox,
     weston with Xwayland, and hardening-check.
-README.md names the packages for Fedora (dnf) and Arch (pacman). Going on:
+docs/platforms.md names the packages for Fedora (dnf) and Arch (pacman). Going on:
 CMake reports anything it cannot find.
 EOF
   exit 0
