@@ -75,11 +75,6 @@ struct Spawn {
     int death_signal = SIGKILL;
 };
 
-// Where a tool that runs the program writes its report: the last descriptor
-// below a limit of 1024, which the child is given. valgrind keeps the top
-// of that range for itself, so the program under it cannot write there.
-inline constexpr int tool_report_descriptor = 1023;
-
 // What make conform keeps of what a program prints, on each stream.
 inline constexpr size_t program_output_limit = size_t{64} * 1024;
 

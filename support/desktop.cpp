@@ -1,10 +1,12 @@
 #include "desktop.hpp"
 
 #include "deadline.hpp"
+#include "posix.hpp"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -24,14 +26,6 @@ namespace harness {
 namespace {
 
 constexpr auto start_timeout = std::chrono::seconds(15);
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The variables that would lead a desktop's own programs to the user's real
 // session, or let them write into the user's home.
@@ -79,14 +73,25 @@ Desktop::Desktop(DesktopKind kind) : kind_(kind)
     if (mkdtemp(dir) == nullptr)
         throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
     dir_ = dir;
-    if (kind_ == DesktopKind::Openbox)
-        start_openbox();
-    else
-        start_weston();
-    wait_for_window_manager();
+    // A desktop that fails to start leaves nothing: no folder, no process.
+    try {
+        if (kind_ == DesktopKind::Openbox)
+            start_openbox();
+        else
+            start_weston();
+        wait_for_window_manager();
+    } catch (...) {
+        stop();
+        throw;
+    }
 }
 
 Desktop::~Desktop()
+{
+    stop();
+}
+
+void Desktop::stop()
 {
     keep_alive_.reset();
     if (manager_) {
@@ -98,10 +103,8 @@ Desktop::~Desktop()
     }
     xvfb_.reset();
     if (!dir_.empty()) {
-        Spawn spawn;
-        spawn.argv = {"/bin/rm", "-rf", "--", dir_};
-        ChildProcess remove(spawn);
-        remove.wait_for_exit(std::chrono::seconds(10));
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
     }
 }
 

@@ -44,6 +44,7 @@ public:
     pid_t x_server_pid() const;
 
 private:
+    void stop();
     void start_openbox();
     void start_weston();
     void wait_for_window_manager();

@@ -1,7 +1,7 @@
 #include "sandbox.hpp"
 
-#include "child_process.hpp"
 #include "deadline.hpp"
+#include "posix.hpp"
 
 #include <seccomp.h>
 
@@ -38,6 +38,13 @@ constexpr unsigned long shared_task_headroom = 4096; // without a cgroup
 constexpr long long memory_limit = 1LL << 30;        // valgrind needs about 320 MiB
 const char *const home = "/home/sandbox";
 
+// The descriptors that the child hands to bwrap, from 3 up, in this order.
+enum Slot : size_t { InfoSlot, SeccompSlot, CookieSlot, StatusSlot, ArgvSlot, ReportSlot };
+std::string descriptor_of(Slot slot)
+{
+    return std::to_string(3 + slot);
+}
+
 bool exists(const std::string &path)
 {
     struct stat st {};
@@ -50,14 +57,6 @@ bool write_file(const std::string &path, const std::string &text)
     out << text;
     out.close(); // a cgroup refuses a value at the write, which close makes
     return !out.fail();
-}
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 int memory_file(const char *name, const std::string &data)
@@ -232,75 +231,93 @@ Sandbox::Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     info_read_ = info[0];
     status_read_ = status[0];
-    // Descriptors 3 to 7 in the child: bwrap's information, the seccomp
-    // filter, the X cookie, and the reaper's status and argument vector;
-    // then 8, a tool's report, for the reaper to hand on.
-    std::string arguments;
-    for (const auto &arg : argv)
-        arguments += arg + '\0';
-    pass_ = {info[1], seccomp_filter(), -1, status[1], memory_file("argv", arguments)};
-    if (report >= 0)
-        pass_.push_back(fcntl(report, F_DUPFD_CLOEXEC, 3));
+    // A sandbox that cannot be made leaves no descriptor open.
+    try {
+        // bwrap's information, the seccomp filter, the X cookie, the reaper's
+        // status and argument vector; then a tool's report, for the reaper to
+        // hand on.
+        std::string arguments;
+        for (const auto &arg : argv)
+            arguments += arg + '\0';
+        pass_ = {info[1], seccomp_filter(), -1, status[1], memory_file("argv", arguments)};
+        if (report >= 0)
+            pass_.push_back(fcntl(report, F_DUPFD_CLOEXEC, 3));
 
-    if (geteuid() == 0) {
-        const passwd &nobody = sandbox_user();
-        argv_ = {"/usr/bin/setpriv",
-                 "--reuid=" + std::to_string(nobody.pw_uid),
-                 "--regid=" + std::to_string(nobody.pw_gid),
-                 "--clear-groups",
-                 "--inh-caps=-all",
-                 "--bounding-set=-all"};
+        if (geteuid() == 0) {
+            const passwd &nobody = sandbox_user();
+            argv_ = {"/usr/bin/setpriv",
+                     "--reuid=" + std::to_string(nobody.pw_uid),
+                     "--regid=" + std::to_string(nobody.pw_gid),
+                     "--clear-groups",
+                     "--inh-caps=-all",
+                     "--bounding-set=-all"};
+        }
+        // bwrap's own init keeps the environment it was started with.
+        argv_.insert(argv_.end(), {"/usr/bin/env", "-i", HARNESS_BWRAP});
+        argv_.insert(argv_.end(), {"--unshare-all", "--unshare-user", "--disable-userns", "--die-with-parent",
+                                   "--new-session", "--cap-drop", "ALL", "--hostname", "sandbox", "--info-fd",
+                                   descriptor_of(InfoSlot), "--seccomp", descriptor_of(SeccompSlot)});
+        argv_.insert(argv_.end(),
+                     {"--ro-bind", "/usr",      "/usr",   "--symlink", "usr/lib",          "/lib",
+                      "--symlink", "usr/lib64", "/lib64", "--symlink", "usr/bin",          "/bin",
+                      "--symlink", "usr/sbin",  "/sbin",  "--ro-bind", "/etc/ld.so.cache", "/etc/ld.so.cache",
+                      "--proc",    "/proc",     "--dev",  "/dev"});
+        // Every folder it may write in is a tmpfs of bounded size.
+        for (const char *folder : {"/tmp", home, "/dev/shm"})
+            argv_.insert(argv_.end(), {"--size", std::to_string(sandbox_folder_size), "--tmpfs", folder});
+        argv_.insert(argv_.end(), {"--setenv", "HOME", home, "--setenv", "PATH", "/usr/bin"});
+        let_in(env);
+        for (const auto &path : spec.read_only)
+            argv_.insert(argv_.end(), {"--ro-bind", reachable_by_sandbox(path), path});
+        for (const auto &path : spec.writable)
+            argv_.insert(argv_.end(), {"--bind", path, path});
+        if (pass_[CookieSlot] < 0)
+            pass_[CookieSlot] = memory_file("empty", "");
+        // The reaper tells the program's own end, which bwrap cannot: it says
+        // 128+N for a death by signal N, and nothing of a core.
+        // Last, once all is in place: the root that bwrap makes for it, /etc
+        // too, is read-only.
+        argv_.insert(argv_.end(),
+                     {"--ro-bind", reachable_by_sandbox(HARNESS_SANDBOX_REAPER), HARNESS_SANDBOX_REAPER, "--remount-ro",
+                      "/", "--", HARNESS_SANDBOX_REAPER, descriptor_of(StatusSlot), descriptor_of(ArgvSlot)});
+        if (report >= 0)
+            argv_.insert(argv_.end(), {descriptor_of(ReportSlot), std::to_string(tool_report_descriptor)});
+
+        cgroups_ = make_cgroups();
+        std::transform(cgroups_.begin(), cgroups_.end(), std::back_inserter(procs_),
+                       [](const std::string &dir) { return dir + "/cgroup.procs"; });
+        if (cgroups_.empty()) {
+            data_limit_ = static_cast<unsigned long>(memory_limit);
+            // The count is the user's, shared with every other check that runs
+            // at the same time, so the headroom is wide: enough to keep a fork
+            // bomb from filling the system, not a bound of one sandbox's own.
+            process_limit_ = tasks_of(getuid()) + shared_task_headroom;
+        }
+    } catch (...) {
+        for (const int fd : {info[0], info[1], status[0], status[1]})
+            close(fd);
+        for (size_t i = SeccompSlot; i < pass_.size(); ++i)
+            if (i != StatusSlot && pass_[i] >= 0)
+                close(pass_[i]);
+        throw;
     }
-    // bwrap's own init keeps the environment it was started with.
-    argv_.insert(argv_.end(), {"/usr/bin/env", "-i", HARNESS_BWRAP});
-    argv_.insert(argv_.end(),
-                 {"--unshare-all", "--unshare-user", "--disable-userns", "--die-with-parent", "--new-session",
-                  "--cap-drop", "ALL", "--hostname", "sandbox", "--info-fd", "3", "--seccomp", "4"});
-    argv_.insert(argv_.end(), {"--ro-bind", "/usr",      "/usr",   "--symlink", "usr/lib",          "/lib",
-                               "--symlink", "usr/lib64", "/lib64", "--symlink", "usr/bin",          "/bin",
-                               "--symlink", "usr/sbin",  "/sbin",  "--ro-bind", "/etc/ld.so.cache", "/etc/ld.so.cache",
-                               "--proc",    "/proc",     "--dev",  "/dev"});
-    // Every folder it may write in is a tmpfs of bounded size.
-    for (const char *folder : {"/tmp", home, "/dev/shm"})
-        argv_.insert(argv_.end(), {"--size", std::to_string(sandbox_folder_size), "--tmpfs", folder});
-    argv_.insert(argv_.end(), {"--setenv", "HOME", home, "--setenv", "PATH", "/usr/bin"});
+}
+
+// The environment, and the X server that DISPLAY and XAUTHORITY name.
+void Sandbox::let_in(const std::vector<std::pair<std::string, std::string>> &env)
+{
     for (const auto &[name, value] : env) {
         if (name == "DISPLAY" && value.find(':') != std::string::npos) {
             const std::string socket = x_socket(value);
             argv_.insert(argv_.end(), {"--ro-bind", socket, socket});
         }
         if (name == "XAUTHORITY") {
-            pass_[2] = memory_file("Xauthority", read_file(value));
-            argv_.insert(argv_.end(),
-                         {"--ro-bind-data", "5", "/tmp/.Xauthority", "--setenv", name, "/tmp/.Xauthority"});
+            pass_[CookieSlot] = memory_file("Xauthority", read_file(value));
+            argv_.insert(argv_.end(), {"--ro-bind-data", descriptor_of(CookieSlot), "/tmp/.Xauthority", "--setenv",
+                                       name, "/tmp/.Xauthority"});
             continue;
         }
         argv_.insert(argv_.end(), {"--setenv", name, value});
-    }
-    for (const auto &path : spec.read_only)
-        argv_.insert(argv_.end(), {"--ro-bind", reachable_by_sandbox(path), path});
-    for (const auto &path : spec.writable)
-        argv_.insert(argv_.end(), {"--bind", path, path});
-    if (pass_[2] < 0)
-        pass_[2] = memory_file("empty", "");
-    // The reaper tells the program's own end, which bwrap cannot: it says
-    // 128+N for a death by signal N, and nothing of a core.
-    // Last, once all is in place: the root that bwrap makes for it, /etc
-    // too, is read-only.
-    argv_.insert(argv_.end(), {"--ro-bind", reachable_by_sandbox(HARNESS_SANDBOX_REAPER), HARNESS_SANDBOX_REAPER,
-                               "--remount-ro", "/", "--", HARNESS_SANDBOX_REAPER, "6", "7"});
-    if (report >= 0)
-        argv_.insert(argv_.end(), {"8", std::to_string(tool_report_descriptor)});
-
-    cgroups_ = make_cgroups();
-    std::transform(cgroups_.begin(), cgroups_.end(), std::back_inserter(procs_),
-                   [](const std::string &dir) { return dir + "/cgroup.procs"; });
-    if (cgroups_.empty()) {
-        data_limit_ = static_cast<unsigned long>(memory_limit);
-        // The count is the user's, shared with every other check that runs
-        // at the same time, so the headroom is wide: enough to keep a fork
-        // bomb from filling the system, not a bound of one sandbox's own.
-        process_limit_ = tasks_of(getuid()) + shared_task_headroom;
     }
 }
 
@@ -337,7 +354,7 @@ static std::string read_available(int fd, int timeout_ms, const std::function<bo
 pid_t Sandbox::program_pid(pid_t outer, int timeout_ms)
 {
     // Once bwrap runs, the ends of the pipes that the child holds are its.
-    for (size_t i : {size_t{0}, size_t{3}})
+    for (size_t i : {InfoSlot, StatusSlot})
         if (pass_[i] >= 0) {
             close(pass_[i]);
             pass_[i] = -1;
@@ -408,37 +425,6 @@ void Sandbox::kill_all()
             },
             std::chrono::seconds(2));
     }
-}
-
-std::string sandbox_unavailable()
-{
-    static const std::string why = [] {
-        if (access(HARNESS_BWRAP, X_OK) != 0)
-            return std::string("bubblewrap is not installed: sudo apt-get install bubblewrap");
-        Spawn spawn;
-        spawn.argv = {"/usr/bin/true"};
-        spawn.sandbox = SandboxSpec{};
-        ChildProcess probe(spawn);
-        const auto status = probe.wait_for_exit(std::chrono::seconds(10));
-        if (status && status->exited_with(0))
-            return std::string();
-        std::string said = probe.stderr_text();
-        while (!said.empty() && said.back() == '\n')
-            said.pop_back();
-        std::string why =
-            "bubblewrap cannot make its sandbox here (" + (said.empty() ? std::string("no reason given") : said) + ")";
-        // The advice on namespaces only where they are what failed.
-        static const char *const namespace_trouble[] = {"namespace", "uid map", "setting up uid", "unshare",
-                                                        "Operation not permitted"};
-        if (std::any_of(std::begin(namespace_trouble), std::end(namespace_trouble),
-                        [&](const char *words) { return said.find(words) != std::string::npos; }))
-            why += ". Where unprivileged user namespaces are restricted, as Ubuntu 24.04's AppArmor does, allow "
-                   "them for bwrap (an AppArmor profile for /usr/bin/bwrap, as in the apparmor-profiles package), "
-                   "or for the whole system with sudo sysctl kernel.apparmor_restrict_unprivileged_userns=0; "
-                   "elsewhere, sudo sysctl kernel.unprivileged_userns_clone=1";
-        return why + ". Or check unsandboxed, with your rights: make conform SANDBOX=off";
-    }();
-    return why;
 }
 
 bool sandbox_bounds_tasks_and_memory()

@@ -30,6 +30,12 @@ inline constexpr long long sandbox_folder_size = 64LL << 20;
 // frames.
 inline constexpr rlim_t sandbox_file_size = rlim_t{256} << 20;
 
+// Where a tool that runs the program writes its report (Spawn::tool_report),
+// in a sandbox or not: the last descriptor below a limit of 1024, which the
+// program is given. valgrind keeps the top of that range for itself, so the
+// program under it cannot write there.
+inline constexpr int tool_report_descriptor = 1023;
+
 // Why no sandbox can be made here, with the fix; empty when one can.
 std::string sandbox_unavailable();
 
@@ -80,6 +86,7 @@ private:
     std::vector<std::string> procs_;
     std::string status_text_; // the reaper's: "started\n", then the wait status
     void read_status(int timeout_ms);
+    void let_in(const std::vector<std::pair<std::string, std::string>> &env);
     unsigned long process_limit_ = 0, data_limit_ = 0;
 };
 

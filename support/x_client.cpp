@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 
 #include <X11/Xatom.h>
@@ -20,12 +21,17 @@ namespace harness {
 namespace {
 
 // Xlib reports protocol errors through one process-wide handler. A window can
-// go away under the observer at any time, so errors are noted, not fatal.
-bool x_error_seen = false;
-
-int note_error(Display * /*display*/, XErrorEvent * /*error*/)
+// go away under the observer at any time, so errors are noted, not fatal,
+// for the connection they came on: a test may hold two.
+std::set<Display *> &displays_with_errors()
 {
-    x_error_seen = true;
+    static std::set<Display *> displays;
+    return displays;
+}
+
+int note_error(Display *display, XErrorEvent * /*error*/)
+{
+    displays_with_errors().insert(display);
     return 0;
 }
 
@@ -85,17 +91,17 @@ void XClient::allow_local_user(const std::string &name)
 
 void XClient::disconnect()
 {
-    if (dpy_ != nullptr)
+    if (dpy_ != nullptr) {
+        displays_with_errors().erase(dpy_);
         XCloseDisplay(dpy_);
+    }
     dpy_ = nullptr;
 }
 
 bool XClient::take_error()
 {
     XSync(dpy_, False);
-    const bool seen = x_error_seen;
-    x_error_seen = false;
-    return seen;
+    return displays_with_errors().erase(dpy_) > 0;
 }
 
 namespace {

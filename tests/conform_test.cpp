@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -76,9 +77,8 @@ TEST_P(ConformRefuses, WithAClearMessageWithinSeconds)
         EXPECT_NE(conform.stderr_text().find(input.message), std::string::npos) << conform.output();
         EXPECT_FALSE(any_process_runs(program)) << program << " was left running";
     }
-    Spawn remove;
-    remove.argv = {"/bin/rm", "-rf", "--", dir};
-    ChildProcess(remove).wait_for_exit(std::chrono::seconds(10));
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(

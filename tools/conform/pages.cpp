@@ -2,6 +2,8 @@
 
 #include "summary.hpp"
 
+#include "posix.hpp"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -77,14 +79,6 @@ static std::string sandbox_note(bool sandboxed, const std::string &bounds)
     return "<p>The programs ran in a sandbox" + (bounds.empty() ? std::string() : ": " + escape(bounds)) + ".</p>\n";
 }
 
-static std::string read_file(const std::string &path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The desktops that any line is on, in their order.
 static std::vector<std::string> desktops_of(const std::vector<const Line *> &lines)
 {
@@ -111,7 +105,7 @@ static std::string why_not_checked(const Submission &s, const std::string &dir)
                            : "<p class=\"CHECKER-ERROR\">CHECKER ERROR: " + escape(s.checker_error) +
                                  "</p>\n<p>This is the checker's own trouble, not the submission's.</p>\n";
     if (!s.compile_log.empty())
-        html += "<h2>The compiler's messages</h2>\n<pre>" + escape(read_file(dir + "/" + s.compile_log)) + "</pre>\n";
+        html += "<h2>The compiler's messages</h2>\n<pre>" + escape(harness::read_file(dir + "/" + s.compile_log)) + "</pre>\n";
     return html;
 }
 
