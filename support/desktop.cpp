@@ -44,21 +44,6 @@ std::map<std::string, std::optional<std::string>> private_env(const std::string 
 
 } // namespace
 
-const char *name_of(DesktopKind kind)
-{
-    switch (kind) {
-    case DesktopKind::Bare:
-        return "Bare";
-    case DesktopKind::Openbox:
-        return "Openbox";
-    case DesktopKind::Weston:
-        return "Weston";
-    case DesktopKind::RemoteNoShm:
-        return "RemoteNoShm";
-    }
-    return "?";
-}
-
 Desktop::Desktop(DesktopKind kind) : kind_(kind)
 {
     if (kind_ != DesktopKind::Weston) {

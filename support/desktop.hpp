@@ -4,6 +4,7 @@
 #pragma once
 
 #include "child_process.hpp"
+#include "contract.hpp"
 #include "x_client.hpp"
 #include "xvfb_server.hpp"
 
@@ -11,18 +12,6 @@
 #include <string>
 
 namespace harness {
-
-enum class DesktopKind {
-    Bare,    // Xvfb alone: no window manager
-    Openbox, // Xvfb with openbox, which reparents, decorates and places
-    Weston,  // weston's headless backend, with Xwayland and weston's X window manager
-    // Xvfb without MIT-SHM, as a display forwarded by ssh -X is: Mesa
-    // cannot share memory with the server, and sends every frame as an
-    // image over the connection.
-    RemoteNoShm,
-};
-
-const char *name_of(DesktopKind kind);
 
 class Desktop {
 public:

@@ -1,5 +1,7 @@
 #include "sandbox_scratch.hpp"
 
+#include "contract.hpp"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +23,7 @@ class Scratch {
 public:
     Scratch()
     {
-        const char *parent = std::getenv("EXERCICIO1_STAGING");
+        const char *parent = std::getenv(variable::staging);
         std::string name =
             std::string(parent != nullptr && *parent != '\0' ? parent : "/tmp") + "/exercicio1-sandbox-XXXXXX";
         if (mkdtemp(name.data()) == nullptr)

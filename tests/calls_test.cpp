@@ -46,7 +46,7 @@ class Calls : public ProgramTest {
 protected:
     static constexpr int redisplays = 3; // two exposes and a resize
 
-    Calls() : ProgramTest("calls") {}
+    Calls() : ProgramTest(Behaviour::Calls) {}
 
     void SetUp() override
     {

@@ -52,7 +52,7 @@ static bool same(const Image &a, const Image &b)
 
 class AcceptedCommandLine : public ProgramTest, public ::testing::WithParamInterface<CommandLine> {
 protected:
-    AcceptedCommandLine() : ProgramTest("command line") {}
+    AcceptedCommandLine() : ProgramTest(Behaviour::CommandLine) {}
 
     // Opens the window and looks at it once it is drawn: the first showing,
     // then after a redisplay (for -gldebug to check a second frame). The
@@ -165,7 +165,7 @@ static const RefusedCommandLine refused[] = {
 
 class ToolkitRefusesCommandLine : public ProgramTest, public ::testing::WithParamInterface<RefusedCommandLine> {
 protected:
-    ToolkitRefusesCommandLine() : ProgramTest("command line") {}
+    ToolkitRefusesCommandLine() : ProgramTest(Behaviour::CommandLine) {}
 };
 
 TEST_P(ToolkitRefusesCommandLine, EndsWithItsMessageAndAFailureStatus)

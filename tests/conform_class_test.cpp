@@ -4,6 +4,7 @@
 // and every submission gets its row, its page and its results.
 
 #include "child_process.hpp"
+#include "contract.hpp"
 #include "sandbox.hpp"
 
 #include <nlohmann/json.hpp>
@@ -89,8 +90,12 @@ struct Expected {
     friend void PrintTo(const Expected &e, std::ostream *os) { *os << e.name; }
 };
 
-static const std::set<std::string> every_behaviour = {"window", "image",  "geometry", "calls", "command line", "ending",
-                                                      "output", "faults", "load",     "input", "memory"};
+static const std::set<std::string> every_behaviour = [] {
+    std::set<std::string> names;
+    for (const auto &row : behaviour_table)
+        names.insert(row.name);
+    return names;
+}();
 
 static std::set<std::string> all_but(std::initializer_list<const char *> left_out)
 {

@@ -7,13 +7,13 @@ using namespace harness;
 
 class Ending : public ProgramTest {
 protected:
-    Ending() : ProgramTest("ending") {}
+    Ending() : ProgramTest(Behaviour::Ending) {}
 };
 
 // The close button's message, on every desktop.
 class EndingOnDesktop : public DesktopTest {
 protected:
-    EndingOnDesktop() : DesktopTest("ending") {}
+    EndingOnDesktop() : DesktopTest(Behaviour::Ending) {}
 };
 
 TEST_P(EndingOnDesktop, ClosingTheWindowEndsTheProcessWithStatusZero)
@@ -44,7 +44,7 @@ struct NoDisplay {
 
 class WithoutDisplay : public ::testing::TestWithParam<NoDisplay> {
 protected:
-    WithoutDisplay() { declare_check("ending"); }
+    WithoutDisplay() { declare_check(Behaviour::Ending); }
 };
 
 TEST_P(WithoutDisplay, TheToolkitSaysSoAndTheRunFailsAtOnce)

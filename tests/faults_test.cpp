@@ -9,7 +9,7 @@ using namespace harness;
 
 class Faults : public ProgramTest {
 protected:
-    Faults() : ProgramTest("faults") {}
+    Faults() : ProgramTest(Behaviour::Faults) {}
 
     void SetUp() override
     {

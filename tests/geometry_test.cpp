@@ -25,7 +25,7 @@ static const Layout layouts[] = {
 
 class Points : public CaseOnDesktopTest<Layout> {
 protected:
-    Points() : CaseOnDesktopTest("geometry") {}
+    Points() : CaseOnDesktopTest(Behaviour::Geometry) {}
 
     void SetUp() override
     {

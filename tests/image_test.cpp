@@ -11,7 +11,7 @@ using namespace harness;
 
 class Image_ : public DesktopTest {
 protected:
-    Image_() : DesktopTest("image") {}
+    Image_() : DesktopTest(Behaviour::Image) {}
 };
 
 TEST_P(Image_, FirstShowingIsBlackEverywhere)
@@ -33,7 +33,7 @@ struct Redisplay {
 
 class ImageAfterRedisplay : public CaseOnDesktopTest<Redisplay> {
 protected:
-    ImageAfterRedisplay() : CaseOnDesktopTest("image") {}
+    ImageAfterRedisplay() : CaseOnDesktopTest(Behaviour::Image) {}
 };
 
 TEST_P(ImageAfterRedisplay, IsBlackEverywhereAgain)

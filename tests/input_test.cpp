@@ -14,7 +14,7 @@ static const char *const keys[] = {"Escape", "q", "Return", "space", "a", "F1", 
 
 class Input : public ProgramTest {
 protected:
-    Input() : ProgramTest("input") {}
+    Input() : ProgramTest(Behaviour::Input) {}
 };
 
 TEST_F(Input, ChangesNothing)

@@ -13,7 +13,7 @@ constexpr long mebibyte = 1024L * 1024L;
 
 class Load : public ProgramTest {
 protected:
-    Load() : ProgramTest("load") {}
+    Load() : ProgramTest(Behaviour::Load) {}
 
     // With white points, the image also shows that the projection is right
     // for the last size; where the points are is the geometry's to judge.

@@ -35,7 +35,7 @@ static std::string findings(const std::optional<MemcheckReport> &report, const E
 
 class Memcheck : public ProgramTest {
 protected:
-    Memcheck() : ProgramTest("memory") {}
+    Memcheck() : ProgramTest(Behaviour::Memory) {}
 };
 
 TEST_F(Memcheck, FindsNothingFromStartToClose)

@@ -19,7 +19,7 @@ static std::string quoted(const std::string &printed)
 
 class Output : public ProgramTest {
 protected:
-    Output() : ProgramTest("output") {}
+    Output() : ProgramTest(Behaviour::Output) {}
 
     // Fails where the program has printed more since `before` bytes.
     ::testing::AssertionResult printed_nothing_since(size_t &before, const char *when)

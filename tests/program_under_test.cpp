@@ -18,7 +18,7 @@ using namespace harness;
 
 std::string program_path()
 {
-    const char *other = std::getenv("EXERCICIO1_UNDER_TEST");
+    const char *other = std::getenv(variable::under_test);
     return other != nullptr && *other != '\0' ? other : EXERCICIO1_BINARY;
 }
 
@@ -29,22 +29,19 @@ bool checking_our_own_build()
            std::string(ours) == under_test;
 }
 
-void declare_check(const char *behaviour, DesktopKind desktop)
+void declare_check(Behaviour behaviour, DesktopKind desktop)
 {
-    std::string name = name_of(desktop);
-    std::transform(name.begin(), name.end(), name.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
-    if (desktop == DesktopKind::RemoteNoShm)
-        name = "remote, no MIT-SHM";
-    ::testing::Test::RecordProperty("behaviour", behaviour);
-    ::testing::Test::RecordProperty("desktop", name);
+    const char *name = label_of(desktop);
+    ::testing::Test::RecordProperty(property::behaviour, name_of(behaviour));
+    ::testing::Test::RecordProperty(property::desktop, name);
     // Also at once, before the program starts, where make conform asks: a
     // check that the program kills leaves no report, and still counts
     // against the behaviour it was for.
-    if (const char *declaration = std::getenv("EXERCICIO1_DECLARATION"); declaration != nullptr && *declaration != '\0')
-        std::ofstream(declaration) << behaviour << "\n" << name << "\n";
+    if (const char *declaration = std::getenv(variable::declaration); declaration != nullptr && *declaration != '\0')
+        std::ofstream(declaration) << name_of(behaviour) << "\n" << name << "\n";
 }
 
-ProgramTest::ProgramTest(const char *behaviour, DesktopKind kind) : desktop(kind)
+ProgramTest::ProgramTest(Behaviour behaviour, DesktopKind kind) : desktop(kind)
 {
     declare_check(behaviour, kind);
 }
@@ -82,7 +79,7 @@ std::map<std::string, std::optional<std::string>> program_environment()
 
 static bool sandboxed()
 {
-    const char *sandbox = std::getenv("EXERCICIO1_SANDBOX");
+    const char *sandbox = std::getenv(variable::sandbox);
     return sandbox != nullptr && std::string(sandbox) == "1";
 }
 
@@ -106,7 +103,7 @@ void contain(Spawn &spawn)
 void note_sandbox_failure(const ChildProcess &process)
 {
     if (const auto &failure = process.sandbox_failure()) {
-        ::testing::Test::RecordProperty("checker_error", *failure);
+        ::testing::Test::RecordProperty(property::checker_error, *failure);
         ADD_FAILURE() << "the sandbox could not be made, so the program never ran: " << *failure;
     }
 }
@@ -252,7 +249,7 @@ std::optional<Image> ProgramTest::wait_for_image(const std::function<bool(const 
 // EXERCICIO1_PICTURES.
 static std::string picture_dir()
 {
-    const char *dir = std::getenv("EXERCICIO1_PICTURES");
+    const char *dir = std::getenv(variable::pictures);
     return dir != nullptr && *dir != '\0' ? dir : TEST_OUTPUT_DIR;
 }
 
@@ -268,8 +265,8 @@ std::string ProgramTest::save_picture(const Image &image)
     const std::string path = dir + "/" + name + (++pictures_ > 1 ? "-" + std::to_string(pictures_) : "") + ".png";
     std::string error;
     if (!write_png(image, path, error))
-        return "[no picture: " + error + "]";
-    return "[picture: " + path + "]";
+        return no_picture_mark + error + "]";
+    return picture_mark + path + "]";
 }
 
 // What a person would say of the window, for a failure message: what it

@@ -38,7 +38,7 @@ inline constexpr auto busy_grace = std::chrono::seconds(1);
 // Records what a check judges, as properties in GoogleTest's report:
 // "behaviour" (window, image, geometry, calls, command line, ending, faults,
 // load, input, memory) and "desktop".
-void declare_check(const char *behaviour, harness::DesktopKind desktop = harness::DesktopKind::Bare);
+void declare_check(harness::Behaviour behaviour, harness::DesktopKind desktop = harness::DesktopKind::Bare);
 
 // Whether the program under test is the build these checks came with. Ours
 // must give every check what it needs, so there an unmet need fails.
@@ -94,7 +94,7 @@ public:
 
 protected:
     // Most checks run on a bare X server; the desktop tests pick theirs.
-    explicit ProgramTest(const char *behaviour, harness::DesktopKind kind = harness::DesktopKind::Bare);
+    explicit ProgramTest(harness::Behaviour behaviour, harness::DesktopKind kind = harness::DesktopKind::Bare);
     void TearDown() override;
 
     // Starts the program; does not wait for anything.
@@ -166,7 +166,7 @@ inline void PrintTo(DesktopKind kind, std::ostream *os)
 
 class DesktopTest : public ProgramTest, public ::testing::WithParamInterface<harness::DesktopKind> {
 protected:
-    explicit DesktopTest(const char *behaviour) : ProgramTest(behaviour, GetParam()) {}
+    explicit DesktopTest(harness::Behaviour behaviour) : ProgramTest(behaviour, GetParam()) {}
 };
 
 std::string desktop_test_name(const ::testing::TestParamInfo<harness::DesktopKind> &info);
@@ -176,7 +176,7 @@ template <typename Case>
 class CaseOnDesktopTest : public ProgramTest,
                           public ::testing::WithParamInterface<std::tuple<Case, harness::DesktopKind>> {
 protected:
-    explicit CaseOnDesktopTest(const char *behaviour) : ProgramTest(behaviour, std::get<1>(this->GetParam())) {}
+    explicit CaseOnDesktopTest(harness::Behaviour behaviour) : ProgramTest(behaviour, std::get<1>(this->GetParam())) {}
     static const Case &current_case() { return std::get<0>(CaseOnDesktopTest::GetParam()); }
 };
 

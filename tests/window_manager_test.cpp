@@ -23,7 +23,7 @@ struct Extents {
 
 class WindowManager : public ProgramTest {
 protected:
-    explicit WindowManager(const char *behaviour) : ProgramTest(behaviour, DesktopKind::Openbox) {}
+    explicit WindowManager(Behaviour behaviour) : ProgramTest(behaviour, DesktopKind::Openbox) {}
 
     // Waits until the manager has framed the window and says how thick the
     // frame is.
@@ -48,16 +48,14 @@ protected:
 };
 
 // One fixture for each behaviour that these checks judge.
-template <const char *behaviour> class Managed : public WindowManager {
+template <Behaviour behaviour> class Managed : public WindowManager {
 protected:
     Managed() : WindowManager(behaviour) {}
 };
-static constexpr char window_behaviour[] = "window", command_line_behaviour[] = "command line",
-                      image_behaviour[] = "image", geometry_behaviour[] = "geometry", ending_behaviour[] = "ending";
-using WindowUnderManager = Managed<window_behaviour>;
-using CommandLineUnderManager = Managed<command_line_behaviour>;
-using GeometryUnderManager = Managed<geometry_behaviour>;
-using EndingUnderManager = Managed<ending_behaviour>;
+using WindowUnderManager = Managed<Behaviour::Window>;
+using CommandLineUnderManager = Managed<Behaviour::CommandLine>;
+using GeometryUnderManager = Managed<Behaviour::Geometry>;
+using EndingUnderManager = Managed<Behaviour::Ending>;
 
 TEST_F(WindowUnderManager, FramesTheWindowAndKeepsItsClientArea500By500)
 {
@@ -158,7 +156,7 @@ static const ManagerAction actions[] = {
     {"Maximize", maximize},
 };
 
-class WindowManagerAction : public Managed<image_behaviour>, public ::testing::WithParamInterface<ManagerAction> {};
+class WindowManagerAction : public Managed<Behaviour::Image>, public ::testing::WithParamInterface<ManagerAction> {};
 
 TEST_P(WindowManagerAction, LeavesTheWindowBlackAllOver)
 {

@@ -7,13 +7,13 @@ using namespace harness;
 
 class Window_ : public DesktopTest {
 protected:
-    Window_() : DesktopTest("window") {}
+    Window_() : DesktopTest(Behaviour::Window) {}
 };
 
 TEST_P(Window_, TitleIsExactlyTheProgramsName)
 {
     ASSERT_TRUE(start_and_wait_for_window());
-    const std::string expected = "GLUT: Exercicio 1";
+    const std::string expected = window_title;
     ASSERT_EQ(expected.size(), 17U);
     // Byte for byte: no trailing space, no accent, no terminating NUL.
     for (const char *property : {"WM_NAME", "WM_ICON_NAME", "_NET_WM_NAME"}) {

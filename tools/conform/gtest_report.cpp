@@ -1,5 +1,7 @@
 #include "gtest_report.hpp"
 
+#include "contract.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -16,10 +18,9 @@ static bool starts_with(const std::string &s, const std::string &prefix)
 
 static std::string without_pictures(std::string text)
 {
-    for (auto at = text.find(" [picture: "); at != std::string::npos; at = text.find(" [picture: "))
-        text.erase(at, text.find(']', at) - at + 1);
-    for (auto at = text.find(" [no picture: "); at != std::string::npos; at = text.find(" [no picture: "))
-        text.erase(at, text.find(']', at) - at + 1);
+    for (const std::string mark : {harness::picture_mark, harness::no_picture_mark})
+        for (auto at = text.find(" " + mark); at != std::string::npos; at = text.find(" " + mark))
+            text.erase(at, text.find(']', at) - at + 1);
     return text;
 }
 
@@ -45,7 +46,7 @@ static std::string bytes_of(const std::string &text)
 std::vector<std::string> pictures_in(const std::string &text)
 {
     std::vector<std::string> paths;
-    const std::string mark = "[picture: ";
+    const std::string mark = harness::picture_mark;
     for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
         const auto end = text.find(']', at);
         const std::string path = text.substr(at + mark.size(), end - at - mark.size());
@@ -102,11 +103,11 @@ CheckResult read_report(const std::string &json_file)
     const auto &test = suite.at("testsuite").at(0);
     CheckResult result;
     result.check = suite.at("name").get<std::string>() + "." + test.at("name").get<std::string>();
-    result.behaviour = test.value("behaviour", "");
-    result.desktop = test.value("desktop", "bare");
-    if (test.contains("checker_error")) {
+    result.behaviour = test.value(harness::property::behaviour, "");
+    result.desktop = test.value(harness::property::desktop, harness::label_of(harness::DesktopKind::Bare));
+    if (test.contains(harness::property::checker_error)) {
         result.status = Status::CheckerError;
-        result.reason = "the checker could not run the program: " + bytes_of(test.at("checker_error"));
+        result.reason = "the checker could not run the program: " + bytes_of(test.at(harness::property::checker_error));
         result.details = result.reason;
     } else if (test.contains("failures")) {
         result.status = Status::Fail;

@@ -20,6 +20,7 @@
 #include "summary.hpp"
 
 #include "child_process.hpp"
+#include "contract.hpp"
 #include "deadline.hpp"
 #include "sandbox.hpp"
 
@@ -199,10 +200,10 @@ static void run_checks(const std::string &out, std::vector<Submission> &submissi
             Run run;
             run.spawn.argv = {CHECKS_BINARY, "--gtest_filter=" + checks[c], "--gtest_color=no",
                               "--gtest_output=json:" + report};
-            run.spawn.env = {{"EXERCICIO1_UNDER_TEST", s.program},
-                             {"EXERCICIO1_PICTURES", s.dir(out) + "/pictures"},
-                             {"EXERCICIO1_SANDBOX", sandboxed ? "1" : "0"},
-                             {"EXERCICIO1_DECLARATION", declaration}};
+            run.spawn.env = {{harness::variable::under_test, s.program},
+                             {harness::variable::pictures, s.dir(out) + "/pictures"},
+                             {harness::variable::sandbox, sandboxed ? "1" : "0"},
+                             {harness::variable::declaration, declaration}};
             run.timeout = check_timeout;
             // The program's output in the check's messages is bounded already.
             run.spawn.output_limit = 8 * program_output_limit;
@@ -408,7 +409,7 @@ int main(int argc, char **argv)
     try {
         // The checks' own sandboxes keep their folders inside this one's,
         // which goes when conform ends.
-        setenv("EXERCICIO1_STAGING", sandbox_scratch().c_str(), 1);
+        setenv(harness::variable::staging, sandbox_scratch().c_str(), 1);
         const std::string out = fs::absolute(argv[1]).lexically_normal().string();
         return conform_all(out, submissions);
     } catch (const std::exception &e) {

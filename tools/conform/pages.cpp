@@ -105,7 +105,8 @@ static std::string why_not_checked(const Submission &s, const std::string &dir)
                            : "<p class=\"CHECKER-ERROR\">CHECKER ERROR: " + escape(s.checker_error) +
                                  "</p>\n<p>This is the checker's own trouble, not the submission's.</p>\n";
     if (!s.compile_log.empty())
-        html += "<h2>The compiler's messages</h2>\n<pre>" + escape(harness::read_file(dir + "/" + s.compile_log)) + "</pre>\n";
+        html += "<h2>The compiler's messages</h2>\n<pre>" + escape(harness::read_file(dir + "/" + s.compile_log)) +
+                "</pre>\n";
     return html;
 }
 

@@ -1,5 +1,7 @@
 #include "summary.hpp"
 
+#include "contract.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -10,9 +12,20 @@
 
 namespace conform {
 
-const std::vector<std::string> behaviours = {"window", "image",  "geometry", "calls", "command line", "ending",
-                                             "output", "faults", "load",     "input", "memory"};
-const std::vector<std::string> desktops = {"bare", "openbox", "weston", "remote, no MIT-SHM"};
+const std::vector<std::string> behaviours = [] {
+    std::vector<std::string> names;
+    names.reserve(harness::behaviour_table.size());
+    for (const auto &row : harness::behaviour_table)
+        names.emplace_back(row.name);
+    return names;
+}();
+const std::vector<std::string> desktops = [] {
+    std::vector<std::string> labels;
+    labels.reserve(harness::desktop_table.size());
+    for (const auto &row : harness::desktop_table)
+        labels.emplace_back(row.label);
+    return labels;
+}();
 
 template <typename T> static size_t rank(const std::vector<T> &order, const T &item)
 {

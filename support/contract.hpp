@@ -1,0 +1,89 @@
+// What the checks and make conform agree on, written once: what the program
+// must be, the behaviours that a check judges, the desktops it runs on, and
+// the names that pass between the two (variables, report properties, the
+// picture mark). A misspelt behaviour or desktop does not compile.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace harness {
+
+// The window the program must open.
+inline constexpr const char *window_title = "GLUT: Exercicio 1";
+inline constexpr int window_width = 500, window_height = 500;
+
+// What a check judges, in the order the lines are shown.
+enum class Behaviour { Window, Image, Geometry, Calls, CommandLine, Ending, Output, Faults, Load, Input, Memory };
+
+struct BehaviourRow {
+    Behaviour id;
+    const char *name; // as the reports and results.json say it
+};
+
+inline constexpr std::array<BehaviourRow, 11> behaviour_table = {{
+    {Behaviour::Window, "window"},
+    {Behaviour::Image, "image"},
+    {Behaviour::Geometry, "geometry"},
+    {Behaviour::Calls, "calls"},
+    {Behaviour::CommandLine, "command line"},
+    {Behaviour::Ending, "ending"},
+    {Behaviour::Output, "output"},
+    {Behaviour::Faults, "faults"},
+    {Behaviour::Load, "load"},
+    {Behaviour::Input, "input"},
+    {Behaviour::Memory, "memory"},
+}};
+
+// Where a check runs the program (see desktop.hpp for how each starts).
+enum class DesktopKind {
+    Bare,    // Xvfb alone: no window manager
+    Openbox, // Xvfb with openbox, which reparents, decorates and places
+    Weston,  // weston's headless backend, with Xwayland and weston's X window manager
+    // Xvfb without MIT-SHM, as a display forwarded by ssh -X is: Mesa
+    // cannot share memory with the server, and sends every frame as an
+    // image over the connection.
+    RemoteNoShm,
+};
+
+struct DesktopRow {
+    DesktopKind id;
+    const char *test_name; // in GoogleTest's names of the checks
+    const char *label;     // as the reports and results.json say it
+};
+
+inline constexpr std::array<DesktopRow, 4> desktop_table = {{
+    {DesktopKind::Bare, "Bare", "bare"},
+    {DesktopKind::Openbox, "Openbox", "openbox"},
+    {DesktopKind::Weston, "Weston", "weston"},
+    {DesktopKind::RemoteNoShm, "RemoteNoShm", "remote, no MIT-SHM"},
+}};
+
+const char *name_of(Behaviour behaviour);
+const char *name_of(DesktopKind kind); // the test name
+const char *label_of(DesktopKind kind);
+std::optional<Behaviour> behaviour_named(const std::string &name);
+
+// The variables that make conform sets for the checks.
+namespace variable {
+inline constexpr const char *under_test = "EXERCICIO1_UNDER_TEST";   // the program to check
+inline constexpr const char *pictures = "EXERCICIO1_PICTURES";       // where a check saves what it saw
+inline constexpr const char *sandbox = "EXERCICIO1_SANDBOX";         // "1": run the program in the sandbox
+inline constexpr const char *declaration = "EXERCICIO1_DECLARATION"; // where a check declares itself at once
+inline constexpr const char *staging = "EXERCICIO1_STAGING";         // the folder that scratch folders go in
+} // namespace variable
+
+// The properties that a check records in GoogleTest's report.
+namespace property {
+inline constexpr const char *behaviour = "behaviour";
+inline constexpr const char *desktop = "desktop";
+inline constexpr const char *checker_error = "checker_error";
+} // namespace property
+
+// How a check's message names a picture that it saved: "[picture: PATH]",
+// or "[no picture: WHY]" where it could not.
+inline constexpr const char *picture_mark = "[picture: ";
+inline constexpr const char *no_picture_mark = "[no picture: ";
+
+} // namespace harness
