@@ -27,12 +27,4 @@ const char *label_of(DesktopKind kind)
     return row_of(kind).label;
 }
 
-std::optional<Behaviour> behaviour_named(const std::string &name)
-{
-    for (const auto &row : behaviour_table)
-        if (name == row.name)
-            return row.id;
-    return std::nullopt;
-}
-
 } // namespace harness

@@ -5,8 +5,6 @@
 #pragma once
 
 #include <array>
-#include <optional>
-#include <string>
 
 namespace harness {
 
@@ -63,7 +61,6 @@ inline constexpr std::array<DesktopRow, 4> desktop_table = {{
 const char *name_of(Behaviour behaviour);
 const char *name_of(DesktopKind kind); // the test name
 const char *label_of(DesktopKind kind);
-std::optional<Behaviour> behaviour_named(const std::string &name);
 
 // The variables that make conform sets for the checks.
 namespace variable {
