@@ -36,6 +36,7 @@
 #include <functional>
 #include <set>
 
+#include <getopt.h>
 #include <unistd.h>
 
 using namespace harness;
@@ -366,51 +367,63 @@ static std::vector<std::string> paths_of(const std::string &given, bool source)
     return files;
 }
 
+// Adds the submissions that one --program or --source names; false, with a
+// message, where it names none.
+static bool add_submissions(const std::string &given, bool source, std::vector<Submission> &submissions,
+                            std::set<std::string> &taken)
+{
+    const auto paths = paths_of(given, source);
+    if (paths.empty()) {
+        std::fprintf(stderr, "conform: %s holds no C or C++ source file (.c, .cpp, .cc or .cxx)\n", given.c_str());
+        return false;
+    }
+    for (const auto &path : paths) {
+        Submission s;
+        s.given = path;
+        s.path = fs::absolute(path).lexically_normal().string();
+        s.from_source = source;
+        s.name = name_for(path, taken);
+        if (source)
+            s.unusable = why_not_source(path);
+        else if (unmatched_glob(path))
+            s.unusable = "'" + path + "' matches no file";
+        submissions.push_back(std::move(s));
+    }
+    return true;
+}
+
 int main(int argc, char **argv)
 {
     const auto usage = [] {
         std::fprintf(stderr, "usage: conform OUTPUT-DIRECTORY [--unsandboxed] (--program PATH | --source PATH)...\n");
         return 2;
     };
-    if (argc < 2)
-        return usage();
+    enum { Program = 'p', Source = 's', Unsandboxed = 'u' };
+    static const option options[] = {{"program", required_argument, nullptr, Program},
+                                     {"source", required_argument, nullptr, Source},
+                                     {"unsandboxed", no_argument, nullptr, Unsandboxed},
+                                     {nullptr, 0, nullptr, 0}};
     std::vector<Submission> submissions;
     std::set<std::string> taken;
-    for (int i = 2; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--unsandboxed") {
+    // In any order; the output folder is the one argument that is no option.
+    for (int c; (c = getopt_long(argc, argv, "", options, nullptr)) != -1;) {
+        if (c == Unsandboxed)
             sandboxed = false;
-            continue;
-        }
-        if ((option != "--program" && option != "--source") || i + 1 >= argc)
+        else if (c != Program && c != Source)
             return usage();
-        const std::string given = argv[++i];
-        const bool source = option == "--source";
-        const auto paths = paths_of(given, source);
-        if (paths.empty()) {
-            std::fprintf(stderr, "conform: %s holds no C or C++ source file (.c, .cpp, .cc or .cxx)\n", given.c_str());
+        else if (!add_submissions(optarg, c == Source, submissions, taken))
             return 2;
-        }
-        for (const auto &path : paths) {
-            Submission s;
-            s.given = path;
-            s.path = fs::absolute(path).lexically_normal().string();
-            s.from_source = source;
-            s.name = name_for(path, taken);
-            if (source)
-                s.unusable = why_not_source(path);
-            else if (unmatched_glob(path))
-                s.unusable = "'" + path + "' matches no file";
-            submissions.push_back(std::move(s));
-        }
     }
+    if (optind != argc - 1)
+        return usage();
+    const char *output = argv[optind];
     if (submissions.empty())
         return usage();
     try {
         // The checks' own sandboxes keep their folders inside this one's,
         // which goes when conform ends.
         setenv(harness::variable::staging, sandbox_scratch().c_str(), 1);
-        const std::string out = fs::absolute(argv[1]).lexically_normal().string();
+        const std::string out = fs::absolute(output).lexically_normal().string();
         return conform_all(out, submissions);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "conform: CHECKER ERROR: %s\n", e.what());
