@@ -153,9 +153,13 @@ private:
 // checked on, as a test parameter: a bare X server, a stacking window manager,
 // a Wayland compositor through Xwayland, and a display without shared memory
 // as ssh -X forwards one.
-inline constexpr harness::DesktopKind every_desktop[] = {harness::DesktopKind::Bare, harness::DesktopKind::Openbox,
-                                                         harness::DesktopKind::Weston,
-                                                         harness::DesktopKind::RemoteNoShm};
+// Every desktop of the contract's table.
+inline constexpr auto every_desktop = [] {
+    std::array<harness::DesktopKind, harness::desktop_table.size()> kinds{};
+    for (size_t i = 0; i < kinds.size(); ++i)
+        kinds[i] = harness::desktop_table[i].id;
+    return kinds;
+}();
 
 namespace harness {
 inline void PrintTo(DesktopKind kind, std::ostream *os)
