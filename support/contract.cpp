@@ -11,7 +11,7 @@ const char *name_of(Behaviour behaviour)
         ->name;
 }
 
-static const DesktopRow &row_of(DesktopKind kind)
+const DesktopRow &row_of(DesktopKind kind)
 {
     return *std::find_if(desktop_table.begin(), desktop_table.end(),
                          [&](const DesktopRow &row) { return row.id == kind; });

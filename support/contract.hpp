@@ -45,22 +45,29 @@ enum class DesktopKind {
     RemoteNoShm,
 };
 
+// What manages the windows; weston brings its own X server, Xwayland, where
+// the others run on an Xvfb of their own.
+enum class Manager { None, Openbox, Weston };
+
 struct DesktopRow {
     DesktopKind id;
     const char *test_name; // in GoogleTest's names of the checks
     const char *label;     // as the reports and results.json say it
+    Manager manager;
+    bool shared_memory; // whether the Xvfb offers MIT-SHM
 };
 
 inline constexpr std::array<DesktopRow, 4> desktop_table = {{
-    {DesktopKind::Bare, "Bare", "bare"},
-    {DesktopKind::Openbox, "Openbox", "openbox"},
-    {DesktopKind::Weston, "Weston", "weston"},
-    {DesktopKind::RemoteNoShm, "RemoteNoShm", "remote, no MIT-SHM"},
+    {DesktopKind::Bare, "Bare", "bare", Manager::None, true},
+    {DesktopKind::Openbox, "Openbox", "openbox", Manager::Openbox, true},
+    {DesktopKind::Weston, "Weston", "weston", Manager::Weston, true},
+    {DesktopKind::RemoteNoShm, "RemoteNoShm", "remote, no MIT-SHM", Manager::None, false},
 }};
 
 const char *name_of(Behaviour behaviour);
 const char *name_of(DesktopKind kind); // the test name
 const char *label_of(DesktopKind kind);
+const DesktopRow &row_of(DesktopKind kind);
 
 // The variables that make conform sets for the checks.
 namespace variable {

@@ -46,12 +46,13 @@ std::map<std::string, std::optional<std::string>> private_env(const std::string 
 
 Desktop::Desktop(DesktopKind kind) : kind_(kind)
 {
-    if (kind_ != DesktopKind::Weston) {
-        xvfb_ = std::make_unique<XvfbServer>(kind_ != DesktopKind::RemoteNoShm);
+    const DesktopRow &row = row_of(kind_);
+    if (row.manager != Manager::Weston) {
+        xvfb_ = std::make_unique<XvfbServer>(row.shared_memory);
         display_ = xvfb_->display();
         cookie_ = xvfb_->cookie();
     }
-    if (kind_ == DesktopKind::Bare || kind_ == DesktopKind::RemoteNoShm)
+    if (row.manager == Manager::None)
         return;
 
     char dir[] = "/tmp/exercicio1-desktop-XXXXXX"; // mode 0700
@@ -60,7 +61,7 @@ Desktop::Desktop(DesktopKind kind) : kind_(kind)
     dir_ = dir;
     // A desktop that fails to start leaves nothing: no folder, no process.
     try {
-        if (kind_ == DesktopKind::Openbox)
+        if (row.manager == Manager::Openbox)
             start_openbox();
         else
             start_weston();
@@ -193,7 +194,7 @@ void Desktop::wait_for_window_manager()
         throw std::runtime_error("cannot open display " + display_ + ": " + manager_->output());
     // Xwayland as weston starts it lets in the local user who started it;
     // make conform's sandbox runs the program as nobody.
-    if (kind_ == DesktopKind::Weston)
+    if (row_of(kind_).manager == Manager::Weston)
         keep_alive_->allow_local_user("nobody");
     const bool managing = wait_until(
         [&] {
