@@ -154,12 +154,14 @@ private:
 // a Wayland compositor through Xwayland, and a display without shared memory
 // as ssh -X forwards one.
 // Every desktop of the contract's table.
-inline constexpr auto every_desktop = [] {
+constexpr std::array<harness::DesktopKind, harness::desktop_table.size()> desktops_of_the_table()
+{
     std::array<harness::DesktopKind, harness::desktop_table.size()> kinds{};
     for (size_t i = 0; i < kinds.size(); ++i)
         kinds[i] = harness::desktop_table[i].id;
     return kinds;
-}();
+}
+inline constexpr auto every_desktop = desktops_of_the_table();
 
 namespace harness {
 inline void PrintTo(DesktopKind kind, std::ostream *os)
