@@ -54,9 +54,14 @@ std::string compiler_verdict(const std::string &output, const std::string &sourc
     std::string link;
     for (std::string line; std::getline(lines, line);) {
         replace_all(line, source, given);
+        // Out of room in its folder, or a file past the largest it may write
+        // (the assembler seeks past it at once, so that may come first).
         if (line.find("No space left on device") != std::string::npos)
             return "did not compile: the build outgrew the folder it may use (" +
                    std::to_string(sandbox_folder_size >> 20) + " MiB): " + line;
+        if (line.find("File size limit exceeded") != std::string::npos)
+            return "did not compile: the build outgrew the folder it may use (no file over " +
+                   std::to_string(sandbox_file_size >> 20) + " MiB): " + line;
         for (const char *mark : {": error: ", ": fatal error: "})
             if (const auto at = line.find(mark); at != std::string::npos && ends_with_a_place(line.substr(0, at)))
                 return "did not compile: " + line;
