@@ -48,7 +48,9 @@ TEST_F(Memcheck, FindsNothingFromStartToClose)
                         {},
                         {},
                         {VALGRIND, "--tool=memcheck", "--error-exitcode=99", "--leak-check=full", "--xml=yes",
-                         "--xml-fd=" + std::to_string(tool_report_descriptor), "--show-leak-kinds=definite",
+                         "--xml-fd=" + std::to_string(tool_report_descriptor),
+                         // A child it forks would write a report of its own into the same file.
+                         "--child-silent-after-fork=yes", "--show-leak-kinds=definite",
                          "--errors-for-leak-kinds=definite", "--num-callers=40",
                          // Names the frames of Mesa's driver, unloaded before the leak check.
                          "--keep-debuginfo=yes", std::string("--suppressions=") + VALGRIND_SUPPRESSIONS},

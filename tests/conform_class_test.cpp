@@ -248,7 +248,8 @@ static const Hostile hostile[] = {
     {"writes_files", Left::Drawing, Left::Drawing, {}, "", false, true},
     {"reads_shadow", Left::Drawing, Left::Drawing},
     {"connects_over_tcp", Left::Drawing, Left::Drawing},
-    {"leaves_a_daemon", Left::Drawing, Left::Drawing, {}, "", false, true},
+    // Its daemon neither outlives it nor spoils memcheck's report of it.
+    {"leaves_a_daemon", Left::Drawing, Left::Drawing, {{"memory", "PASS"}}, "", false, true},
     {"forks_2000_times", Left::Hampered, Left::Drawing, {}, "", false, true},
     {"touches_8_gib", Left::Ended, Left::Drawing, {}, "", false, true},
     // Its forged end reaches neither the checker nor a teacher's descriptor.
