@@ -2,11 +2,10 @@
 
 #include "deadline.hpp"
 #include "posix.hpp"
-
-#include <seccomp.h>
+#include "sandbox_cgroup.hpp"
+#include "sandbox_seccomp.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -21,7 +20,6 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sys/mman.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,9 +31,7 @@ namespace harness {
 
 namespace {
 
-constexpr long task_limit = 256;
 constexpr unsigned long shared_task_headroom = 4096; // without a cgroup
-constexpr long long memory_limit = 1LL << 30;        // valgrind needs about 320 MiB
 const char *const home = "/home/sandbox";
 
 // The descriptors that the child hands to bwrap, from 3 up, in this order.
@@ -43,20 +39,6 @@ enum Slot : size_t { InfoSlot, SeccompSlot, CookieSlot, StatusSlot, ArgvSlot, Re
 std::string descriptor_of(Slot slot)
 {
     return std::to_string(3 + slot);
-}
-
-bool exists(const std::string &path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
-
-bool write_file(const std::string &path, const std::string &text)
-{
-    std::ofstream out(path);
-    out << text;
-    out.close(); // a cgroup refuses a value at the write, which close makes
-    return !out.fail();
 }
 
 int memory_file(const char *name, const std::string &data)
@@ -68,129 +50,6 @@ int memory_file(const char *name, const std::string &data)
         throw std::runtime_error(std::string("memfd write: ") + std::strerror(errno));
     lseek(fd, 0, SEEK_SET);
     return fd;
-}
-
-// Sockets of AF_UNIX only, and none of the calls that reach the kernel's
-// larger surfaces or other processes. Calls of other ABIs are killed
-// (libseccomp's default for architectures that a filter does not name).
-int seccomp_filter()
-{
-    scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ALLOW);
-    if (ctx == nullptr)
-        throw std::runtime_error("seccomp_init failed");
-    const int refused[] = {SCMP_SYS(ptrace),
-                           SCMP_SYS(process_vm_readv),
-                           SCMP_SYS(process_vm_writev),
-                           SCMP_SYS(unshare),
-                           SCMP_SYS(setns),
-                           SCMP_SYS(mount),
-                           SCMP_SYS(umount2),
-                           SCMP_SYS(pivot_root),
-                           SCMP_SYS(bpf),
-                           SCMP_SYS(io_uring_setup),
-                           SCMP_SYS(io_uring_enter),
-                           SCMP_SYS(io_uring_register),
-                           SCMP_SYS(keyctl),
-                           SCMP_SYS(add_key),
-                           SCMP_SYS(request_key),
-                           SCMP_SYS(perf_event_open)};
-    int rc = 0;
-    for (const int call : refused)
-        rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EPERM), call, 0);
-    // (SCMP_A0 is a C compound literal, which C++ compilers need not take.)
-    scmp_arg_cmp not_unix{};
-    not_unix.arg = 0;
-    not_unix.op = SCMP_CMP_NE;
-    not_unix.datum_a = AF_UNIX;
-    for (const int call : {SCMP_SYS(socket), SCMP_SYS(socketpair)})
-        rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EAFNOSUPPORT), call, 1, not_unix);
-    // Shared memory that no folder's size bounds and, where no cgroup
-    // holds the sandbox, no limit counts: memory files and shared anonymous
-    // mappings, which the program needs for nothing. (SysV segments, which
-    // Mesa draws through, a cgroup counts; where none can be made, they are
-    // bounded by nothing but the IPC namespace's end.)
-    rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(memfd_create), 0);
-    scmp_arg_cmp shared_anonymous{};
-    shared_anonymous.arg = 3;
-    shared_anonymous.op = SCMP_CMP_MASKED_EQ;
-    shared_anonymous.datum_a = MAP_SHARED | MAP_ANONYMOUS;
-    shared_anonymous.datum_b = MAP_SHARED | MAP_ANONYMOUS;
-    rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOMEM), SCMP_SYS(mmap), 1, shared_anonymous);
-    const int fd = memfd_create("seccomp", MFD_CLOEXEC);
-    rc |= fd < 0 ? -1 : seccomp_export_bpf(ctx, fd);
-    seccomp_release(ctx);
-    if (rc != 0)
-        throw std::runtime_error("cannot build the seccomp filter");
-    lseek(fd, 0, SEEK_SET);
-    return fd;
-}
-
-// The caller's own cgroup in a hierarchy, as /proc/self/cgroup names it:
-// "" for cgroup v2's, or a v1 controller such as "pids".
-std::string own_cgroup(const std::string &controller)
-{
-    std::istringstream lines(read_file("/proc/self/cgroup"));
-    for (std::string line; std::getline(lines, line);) {
-        const auto first = line.find(':'), second = line.find(':', first + 1);
-        if (first == std::string::npos || second == std::string::npos)
-            continue;
-        std::istringstream names(line.substr(first + 1, second - first - 1));
-        for (std::string name; std::getline(names, name, ',');)
-            if (name == controller)
-                return line.substr(second + 1);
-        if (controller.empty() && second == first + 1)
-            return line.substr(second + 1);
-    }
-    return "/";
-}
-
-// A cgroup of its own for one sandbox, under the caller's own: cgroup v2
-// where it is mounted with both controllers, else v1's pids and memory
-// hierarchies. Empty where none can be made, or where a limit cannot be set
-// (an ordinary user, say): then it is bounded otherwise.
-std::vector<std::string> make_cgroups()
-{
-    static std::atomic<int> count{0};
-    const std::string name = "exercicio1-sandbox-" + std::to_string(getpid()) + "-" + std::to_string(++count);
-    const std::string mount = "/sys/fs/cgroup";
-    std::vector<std::string> dirs;
-    bool bounded = true;
-    const auto limit = [&](const std::string &file, const std::string &value) {
-        bounded = bounded && write_file(file, value);
-    };
-    if (read_file(mount + "/cgroup.controllers").find("pids") != std::string::npos) {
-        const std::string parent = mount + own_cgroup("");
-        limit(parent + "/cgroup.subtree_control", "+pids +memory");
-        const std::string dir = parent + "/" + name;
-        if (!bounded || mkdir(dir.c_str(), 0755) != 0)
-            return {};
-        dirs.push_back(dir);
-        limit(dir + "/pids.max", std::to_string(task_limit));
-        limit(dir + "/memory.max", std::to_string(memory_limit));
-        limit(dir + "/memory.swap.max", "0");
-    } else {
-        for (const char *controller : {"pids", "memory"}) {
-            std::string dir = mount + "/" + controller;
-            dir.append(own_cgroup(controller)).append("/").append(name);
-            if (mkdir(dir.c_str(), 0755) != 0) {
-                bounded = false;
-                break;
-            }
-            dirs.push_back(dir);
-        }
-        if (bounded) {
-            limit(dirs[0] + "/pids.max", std::to_string(task_limit));
-            limit(dirs[1] + "/memory.limit_in_bytes", std::to_string(memory_limit));
-            if (exists(dirs[1] + "/memory.memsw.limit_in_bytes"))
-                limit(dirs[1] + "/memory.memsw.limit_in_bytes", std::to_string(memory_limit));
-        }
-    }
-    if (!bounded) {
-        for (const auto &dir : dirs)
-            rmdir(dir.c_str());
-        return {};
-    }
-    return dirs;
 }
 
 // How many tasks (threads) the user has: what RLIMIT_NPROC counts.
@@ -321,11 +180,15 @@ void Sandbox::let_in(const std::vector<std::pair<std::string, std::string>> &env
     }
 }
 
+void Sandbox::kill_all()
+{
+    kill_cgroups(cgroups_);
+}
+
 Sandbox::~Sandbox()
 {
     kill_all();
-    for (const auto &dir : cgroups_)
-        wait_until([&] { return rmdir(dir.c_str()) == 0 || errno == ENOENT; }, std::chrono::seconds(2));
+    release_cgroups(cgroups_);
     for (const int fd : pass_)
         if (fd >= 0)
             close(fd);
@@ -406,33 +269,6 @@ bool Sandbox::program_status(int &raw)
         return false;
     raw = std::stoi(status_text_.substr(line + 1));
     return true;
-}
-
-void Sandbox::kill_all()
-{
-    for (const auto &dir : cgroups_) {
-        if (exists(dir + "/cgroup.kill")) {
-            write_file(dir + "/cgroup.kill", "1");
-            continue;
-        }
-        wait_until(
-            [&] {
-                std::istringstream procs(read_file(dir + "/cgroup.procs"));
-                bool any = false;
-                for (pid_t pid = 0; procs >> pid; any = true)
-                    ::kill(pid, SIGKILL);
-                return !any;
-            },
-            std::chrono::seconds(2));
-    }
-}
-
-bool sandbox_bounds_tasks_and_memory()
-{
-    const auto dirs = make_cgroups();
-    for (const auto &dir : dirs)
-        rmdir(dir.c_str());
-    return !dirs.empty();
 }
 
 } // namespace harness

@@ -1,0 +1,174 @@
+#include "sandbox_cgroup.hpp"
+
+#include "deadline.hpp"
+#include "posix.hpp"
+#include "sandbox.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace harness {
+
+namespace {
+
+bool exists(const std::string &path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool write_file(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path);
+    out << text;
+    out.close(); // a cgroup refuses a value at the write, which close makes
+    return !out.fail();
+}
+
+// The caller's own cgroup in a hierarchy, as /proc/self/cgroup names it:
+// "" for cgroup v2's, or a v1 controller such as "pids".
+std::string own_cgroup(const std::string &controller)
+{
+    std::istringstream lines(read_file("/proc/self/cgroup"));
+    for (std::string line; std::getline(lines, line);) {
+        const auto first = line.find(':'), second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos)
+            continue;
+        std::istringstream names(line.substr(first + 1, second - first - 1));
+        for (std::string name; std::getline(names, name, ',');)
+            if (name == controller)
+                return line.substr(second + 1);
+        if (controller.empty() && second == first + 1)
+            return line.substr(second + 1);
+    }
+    return "/";
+}
+
+std::vector<std::string> new_cgroups()
+{
+    static std::atomic<int> count{0};
+    const std::string name = "exercicio1-sandbox-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    const std::string mount = "/sys/fs/cgroup";
+    std::vector<std::string> dirs;
+    bool bounded = true;
+    const auto limit = [&](const std::string &file, const std::string &value) {
+        bounded = bounded && write_file(file, value);
+    };
+    if (read_file(mount + "/cgroup.controllers").find("pids") != std::string::npos) {
+        const std::string parent = mount + own_cgroup("");
+        limit(parent + "/cgroup.subtree_control", "+pids +memory");
+        const std::string dir = parent + "/" + name;
+        if (!bounded || mkdir(dir.c_str(), 0755) != 0)
+            return {};
+        dirs.push_back(dir);
+        limit(dir + "/pids.max", std::to_string(task_limit));
+        limit(dir + "/memory.max", std::to_string(memory_limit));
+        limit(dir + "/memory.swap.max", "0");
+    } else {
+        for (const char *controller : {"pids", "memory"}) {
+            std::string dir = mount + "/" + controller;
+            dir.append(own_cgroup(controller)).append("/").append(name);
+            if (mkdir(dir.c_str(), 0755) != 0) {
+                bounded = false;
+                break;
+            }
+            dirs.push_back(dir);
+        }
+        if (bounded) {
+            limit(dirs[0] + "/pids.max", std::to_string(task_limit));
+            limit(dirs[1] + "/memory.limit_in_bytes", std::to_string(memory_limit));
+            if (exists(dirs[1] + "/memory.memsw.limit_in_bytes"))
+                limit(dirs[1] + "/memory.memsw.limit_in_bytes", std::to_string(memory_limit));
+        }
+    }
+    if (!bounded) {
+        for (const auto &dir : dirs)
+            rmdir(dir.c_str());
+        return {};
+    }
+    return dirs;
+}
+
+bool removed(const std::string &dir)
+{
+    return rmdir(dir.c_str()) == 0 || errno == ENOENT;
+}
+
+// The cgroups left to remove, and the removal at exit that waits for them.
+struct Pending {
+    std::mutex lock;
+    std::vector<std::string> dirs;
+    pid_t owner = getpid();
+    ~Pending()
+    {
+        // Not in a child that this process forked, and that exits.
+        if (getpid() != owner)
+            return;
+        for (const auto &dir : dirs)
+            wait_until([&] { return removed(dir); }, std::chrono::seconds(10));
+    }
+};
+
+Pending &pending()
+{
+    static Pending left;
+    return left;
+}
+
+} // namespace
+
+std::vector<std::string> make_cgroups()
+{
+    return new_cgroups();
+}
+
+void kill_cgroups(const std::vector<std::string> &dirs)
+{
+    for (const auto &dir : dirs) {
+        if (exists(dir + "/cgroup.kill")) {
+            write_file(dir + "/cgroup.kill", "1");
+            continue;
+        }
+        wait_until(
+            [&] {
+                std::istringstream procs(read_file(dir + "/cgroup.procs"));
+                bool any = false;
+                for (pid_t pid = 0; procs >> pid; any = true)
+                    ::kill(pid, SIGKILL);
+                return !any;
+            },
+            std::chrono::seconds(2));
+    }
+}
+
+void release_cgroups(const std::vector<std::string> &dirs)
+{
+    Pending &left = pending();
+    const std::lock_guard<std::mutex> hold(left.lock);
+    std::vector<std::string> still;
+    std::copy_if(left.dirs.begin(), left.dirs.end(), std::back_inserter(still),
+                 [](const std::string &dir) { return !removed(dir); });
+    std::copy_if(dirs.begin(), dirs.end(), std::back_inserter(still), [](const std::string &dir) {
+        return !wait_until([&] { return removed(dir); }, std::chrono::seconds(2));
+    });
+    left.dirs = still;
+}
+
+bool sandbox_bounds_tasks_and_memory()
+{
+    const auto dirs = make_cgroups();
+    for (const auto &dir : dirs)
+        rmdir(dir.c_str());
+    return !dirs.empty();
+}
+
+} // namespace harness

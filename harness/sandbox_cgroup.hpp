@@ -1,0 +1,27 @@
+// The cgroups that bound one sandbox's tasks and memory, under the caller's
+// own cgroup: cgroup v2 where it is mounted with both controllers, else v1's
+// pids and memory hierarchies.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// The bounds that a cgroup sets, and that limits stand in for without one.
+inline constexpr long task_limit = 256;
+inline constexpr long long memory_limit = 1LL << 30; // valgrind needs about 320 MiB
+
+// The folders of a new sandbox's cgroups, its limits set; empty where none
+// can be made, or where a limit cannot be set (an ordinary user, say).
+std::vector<std::string> make_cgroups();
+
+// Kills every process in them.
+void kill_cgroups(const std::vector<std::string> &dirs);
+
+// Removes them once their processes are gone. One whose killed processes
+// linger (a zombie that is reaped late) is removed later: at the next call,
+// or when this process exits.
+void release_cgroups(const std::vector<std::string> &dirs);
+
+} // namespace harness

@@ -1,0 +1,69 @@
+#include "sandbox_seccomp.hpp"
+
+#include <seccomp.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace harness {
+
+// Sockets of AF_UNIX only, and none of the calls that reach the kernel's
+// larger surfaces or other processes. Calls of other ABIs are killed
+// (libseccomp's default for architectures that a filter does not name).
+int seccomp_filter()
+{
+    scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ALLOW);
+    if (ctx == nullptr)
+        throw std::runtime_error("seccomp_init failed");
+    const int refused[] = {SCMP_SYS(ptrace),
+                           SCMP_SYS(process_vm_readv),
+                           SCMP_SYS(process_vm_writev),
+                           SCMP_SYS(unshare),
+                           SCMP_SYS(setns),
+                           SCMP_SYS(mount),
+                           SCMP_SYS(umount2),
+                           SCMP_SYS(pivot_root),
+                           SCMP_SYS(bpf),
+                           SCMP_SYS(io_uring_setup),
+                           SCMP_SYS(io_uring_enter),
+                           SCMP_SYS(io_uring_register),
+                           SCMP_SYS(keyctl),
+                           SCMP_SYS(add_key),
+                           SCMP_SYS(request_key),
+                           SCMP_SYS(perf_event_open)};
+    int rc = 0;
+    for (const int call : refused)
+        rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EPERM), call, 0);
+    // (SCMP_A0 is a C compound literal, which C++ compilers need not take.)
+    scmp_arg_cmp not_unix{};
+    not_unix.arg = 0;
+    not_unix.op = SCMP_CMP_NE;
+    not_unix.datum_a = AF_UNIX;
+    for (const int call : {SCMP_SYS(socket), SCMP_SYS(socketpair)})
+        rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EAFNOSUPPORT), call, 1, not_unix);
+    // Shared memory that no folder's size bounds and, where no cgroup
+    // holds the sandbox, no limit counts: memory files and shared anonymous
+    // mappings, which the program needs for nothing. (SysV segments, which
+    // Mesa draws through, a cgroup counts; where none can be made, they are
+    // bounded by nothing but the IPC namespace's end.)
+    rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(memfd_create), 0);
+    scmp_arg_cmp shared_anonymous{};
+    shared_anonymous.arg = 3;
+    shared_anonymous.op = SCMP_CMP_MASKED_EQ;
+    shared_anonymous.datum_a = MAP_SHARED | MAP_ANONYMOUS;
+    shared_anonymous.datum_b = MAP_SHARED | MAP_ANONYMOUS;
+    rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOMEM), SCMP_SYS(mmap), 1, shared_anonymous);
+    const int fd = memfd_create("seccomp", MFD_CLOEXEC);
+    rc |= fd < 0 ? -1 : seccomp_export_bpf(ctx, fd);
+    seccomp_release(ctx);
+    if (rc != 0)
+        throw std::runtime_error("cannot build the seccomp filter");
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+} // namespace harness
