@@ -2,6 +2,8 @@
 
 #include "summary.hpp"
 
+#include "page_css.hpp" // made from page.css
+
 #include "posix.hpp"
 
 #include <algorithm>
@@ -50,26 +52,10 @@ static std::string anchor(const Line &line)
     return id;
 }
 
-static const char *const style =
-    "<style>body{font-family:sans-serif;margin:1em;background:#f4f4f4}"
-    "table{border-collapse:collapse;margin:1em 0}td,th{border:1px solid #999;padding:.3em .5em;text-align:left;"
-    "vertical-align:top}a{color:inherit}.PASS{background:#cfc;color:#060}"
-    ".FAIL{background:#c00;color:#fff}.NOT-CHECKED{background:#fd6;color:#530}"
-    ".TIMEOUT,.CRASH{background:#c00;color:#fff}.CHECKER-ERROR{background:#639;color:#fff}"
-    "td.PASS,td.FAIL,td.NOT-CHECKED,td.TIMEOUT,td.CRASH,td.CHECKER-ERROR{font-weight:bold;white-space:nowrap}"
-    "table.class{font-size:90%}table.class td.PASS{font-weight:normal}"
-    "table.class th,table.class td{padding:.25em .35em}"
-    "table.class{width:100%}table.class .name{position:sticky;left:0;background:#fff;min-width:9em;"
-    "max-width:16em;overflow-wrap:anywhere}table.class td.reason{white-space:normal;font-weight:normal}"
-    "table.class td.total{white-space:nowrap}"
-    "figure{display:inline-block;margin:1em;vertical-align:top;max-width:100%}"
-    "img{image-rendering:pixelated;border:1px solid #999;max-width:100%}figcaption{max-width:40em}"
-    "pre{background:#fff;border:1px solid #ccc;padding:.5em;overflow:auto;max-height:30em}</style>";
-
 static std::string head(const std::string &title)
 {
     return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>" + escape(title) + "</title>\n" +
-           style + "</head><body>\n";
+           "<style>\n" + page_css + "</style>\n</head><body>\n";
 }
 
 static std::string sandbox_note(bool sandboxed, const std::string &bounds)
