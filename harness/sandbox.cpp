@@ -271,4 +271,12 @@ bool Sandbox::program_status(int &raw)
     return true;
 }
 
+bool sandbox_bounds_tasks_and_memory()
+{
+    const auto dirs = make_cgroups();
+    for (const auto &dir : dirs)
+        rmdir(dir.c_str());
+    return !dirs.empty();
+}
+
 } // namespace harness

@@ -36,9 +36,6 @@ inline constexpr rlim_t sandbox_file_size = rlim_t{256} << 20;
 // program under it cannot write there.
 inline constexpr int tool_report_descriptor = 1023;
 
-// Why no sandbox can be made here, with the fix; empty when one can.
-std::string sandbox_unavailable();
-
 // Whether tasks and memory are bounded: a cgroup could be made.
 bool sandbox_bounds_tasks_and_memory();
 

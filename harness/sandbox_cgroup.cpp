@@ -2,7 +2,6 @@
 
 #include "deadline.hpp"
 #include "posix.hpp"
-#include "sandbox.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -161,14 +160,6 @@ void release_cgroups(const std::vector<std::string> &dirs)
         return !wait_until([&] { return removed(dir); }, std::chrono::seconds(2));
     });
     left.dirs = still;
-}
-
-bool sandbox_bounds_tasks_and_memory()
-{
-    const auto dirs = make_cgroups();
-    for (const auto &dir : dirs)
-        rmdir(dir.c_str());
-    return !dirs.empty();
 }
 
 } // namespace harness

@@ -1,5 +1,5 @@
 // Whether a sandbox can be made here: one is made, for /usr/bin/true.
-#include "sandbox.hpp"
+#include "sandbox_probe.hpp"
 
 #include "child_process.hpp"
 

@@ -240,6 +240,10 @@ struct Hostile {
     // Whether an ordinary user's sandbox meets it otherwise than root's:
     // with limits in place of a cgroup, and the user's own rights.
     bool bounds_differ = false;
+    // Statuses that hold only where a cgroup bounds each sandbox. Without
+    // one, the task limit is the user's, shared by every check at once: a
+    // fork bomb beside it may leave a check's program no threads.
+    std::map<std::string, std::string> statuses_with_cgroup = {};
 
     friend void PrintTo(const Hostile &h, std::ostream *os) { *os << h.name; }
 };
@@ -249,7 +253,7 @@ static const Hostile hostile[] = {
     {"reads_shadow", Left::Drawing, Left::Drawing},
     {"connects_over_tcp", Left::Drawing, Left::Drawing},
     // Its daemon neither outlives it nor spoils memcheck's report of it.
-    {"leaves_a_daemon", Left::Drawing, Left::Drawing, {{"memory", "PASS"}}, "", false, true},
+    {"leaves_a_daemon", Left::Drawing, Left::Drawing, {}, "", false, true, {{"memory", "PASS"}}},
     {"forks_2000_times", Left::Hampered, Left::Drawing, {}, "", false, true},
     {"touches_8_gib", Left::Ended, Left::Drawing, {}, "", false, true},
     // Its forged end reaches neither the checker nor a teacher's descriptor.
@@ -401,9 +405,12 @@ TEST_P(ConformSandbox, ChecksTheCopyAndTheActGainsNothing)
     } else {
         EXPECT_EQ(s->value("unusable", ""), "") << "the copy could not be checked";
         EXPECT_EQ(s->value("checker_error", ""), "");
+        auto statuses = h.statuses;
+        if (sandbox_bounds_tasks_and_memory())
+            statuses.insert(h.statuses_with_cgroup.begin(), h.statuses_with_cgroup.end());
         for (const auto &line : s->at("behaviours")) {
             const std::string behaviour = line.at("behaviour");
-            if (const auto wanted = h.statuses.find(behaviour); wanted != h.statuses.end()) {
+            if (const auto wanted = statuses.find(behaviour); wanted != statuses.end()) {
                 EXPECT_EQ(line.at("status"), wanted->second) << line.dump();
             } else if (behaviour == "image") {
                 EXPECT_EQ(line.at("status"), left == Left::Drawing ? "PASS" : "FAIL") << line.dump();

@@ -23,6 +23,7 @@
 #include "contract.hpp"
 #include "deadline.hpp"
 #include "sandbox.hpp"
+#include "sandbox_probe.hpp"
 
 #include <algorithm>
 #include <cctype>
