@@ -2,6 +2,7 @@
 // its output caught in files, and killed when the owner goes away.
 #pragma once
 
+#include "proc.hpp"
 #include "sandbox.hpp"
 
 #include <chrono>
@@ -23,32 +24,6 @@ struct ExitStatus {
 
     bool exited_with(int status) const { return !signaled && code == status; }
     std::string describe() const;
-};
-
-// While the main thread of process `pid` is blocked waiting for input (poll,
-// select or read), how many times that thread has blocked so far; otherwise
-// nothing. Two equal readings a moment apart mean it has handled all its
-// input: a thread that input wakes reads as running until it blocks again.
-std::optional<unsigned long> blocked_in_wait(pid_t pid);
-
-// The process and all its descendants, as /proc tells them now.
-std::vector<pid_t> process_tree(pid_t pid);
-
-// Whether any process of this machine runs `executable` (its /proc/PID/exe),
-// for a test that nothing was left behind.
-bool any_process_runs(const std::string &executable);
-
-// Looks at a process, a look at a time, until it rests: blocked waiting for
-// input with no wake-up since the look before.
-class RestWatch {
-public:
-    explicit RestWatch(pid_t pid) : pid_(pid) {}
-    bool rests();
-
-private:
-    pid_t pid_;
-    bool blocked_ = false;     // at the look before
-    unsigned long blocks_ = 0; // how many times it had blocked then
 };
 
 struct Spawn {

@@ -2,6 +2,7 @@
 
 #include "deadline.hpp"
 #include "posix.hpp"
+#include "proc.hpp"
 #include "sandbox_cgroup.hpp"
 #include "sandbox_seccomp.hpp"
 
@@ -15,7 +16,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
@@ -50,26 +50,6 @@ int memory_file(const char *name, const std::string &data)
         throw std::runtime_error(std::string("memfd write: ") + std::strerror(errno));
     lseek(fd, 0, SEEK_SET);
     return fd;
-}
-
-// How many tasks (threads) the user has: what RLIMIT_NPROC counts.
-unsigned long tasks_of(uid_t uid)
-{
-    unsigned long count = 0;
-    DIR *proc = opendir("/proc");
-    while (const dirent *entry = proc != nullptr ? readdir(proc) : nullptr) {
-        struct stat st {};
-        const std::string dir = std::string("/proc/") + entry->d_name;
-        if (entry->d_name[0] < '1' || entry->d_name[0] > '9' || stat(dir.c_str(), &st) != 0 || st.st_uid != uid)
-            continue;
-        std::istringstream status(read_file(dir + "/status"));
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("Threads:", 0) == 0)
-                count += std::stoul(line.substr(8));
-    }
-    if (proc != nullptr)
-        closedir(proc);
-    return count;
 }
 
 // The X server's socket, from DISPLAY (":N" or "unix:N").

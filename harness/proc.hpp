@@ -1,0 +1,42 @@
+// What /proc tells of processes: whether one rests, its descendants, who
+// runs a program, how many tasks a user has.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace harness {
+
+// While the main thread of process `pid` is blocked waiting for input (poll,
+// select or read), how many times that thread has blocked so far; otherwise
+// nothing. Two equal readings a moment apart mean it has handled all its
+// input: a thread that input wakes reads as running until it blocks again.
+std::optional<unsigned long> blocked_in_wait(pid_t pid);
+
+// The process and all its descendants, as /proc tells them now.
+std::vector<pid_t> process_tree(pid_t pid);
+
+// Whether any process of this machine runs `executable` (its /proc/PID/exe),
+// for a test that nothing was left behind.
+bool any_process_runs(const std::string &executable);
+
+// Looks at a process, a look at a time, until it rests: blocked waiting for
+// input with no wake-up since the look before.
+class RestWatch {
+public:
+    explicit RestWatch(pid_t pid) : pid_(pid) {}
+    bool rests();
+
+private:
+    pid_t pid_;
+    bool blocked_ = false;     // at the look before
+    unsigned long blocks_ = 0; // how many times it had blocked then
+};
+
+// How many tasks (threads) the user has: what RLIMIT_NPROC counts.
+unsigned long tasks_of(uid_t uid);
+
+} // namespace harness
