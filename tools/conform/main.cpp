@@ -103,9 +103,6 @@ static std::string why_not_source(const std::string &path)
     return {};
 }
 
-// Whether the programs run in the sandbox: unless --unsandboxed says not.
-static bool sandboxed = true;
-
 // What a check found; where it left no report, it counts against the
 // behaviour it declared before the program started.
 static CheckResult result_of(const std::string &check, const std::optional<ExitStatus> &status,
@@ -167,7 +164,7 @@ static void prepare(const std::string &out, const std::vector<Submission> &submi
 }
 
 // Whether each can be run at all, and a first look at its window.
-static void look_at_each(const std::string &out, std::vector<Submission> &submissions)
+static void look_at_each(const std::string &out, std::vector<Submission> &submissions, bool sandboxed)
 {
     for (auto &s : submissions) {
         if (!s.checked())
@@ -186,7 +183,7 @@ static void look_at_each(const std::string &out, std::vector<Submission> &submis
 
 // Every check on every submission that can be checked, as many at once as
 // there are cores.
-static void run_checks(const std::string &out, std::vector<Submission> &submissions)
+static void run_checks(const std::string &out, std::vector<Submission> &submissions, bool sandboxed)
 {
     const auto checks = list_checks(CHECKS_BINARY, sandbox_scratch());
     std::vector<Run> runs;
@@ -291,7 +288,7 @@ static void print_report(const std::string &out, const std::vector<Submission> &
 
 // Where a sandbox can be had: nothing to say, or what bounds it where no
 // cgroup can be made. Once a run, and only where a program is to run.
-static std::string sandbox_bounds()
+static std::string sandbox_bounds(bool sandboxed)
 {
     if (!sandboxed)
         return "none: the programs ran unsandboxed, with the rights of whoever ran the check";
@@ -301,7 +298,26 @@ static std::string sandbox_bounds()
            "together, and each program's data memory instead";
 }
 
-static int conform_all(const std::string &out, std::vector<Submission> &submissions)
+// The exit status: 0 only if every submission passes everything, 1 if any
+// fails, 2 if nothing could be judged or the checker was in trouble.
+static int exit_status(const std::vector<Submission> &submissions)
+{
+    const bool trouble = std::any_of(submissions.begin(), submissions.end(),
+                                     [](const Submission &s) { return !s.checker_error.empty() || s.troubled(); });
+    // A source that does not compile was checked, and failed; a file that
+    // cannot be run at all was not.
+    const auto judged = std::count_if(submissions.begin(), submissions.end(),
+                                      [](const Submission &s) { return s.checked() || !s.compile_log.empty(); });
+    if (trouble || judged == 0)
+        return 2;
+    const bool all_passed =
+        std::all_of(submissions.begin(), submissions.end(), [](const Submission &s) { return s.passed(); });
+    return all_passed ? 0 : 1;
+}
+
+// Each stage in turn (build, first look, checks), then the reports. The
+// programs run sandboxed unless --unsandboxed said not.
+static int conform_all(const std::string &out, std::vector<Submission> &submissions, bool sandboxed)
 {
     if (!sandboxed)
         std::fprintf(stderr, "conform: WARNING: SANDBOX=off: the programs run unsandboxed, with your rights\n");
@@ -314,15 +330,15 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
             std::fprintf(stderr, "conform: CHECKER ERROR: %s\n", why.c_str());
             return 2;
         }
-        bounds = sandbox_bounds();
+        bounds = sandbox_bounds(sandboxed);
         if (!sandbox_bounds_tasks_and_memory())
             std::fprintf(stderr, "conform: %s\n", bounds.c_str());
     } else if (!sandboxed) {
-        bounds = sandbox_bounds();
+        bounds = sandbox_bounds(sandboxed);
     }
     build_sources(submissions, out, sandboxed);
-    look_at_each(out, submissions);
-    run_checks(out, submissions);
+    look_at_each(out, submissions, sandboxed);
+    run_checks(out, submissions, sandboxed);
 
     std::string errors;
     for (auto &s : submissions) {
@@ -340,17 +356,7 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
         return 2;
     }
     print_report(out, submissions);
-    const bool trouble = std::any_of(submissions.begin(), submissions.end(),
-                                     [](const Submission &s) { return !s.checker_error.empty() || s.troubled(); });
-    // A source that does not compile was checked, and failed; a file that
-    // cannot be run at all was not.
-    const auto judged = std::count_if(submissions.begin(), submissions.end(),
-                                      [](const Submission &s) { return s.checked() || !s.compile_log.empty(); });
-    if (trouble || judged == 0)
-        return 2;
-    const bool all_passed =
-        std::all_of(submissions.begin(), submissions.end(), [](const Submission &s) { return s.passed(); });
-    return all_passed ? 0 : 1;
+    return exit_status(submissions);
 }
 
 // The submissions that one path stands for: a folder given as a source, the
@@ -406,6 +412,7 @@ int main(int argc, char **argv)
                                      {nullptr, 0, nullptr, 0}};
     std::vector<Submission> submissions;
     std::set<std::string> taken;
+    bool sandboxed = true;
     // In any order; the output folder is the one argument that is no option.
     for (int c; (c = getopt_long(argc, argv, "", options, nullptr)) != -1;) {
         if (c == Unsandboxed)
@@ -425,7 +432,7 @@ int main(int argc, char **argv)
         // which goes when conform ends.
         setenv(harness::variable::staging, sandbox_scratch().c_str(), 1);
         const std::string out = fs::absolute(output).lexically_normal().string();
-        return conform_all(out, submissions);
+        return conform_all(out, submissions, sandboxed);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "conform: CHECKER ERROR: %s\n", e.what());
         return 2;
