@@ -10,6 +10,7 @@
 #pragma once
 
 #include "child_process.hpp"
+#include "contract.hpp"
 #include "deadline.hpp"
 #include "desktop.hpp"
 #include "x_client.hpp"
@@ -22,14 +23,10 @@
 #include <string>
 #include <vector>
 
-// Generous against what is measured here (a window in ~0.1 s, a frame in
-// ~0.05 s), so that a loaded machine does not fail a good program.
-inline constexpr auto window_timeout = std::chrono::seconds(10);
-inline constexpr auto frame_timeout = std::chrono::seconds(10);
-inline constexpr auto exit_timeout = std::chrono::seconds(5);
-// Once the program has handled everything sent to it, how long the X server
-// gets to draw what it was sent.
-inline constexpr auto settle_timeout = std::chrono::seconds(2);
+using harness::exit_timeout;
+using harness::frame_timeout;
+using harness::settle_timeout;
+using harness::window_timeout;
 // How long a program that never rests must have gone on drawing before it is
 // taken to have handled what was sent to it: the toolkit's loop reads all
 // pending events between two frames, and a frame takes milliseconds.

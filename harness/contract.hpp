@@ -5,12 +5,22 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 
 namespace harness {
 
 // The window the program must open.
 inline constexpr const char *window_title = "GLUT: Exercicio 1";
 inline constexpr int window_width = 500, window_height = 500;
+
+// How long the program gets, generous against what is measured here (a
+// window in ~0.1 s, a frame in ~0.05 s), so that a loaded machine does not
+// fail a good program; and, once it has handled everything sent to it, how
+// long the X server gets to draw what it was sent.
+inline constexpr auto window_timeout = std::chrono::seconds(10);
+inline constexpr auto frame_timeout = std::chrono::seconds(10);
+inline constexpr auto exit_timeout = std::chrono::seconds(5);
+inline constexpr auto settle_timeout = std::chrono::seconds(2);
 
 // What a check judges, in the order the lines are shown.
 enum class Behaviour { Window, Image, Geometry, Calls, CommandLine, Ending, Output, Faults, Load, Input, Memory };

@@ -7,6 +7,7 @@
 // The exit status is the program's (128 + N if signal N ended it).
 
 #include "child_process.hpp"
+#include "contract.hpp"
 #include "deadline.hpp"
 #include "png_file.hpp"
 #include "x_client.hpp"
@@ -16,10 +17,6 @@
 #include <exception>
 
 using namespace harness;
-
-static constexpr auto window_timeout = 10s;
-static constexpr auto frame_timeout = 10s;
-static constexpr auto exit_timeout = 5s;
 
 static int status_code(const ExitStatus &status)
 {

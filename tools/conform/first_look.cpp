@@ -1,6 +1,7 @@
 #include "first_look.hpp"
 
 #include "child_process.hpp"
+#include "contract.hpp"
 #include "deadline.hpp"
 #include "desktop.hpp"
 #include "png_file.hpp"
@@ -26,12 +27,6 @@
 using namespace harness;
 
 namespace conform {
-
-static constexpr auto window_timeout = 10s;
-static constexpr auto frame_timeout = 10s;
-static constexpr auto exit_timeout = 5s;
-// Once the program rests, how long the X server gets to draw what it was sent.
-static constexpr auto settle_timeout = std::chrono::seconds(2);
 
 static void save(const Image &image, const std::string &dir, const std::string &file, const std::string &caption,
                  Submission &submission)
@@ -151,8 +146,8 @@ void points_pictures(Submission &submission, const std::string &dir, bool sandbo
     Run run(submission, sandboxed, WHITE_POINTS_PRELOAD);
     if (!run.window)
         return;
-    for (const auto &[width, height] : {std::pair{500, 500}, {800, 400}}) {
-        if (width != 500)
+    for (const auto &[width, height] : {std::pair{window_width, window_height}, {800, 400}}) {
+        if (width != window_width)
             run.x.resize(*run.window, width, height);
         // A frame at this size: the points, or whatever the program draws
         // in their place; never the white of a window not yet drawn.
