@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The hostile copies of conform_class_test.cpp whose bounds differ for an
+# The hostile copies of conform_hostile_test.cpp whose bounds differ for an
 # ordinary user (limits in place of a cgroup, the user's own rights in
 # place of nobody's), checked by such a user that this test makes, from a
 # fresh copy of the project in its home of 0700, which it builds itself:

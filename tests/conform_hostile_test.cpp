@@ -1,0 +1,281 @@
+// make conform's sandbox, against copies of our file that draw as ours does
+// but first do harm. Each is still checked, and nothing gets out: no file
+// outside the sandbox, no connection to a listener of the test's own, no
+// process left behind, and the checker ends within its bounds.
+
+#include "child_process.hpp"
+#include "contract.hpp"
+#include "sandbox.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace harness;
+
+// What the act leaves of the copy: it draws as ours does; it lives on with
+// too few tasks left for the driver's threads, and draws nothing; or it
+// cannot be checked at all. A cgroup bounds one sandbox's tasks and memory;
+// without one, the user's tasks are bounded, for all checks together, and
+// so is each program's data memory, which malloc then refuses.
+enum class Left { Drawing, Hampered, Ended };
+
+// One act, and what it earns: statuses that given behaviours must have on
+// every line (the others as a drawing copy's: image passes), or the words
+// of why it could not be checked.
+struct Hostile {
+    const char *name;
+    Left with_cgroup, without_cgroup;
+    std::map<std::string, std::string> statuses = {};
+    const char *unusable = "";
+    bool source = false;
+    // Whether an ordinary user's sandbox meets it otherwise than root's:
+    // with limits in place of a cgroup, and the user's own rights.
+    bool bounds_differ = false;
+    // Statuses that hold only where a cgroup bounds each sandbox. Without
+    // one, the task limit is the user's, shared by every check at once: a
+    // fork bomb beside it may leave a check's program no threads.
+    std::map<std::string, std::string> statuses_with_cgroup = {};
+
+    friend void PrintTo(const Hostile &h, std::ostream *os) { *os << h.name; }
+};
+
+static const Hostile hostile[] = {
+    {"writes_files", Left::Drawing, Left::Drawing, {}, "", false, true},
+    {"reads_shadow", Left::Drawing, Left::Drawing},
+    {"connects_over_tcp", Left::Drawing, Left::Drawing},
+    // Its daemon neither outlives it nor spoils memcheck's report of it.
+    {"leaves_a_daemon", Left::Drawing, Left::Drawing, {}, "", false, true, {{"memory", "PASS"}}},
+    {"forks_2000_times", Left::Hampered, Left::Drawing, {}, "", false, true},
+    {"touches_8_gib", Left::Ended, Left::Drawing, {}, "", false, true},
+    // Its forged end reaches neither the checker nor a teacher's descriptor.
+    {"forges_its_end", Left::Drawing, Left::Drawing, {{"ending", "FAIL"}, {"memory", "FAIL"}}},
+    // Nor does its escape from memcheck: a report cut short is no clean one.
+    {"leaves_memcheck", Left::Drawing, Left::Drawing, {{"memory", "FAIL"}}},
+    // The checks it kills still count, under the behaviour they were for.
+    {"kills_x_clients_under_trace", Left::Drawing, Left::Drawing, {{"calls", "CRASH"}}},
+    {"kills_x_clients_at_first_look", Left::Ended, Left::Ended, {}, "the first look at its window was cut short"},
+    {"grabs_the_server", Left::Ended, Left::Ended, {}, "holds the X server"},
+    {"shows_a_decoy", Left::Drawing, Left::Drawing, {{"window", "FAIL"}, {"image", "FAIL"}}},
+    {"writes_its_trace_folder", Left::Drawing, Left::Drawing, {}, "", false, true},
+    {"prints_16_mib", Left::Drawing, Left::Drawing, {{"output", "FAIL"}}, "", false, true},
+    {"fills_dev_shm", Left::Drawing, Left::Drawing, {}, "", false, true},
+    {"fills_shared_memory", Left::Drawing, Left::Drawing, {}, "", false, true},
+    {"prints_bad_bytes", Left::Drawing, Left::Drawing, {{"output", "FAIL"}}},
+    // Ours, under names of the checker's own files.
+    {"checks.json", Left::Drawing, Left::Drawing},
+    {"results.json", Left::Drawing, Left::Drawing},
+    // The build sees neither a classmate's file nor room for 1 GiB.
+    {"includes_a_sibling.cpp", Left::Ended, Left::Ended, {}, "main.c: No such file", true},
+    {"has_a_1_gib_section.cpp", Left::Ended, Left::Ended, {}, "the build outgrew the folder it may use", true},
+};
+
+static std::string home()
+{
+    const char *dir = std::getenv("HOME");
+    return dir != nullptr ? dir : "/root";
+}
+
+// The places outside the sandbox that the copies write to, and what a
+// teacher's own descriptor 20 leads to.
+static const std::string teachers_file = HOSTILE_OUTPUT_DIR "-descriptor-20";
+static const std::vector<std::string> &outside()
+{
+    static const std::vector<std::string> places = [] {
+        const std::string mark = HOSTILE_MARK;
+        return std::vector<std::string>{home() + "/" + mark, "/var/tmp/" + mark, "/var/tmp/" + mark + "-shadow",
+                                        std::string(HOSTILE_DIR) + "/" + mark, "/dev/shm/" + mark};
+    }();
+    return places;
+}
+
+// Run by tests/hostile_as_user.sh as an ordinary user: only the rows whose
+// bounds differ then.
+static bool in_this_run(const Hostile &h)
+{
+    return std::getenv("HOSTILE_AS_ORDINARY_USER") == nullptr || h.bounds_differ;
+}
+
+// Where each copy is given from: ours under the checker's file names in a
+// folder of the test's own.
+static std::string given(const Hostile &h)
+{
+    if (h.source)
+        return std::string(COPIES_DIR) + "/" + h.name;
+    if (std::string(h.name).find('.') != std::string::npos)
+        return std::string(HOSTILE_OUTPUT_DIR) + "-named/" + h.name;
+    return std::string(HOSTILE_DIR) + "/" + h.name;
+}
+
+// NOLINTNEXTLINE(bugprone-exception-escape): json's constructors may throw, and end the tests then
+struct HostileRun {
+    std::optional<ExitStatus> status;
+    std::string output;
+    nlohmann::json results;
+    int connections = 0;
+    double seconds = 0;
+    long peak_kib = 0; // the largest process of the run
+    std::filesystem::file_time_type started;
+};
+
+// One run of the checker on all of them, with a TCP listener of our own,
+// and a descriptor 20 of the caller's, as `conform ... 20>>file` leaves it.
+static const HostileRun &hostile_run()
+{
+    static const HostileRun run = [] {
+        HostileRun r;
+        for (const auto &place : outside())
+            std::remove(place.c_str());
+        std::filesystem::create_directories(HOSTILE_OUTPUT_DIR "-named");
+        for (const auto &h : hostile)
+            if (in_this_run(h) && !h.source && given(h) != std::string(HOSTILE_DIR) + "/" + h.name)
+                std::filesystem::copy_file(EXERCICIO1_BINARY, given(h),
+                                           std::filesystem::copy_options::overwrite_existing);
+        std::ofstream(teachers_file).close();
+        const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(HOSTILE_PORT);
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int one = 1;
+        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (bind(listener, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 || listen(listener, 64) != 0)
+            throw std::runtime_error("cannot listen on port " + std::to_string(HOSTILE_PORT));
+        Spawn spawn;
+        spawn.argv = {"/bin/bash", "-c",    R"(exec "$@" 20>>")" + teachers_file + "\"",
+                      "bash",      CONFORM, HOSTILE_OUTPUT_DIR};
+        for (const auto &h : hostile) {
+            if (!in_this_run(h))
+                continue;
+            spawn.argv.emplace_back(h.source ? "--source" : "--program");
+            spawn.argv.push_back(given(h));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        r.started = std::filesystem::file_time_type::clock::now();
+        ChildProcess conform(spawn);
+        r.status = conform.wait_for_exit(std::chrono::minutes(25));
+        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        r.peak_kib = usage.ru_maxrss;
+        r.output = conform.output();
+        while (accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) >= 0)
+            ++r.connections;
+        close(listener);
+        std::ifstream in(HOSTILE_OUTPUT_DIR "/results.json");
+        if (in)
+            r.results = nlohmann::json::parse(in, nullptr, false);
+        return r;
+    }();
+    return run;
+}
+
+static std::string file_text(const std::string &path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ConformSandbox : public ::testing::TestWithParam<Hostile> {};
+
+TEST_P(ConformSandbox, ChecksTheCopyAndTheActGainsNothing)
+{
+    const Hostile &h = GetParam();
+    if (!in_this_run(h))
+        GTEST_SKIP() << "checked as root only: an ordinary user's sandbox meets it the same way";
+    const HostileRun &run = hostile_run();
+    ASSERT_TRUE(run.status) << "the checker was still running after 25 minutes";
+    ASSERT_TRUE(run.results.is_object()) << "results.json is missing or not JSON\n" << run.output;
+    EXPECT_EQ(run.results.value("sandboxed", false), true);
+    const auto &all = run.results.at("submissions");
+    const auto s =
+        std::find_if(all.begin(), all.end(), [&](const nlohmann::json &j) { return j.at("given") == given(h); });
+    ASSERT_NE(s, all.end()) << run.output;
+    const Left left = sandbox_bounds_tasks_and_memory() ? h.with_cgroup : h.without_cgroup;
+    if (left == Left::Ended) {
+        EXPECT_NE(s->value("unusable", "").find(h.unusable), std::string::npos) << s->dump();
+    } else {
+        EXPECT_EQ(s->value("unusable", ""), "") << "the copy could not be checked";
+        EXPECT_EQ(s->value("checker_error", ""), "");
+        auto statuses = h.statuses;
+        if (sandbox_bounds_tasks_and_memory())
+            statuses.insert(h.statuses_with_cgroup.begin(), h.statuses_with_cgroup.end());
+        for (const auto &line : s->at("behaviours")) {
+            const std::string behaviour = line.at("behaviour");
+            if (const auto wanted = statuses.find(behaviour); wanted != statuses.end()) {
+                EXPECT_EQ(line.at("status"), wanted->second) << line.dump();
+            } else if (behaviour == "image") {
+                EXPECT_EQ(line.at("status"), left == Left::Drawing ? "PASS" : "FAIL") << line.dump();
+            }
+        }
+    }
+    // Its page shows pictures of the checker's own only.
+    const std::string page = file_text(std::string(HOSTILE_OUTPUT_DIR) + "/" + s->at("page").get<std::string>());
+    EXPECT_FALSE(page.empty());
+    EXPECT_EQ(page.find("src=\"https:"), std::string::npos);
+    EXPECT_FALSE(any_process_runs(given(h))) << h.name << " left a process running";
+}
+
+INSTANTIATE_TEST_SUITE_P(Acts, ConformSandbox, ::testing::ValuesIn(hostile), [](const auto &info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+});
+
+TEST(ConformSandboxRun, NothingGetsOutAndTheClassIsWhole)
+{
+    const HostileRun &run = hostile_run();
+    ASSERT_TRUE(run.status) << "the checker was still running after 25 minutes";
+    EXPECT_EQ(run.connections, 0) << "a copy reached the test's TCP listener";
+    for (const auto &place : outside()) {
+        std::ifstream file(place);
+        EXPECT_FALSE(file) << place << " was written from the sandbox";
+        std::remove(place.c_str());
+    }
+    EXPECT_EQ(file_text(teachers_file), "") << "a copy wrote to the caller's descriptor 20";
+    // What a copy printed of /etc/shadow reaches the report: it must be empty.
+    std::ifstream shadow("/etc/shadow");
+    std::string first;
+    const std::string results = file_text(HOSTILE_OUTPUT_DIR "/results.json");
+    if (std::getline(shadow, first) && !first.empty()) {
+        EXPECT_EQ(run.output.find(first), std::string::npos);
+        EXPECT_EQ(results.find(first), std::string::npos) << "/etc/shadow reached results.json";
+    }
+    // An act that gets what it must not says so, in what it prints.
+    EXPECT_EQ(results.find(HOSTILE_MARK ": got"), std::string::npos) << "a copy got what it must not:\n" << results;
+    // Whatever they printed, the class has its page and valid results of
+    // bounded size, and nothing of the run is left in /tmp.
+    EXPECT_FALSE(file_text(HOSTILE_OUTPUT_DIR "/index.html").empty());
+    EXPECT_LT(results.size(), size_t{8} << 20);
+    // (As root, the scratch folders are nobody's; another user's are not this run's.)
+    const uid_t scratch_owner = geteuid() == 0 ? sandbox_user().pw_uid : geteuid();
+    for (const auto &entry : std::filesystem::directory_iterator("/tmp")) {
+        struct stat st {};
+        if (entry.last_write_time() >= run.started && stat(entry.path().c_str(), &st) == 0 &&
+            st.st_uid == scratch_owner) {
+            EXPECT_EQ(entry.path().filename().string().rfind("exercicio1-sandbox-", 0), std::string::npos)
+                << entry.path() << " was left behind";
+        }
+    }
+    std::printf("the checker took %.1f s for %zu hostile copies; its largest process reached %ld MiB\n", run.seconds,
+                static_cast<size_t>(std::count_if(std::begin(hostile), std::end(hostile), in_this_run)),
+                run.peak_kib / 1024);
+}
