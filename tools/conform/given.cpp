@@ -1,0 +1,108 @@
+#include "given.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include <unistd.h>
+
+namespace conform {
+
+namespace fs = std::filesystem;
+
+// A folder name from the file's own name, unique in the class.
+static std::string name_for(const std::string &path, std::set<std::string> &taken)
+{
+    std::string base = fs::path(path).lexically_normal().filename().string();
+    if (base.empty())
+        base = fs::path(path).lexically_normal().parent_path().filename().string();
+    for (char &c : base)
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '.' && c != '-' && c != '_')
+            c = '_';
+    // Never one of the checker's own files.
+    if (base.empty() || base[0] == '.' || base == "index.html" || base == "results.json" || base == "junit.xml")
+        base = "submission";
+    std::string name = base;
+    for (int n = 2; taken.count(name) != 0; ++n)
+        name = base + "-" + std::to_string(n);
+    taken.insert(name);
+    return name;
+}
+
+static bool is_source(const fs::path &path)
+{
+    const auto extension = path.extension().string();
+    return extension == ".c" || extension == ".cpp" || extension == ".cc" || extension == ".cxx";
+}
+
+// Whether run sees it as a glob that matched nothing: the shell leaves such
+// a word as it is.
+static bool unmatched_glob(const std::string &path)
+{
+    return path.find_first_of("*?[") != std::string::npos && !fs::exists(path);
+}
+
+// Why a source file cannot be built, in a sentence that says what to do.
+static std::string why_not_source(const std::string &path)
+{
+    std::error_code error;
+    if (unmatched_glob(path))
+        return "'" + path + "' matches no file";
+    if (!fs::exists(path, error))
+        return path + ": no such file";
+    if (!fs::is_regular_file(path, error))
+        return path + " is not a regular file";
+    if (!is_source(path))
+        return path + " is not a C or C++ source file (.c, .cpp, .cc or .cxx)";
+    // CMake reads a ';' as a list of two, and its makefiles a '$' as make's.
+    if (fs::absolute(path).string().find_first_of(";$\n") != std::string::npos)
+        return path + " cannot be built as it is named: CMake and make read a ';', a '$' or a new line in a path "
+                      "as their own; rename it";
+    if (access(path.c_str(), R_OK) != 0)
+        return path + " cannot be read: " + std::strerror(errno);
+    return {};
+}
+
+// The submissions that one path stands for: a folder given as a source, the
+// C and C++ files in it.
+static std::vector<std::string> paths_of(const std::string &given, bool source)
+{
+    std::error_code error;
+    if (!source || !fs::is_directory(given, error))
+        return {given};
+    std::vector<std::string> files;
+    for (const auto &entry : fs::directory_iterator(given, error))
+        if (entry.is_regular_file(error) && is_source(entry.path()))
+            files.push_back((fs::path(given) / entry.path().filename()).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Adds the submissions that one --program or --source names; false, with a
+// message, where it names none.
+bool add_submissions(const std::string &given, bool source, std::vector<Submission> &submissions,
+                     std::set<std::string> &taken)
+{
+    const auto paths = paths_of(given, source);
+    if (paths.empty()) {
+        std::fprintf(stderr, "conform: %s holds no C or C++ source file (.c, .cpp, .cc or .cxx)\n", given.c_str());
+        return false;
+    }
+    for (const auto &path : paths) {
+        Submission s;
+        s.given = path;
+        s.path = fs::absolute(path).lexically_normal().string();
+        s.from_source = source;
+        s.name = name_for(path, taken);
+        if (source)
+            s.unusable = why_not_source(path);
+        else if (unmatched_glob(path))
+            s.unusable = "'" + path + "' matches no file";
+        submissions.push_back(std::move(s));
+    }
+    return true;
+}
+
+} // namespace conform

@@ -1,0 +1,18 @@
+// The submissions that the paths given on the command line stand for.
+#pragma once
+
+#include "submission.hpp"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace conform {
+
+// Adds the submissions that one --program or --source names (a folder given
+// as a source stands for the C and C++ files in it), each with a folder
+// name of its own among `taken`; false, with a message, where it names none.
+bool add_submissions(const std::string &given, bool source, std::vector<Submission> &submissions,
+                     std::set<std::string> &taken);
+
+} // namespace conform
