@@ -1,10 +1,11 @@
+// Connecting to the X server, and finding and reading the program's windows;
+// acting on them is in x_client_input.cpp.
 #include "x_client.hpp"
 
-#include "child_process.hpp"
 #include "deadline.hpp"
+#include "proc.hpp"
 
 #include <algorithm>
-#include <initializer_list>
 #include <iterator>
 #include <set>
 #include <stdexcept>
@@ -13,7 +14,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
-#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xcomposite.h>
 
 namespace harness {
@@ -315,137 +315,12 @@ std::optional<Image> XClient::wait_for_image(WindowId w, const std::function<boo
     return last;
 }
 
-void XClient::paint(WindowId w, Rgb colour)
-{
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(dpy_, w, &attributes) == 0)
-        return;
-    XColor c{};
-    c.red = static_cast<unsigned short>(colour.r * 257);
-    c.green = static_cast<unsigned short>(colour.g * 257);
-    c.blue = static_cast<unsigned short>(colour.b * 257);
-    XAllocColor(dpy_, attributes.colormap, &c);
-    GC gc = XCreateGC(dpy_, w, 0, nullptr);
-    XSetForeground(dpy_, gc, c.pixel);
-    XFillRectangle(dpy_, w, gc, 0, 0, static_cast<unsigned>(attributes.width),
-                   static_cast<unsigned>(attributes.height));
-    XFreeGC(dpy_, gc);
-    XSync(dpy_, False);
-}
-
-void XClient::expose(WindowId w, int times)
-{
-    // With exposures on, the server sends the owner an Expose event for the
-    // whole window; the window has no background, so nothing is erased.
-    for (int i = 0; i < times; ++i)
-        XClearArea(dpy_, w, 0, 0, 0, 0, True);
-    XSync(dpy_, False);
-}
-
-void XClient::resize(WindowId w, int width, int height)
-{
-    XResizeWindow(dpy_, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    XSync(dpy_, False);
-}
-
-void XClient::remap(WindowId w)
-{
-    XUnmapWindow(dpy_, w);
-    XMapWindow(dpy_, w);
-    XSync(dpy_, False);
-}
-
-void XClient::request_close(WindowId w)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = w;
-    event.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy_, w, False, NoEventMask, &event);
-    XSync(dpy_, False);
-}
-
-// A client message to the root window, the way EWMH asks a manager to act.
-static void tell_manager(Display *dpy, Window w, const char *message, std::initializer_list<long> data)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = w;
-    event.xclient.message_type = XInternAtom(dpy, message, False);
-    event.xclient.format = 32;
-    int i = 0;
-    for (const long item : data)
-        event.xclient.data.l[i++] = item;
-    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XSync(dpy, False);
-}
-
-// Source indication 2: a pager or task bar, which managers obey without the
-// focus-stealing rules they apply to applications.
-constexpr long from_pager = 2;
-
-void XClient::iconify(WindowId w)
-{
-    tell_manager(dpy_, w, "WM_CHANGE_STATE", {IconicState});
-}
-
-void XClient::activate(WindowId w)
-{
-    tell_manager(dpy_, w, "_NET_ACTIVE_WINDOW", {from_pager, CurrentTime, 0});
-}
-
-void XClient::move(WindowId w, int x, int y)
-{
-    // Gravity NorthWest, with x and y given: the frame's corner goes there.
-    constexpr long north_west_with_x_and_y = 1 | (1L << 8) | (1L << 9) | (from_pager << 12);
-    tell_manager(dpy_, w, "_NET_MOVERESIZE_WINDOW", {north_west_with_x_and_y, x, y, 0, 0});
-}
-
-void XClient::maximize(WindowId w)
-{
-    constexpr long add = 1;
-    tell_manager(dpy_, w, "_NET_WM_STATE",
-                 {add, static_cast<long>(XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
-                  static_cast<long>(XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), from_pager});
-}
-
-void XClient::close_through_manager(WindowId w)
-{
-    tell_manager(dpy_, w, "_NET_CLOSE_WINDOW", {CurrentTime, from_pager});
-}
-
 std::optional<int> XClient::wm_state(WindowId w)
 {
     const auto state = cardinal_property(w, "WM_STATE"); // state, icon window
     if (state.empty())
         return std::nullopt;
     return static_cast<int>(state.front());
-}
-
-void XClient::move_pointer(int root_x, int root_y)
-{
-    XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), root_x, root_y, CurrentTime);
-    XSync(dpy_, False);
-}
-
-void XClient::press_key(const char *keysym)
-{
-    const KeyCode code = XKeysymToKeycode(dpy_, XStringToKeysym(keysym));
-    if (code == 0)
-        throw std::runtime_error(std::string("no key for ") + keysym);
-    XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
-    XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
-    XSync(dpy_, False);
-}
-
-void XClient::click(unsigned int button)
-{
-    XTestFakeButtonEvent(dpy_, button, True, CurrentTime);
-    XTestFakeButtonEvent(dpy_, button, False, CurrentTime);
-    XSync(dpy_, False);
 }
 
 } // namespace harness
