@@ -1,7 +1,5 @@
 #include "gl_trace.hpp"
 
-#include "sandbox.hpp"
-
 #include "child_process.hpp"
 
 #include <algorithm>

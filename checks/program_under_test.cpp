@@ -97,12 +97,12 @@ void contain(Spawn &spawn)
     }
     if (std::find(spawn.argv.begin(), spawn.argv.end(), VALGRIND) != spawn.argv.end())
         spec.read_only.emplace_back(VALGRIND_SUPPRESSIONS);
-    spawn.sandbox = spec;
+    spawn.enclosure = in_sandbox(spec);
 }
 
 void note_sandbox_failure(const ChildProcess &process)
 {
-    if (const auto &failure = process.sandbox_failure()) {
+    if (const auto &failure = process.enclosure_failure()) {
         ::testing::Test::RecordProperty(property::checker_error, *failure);
         ADD_FAILURE() << "the sandbox could not be made, so the program never ran: " << *failure;
     }

@@ -9,10 +9,10 @@
 // missing.
 #pragma once
 
-#include "child_process.hpp"
 #include "contract.hpp"
 #include "deadline.hpp"
 #include "desktop.hpp"
+#include "sandbox.hpp"
 #include "x_client.hpp"
 
 #include <gtest/gtest.h>

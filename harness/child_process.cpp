@@ -146,7 +146,7 @@ struct ChildSetup {
         setrlimit(RLIMIT_DATA, &setup.data);
     if (setup.file_size.rlim_max > 0)
         setrlimit(RLIMIT_FSIZE, &setup.file_size);
-    // Into the sandbox's cgroups before anything of it runs.
+    // Into its cgroups before anything of it runs.
     for (char *path : setup.cgroup_procs) {
         const int fd = path != nullptr ? open(path, O_WRONLY | O_CLOEXEC) : -1;
         if (fd >= 0) {
@@ -169,36 +169,34 @@ ChildProcess::ChildProcess(const Spawn &spawn)
     if (spawn.argv.empty())
         throw std::invalid_argument("ChildProcess: empty argv");
     output_limit_ = spawn.output_limit;
-    std::vector<std::string> args = spawn.argv;
-    std::vector<std::string> env = merged_environment(spawn);
-    ChildSetup setup;
-    std::vector<std::string> procs;
-    if (spawn.sandbox) {
-        std::vector<std::pair<std::string, std::string>> inner;
+    LaunchPlan plan;
+    plan.argv = spawn.argv;
+    plan.report = spawn.tool_report;
+    if (spawn.enclosure) {
+        // What it is given, no more; what runs it makes its own plan.
         for (const auto &[name, value] : spawn.env)
             if (value)
-                inner.emplace_back(name, *value);
-        // The reaper inside hands the report on to the program.
-        sandbox_ = std::make_unique<Sandbox>(*spawn.sandbox, spawn.argv, inner, spawn.tool_report);
-        args = sandbox_->argv();
-        env = {"PATH=/usr/bin:/bin"};
-        setup.pass = sandbox_->descriptors();
-        procs = sandbox_->cgroup_procs();
-        setup.processes = {sandbox_->process_limit(), sandbox_->process_limit()};
-        setup.data = {sandbox_->data_limit(), sandbox_->data_limit()};
-        setup.file_size = {sandbox_file_size, sandbox_file_size};
+                plan.env.push_back(name + "=" + *value);
+        enclosure_ = spawn.enclosure();
+        plan = enclosure_->enclose(plan);
+    } else {
+        plan.env = merged_environment(spawn);
     }
-    setup.argv = pointers(args);
-    setup.envp = pointers(env);
-    setup.cgroup_procs = pointers(procs);
+    ChildSetup setup;
+    setup.argv = pointers(plan.argv);
+    setup.envp = pointers(plan.env);
+    setup.cgroup_procs = pointers(plan.cgroup_procs);
+    setup.pass = plan.pass;
+    setup.report = plan.report;
+    setup.processes = {plan.processes, plan.processes};
+    setup.data = {plan.data, plan.data};
+    setup.file_size = {plan.file_size, plan.file_size};
     if (spawn.capture_output) {
         out_fd_ = anonymous_file();
         err_fd_ = anonymous_file();
     }
     setup.out_fd = out_fd_;
     setup.err_fd = err_fd_;
-    if (!sandbox_)
-        setup.report = spawn.tool_report;
     setup.parent = getpid();
     setup.death_signal = spawn.death_signal;
 
@@ -207,8 +205,8 @@ ChildProcess::ChildProcess(const Spawn &spawn)
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (pid_ == 0)
         exec_child(setup);
-    if (sandbox_)
-        program_pid_ = sandbox_->program_pid(pid_, 10000);
+    if (enclosure_)
+        program_pid_ = enclosure_->program_pid(pid_);
 }
 
 ChildProcess::~ChildProcess()
@@ -216,7 +214,7 @@ ChildProcess::~ChildProcess()
     kill();
     // Whatever it started and left behind, too.
     signal_group(SIGKILL);
-    sandbox_.reset();
+    enclosure_.reset();
     if (out_fd_ >= 0)
         close(out_fd_);
     if (err_fd_ >= 0)
@@ -235,17 +233,20 @@ std::optional<ExitStatus> ChildProcess::poll()
 
 void ChildProcess::ended(int raw)
 {
-    // The program's own end, where the sandbox's reaper told it.
-    if (sandbox_) {
-        // Started, but its reaper told no end: the program killed it, and
-        // bwrap's own status says nothing of the program.
-        if (!sandbox_->program_status(raw) && sandbox_->program_started())
+    // The program's own end, where its enclosure told it.
+    if (enclosure_) {
+        const auto own = enclosure_->program_status();
+        if (own)
+            raw = *own;
+        // Started, but no end was told: the program ended what told it,
+        // whose own status says nothing of the program.
+        else if (enclosure_->program_started())
             raw = SIGKILL;
-        if (!sandbox_->program_started()) {
+        if (!enclosure_->program_started()) {
             std::string said = stderr_text();
             while (!said.empty() && said.back() == '\n')
                 said.pop_back();
-            sandbox_failure_ = said.empty() ? "the sandbox ended before it started the program" : said;
+            enclosure_failure_ = enclosure_->never_started(said);
         }
     }
     ExitStatus status;
@@ -283,12 +284,12 @@ ExitStatus ChildProcess::kill()
     if (!poll()) {
         ::kill(-pid_, SIGKILL); // the whole group, should it have children
         ::kill(pid_, SIGKILL);
-        if (sandbox_)
-            sandbox_->kill_all();
+        if (enclosure_)
+            enclosure_->kill_all();
         int raw = 0;
         waitpid(pid_, &raw, 0);
-        if (sandbox_ && !sandbox_->program_started())
-            sandbox_->program_status(raw); // reads whether it had started
+        if (enclosure_ && !enclosure_->program_started())
+            (void)enclosure_->program_status(); // reads whether it had started
         status_ = ExitStatus{true, SIGKILL, false};
     }
     return *status_;

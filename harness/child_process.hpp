@@ -3,16 +3,17 @@
 #pragma once
 
 #include "proc.hpp"
-#include "sandbox.hpp"
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 namespace harness {
@@ -26,6 +27,45 @@ struct ExitStatus {
     std::string describe() const;
 };
 
+// Where a tool that runs the program writes its report (Spawn::tool_report):
+// the last descriptor below a limit of 1024, which the program is given.
+// valgrind keeps the top of that range for itself, so the program under it
+// cannot write there.
+inline constexpr int tool_report_descriptor = 1023;
+
+// What fork and exec make of a child, all of it known before fork.
+struct LaunchPlan {
+    std::vector<std::string> argv;
+    std::vector<std::string> env; // NAME=VALUE, all of it
+    std::vector<int> pass;        // to become descriptors 3, 4, ...
+    int report = -1;              // to become tool_report_descriptor
+    // The cgroup.procs files that the child writes itself into before exec.
+    std::vector<std::string> cgroup_procs;
+    // Limits the child sets on itself; 0 leaves one as it is.
+    rlim_t processes = 0, data = 0, file_size = 0;
+};
+
+// What a program can be run inside, as make conform's sandbox (sandbox.hpp):
+// it turns the program's plan into the plan of what runs it, and then tells
+// of the program within, which the process started knows nothing of.
+class Enclosure {
+public:
+    virtual ~Enclosure() = default;
+    // `program.env` holds only the variables that the program is given.
+    virtual LaunchPlan enclose(const LaunchPlan &program) = 0;
+    // Once `outer`, what was started, runs: the program's own process ID;
+    // -1 if it never started.
+    virtual pid_t program_pid(pid_t outer) = 0;
+    // Once `outer` has ended: whether the program started at all, and its
+    // own wait status, where it was told.
+    virtual bool program_started() = 0;
+    virtual std::optional<int> program_status() = 0;
+    // Where it never started: why, from what it printed (`said`).
+    virtual std::string never_started(const std::string &said) const = 0;
+    // Ends every process that it holds.
+    virtual void kill_all() = 0;
+};
+
 struct Spawn {
     std::vector<std::string> argv;
     // Variables to set; an empty optional removes the variable.
@@ -37,10 +77,11 @@ struct Spawn {
     // program (valgrind's --xml-fd, apitrace's trace; see tool_report.hpp),
     // handed down as `tool_report_descriptor`.
     int tool_report = -1;
-    // Runs it in a sandbox (see sandbox.hpp): then `env` is all of its
-    // environment, and pid(), signal() and the readings are of the program
-    // itself, not of the sandbox around it.
-    std::optional<SandboxSpec> sandbox = std::nullopt;
+    // Runs it inside what this makes, one for each process (a sandbox: see
+    // sandbox.hpp). Then `env` is all of its environment, and pid(),
+    // signal() and the readings are of the program itself, not of what
+    // runs it.
+    std::function<std::unique_ptr<Enclosure>()> enclosure;
     // Of what it prints on each of stdout and stderr, at most this many
     // bytes are kept for output() and the rest is said in a line; 0: all.
     size_t output_limit = 0;
@@ -81,18 +122,18 @@ public:
     // Whether it is stopped by a signal (SIGSTOP), as /proc tells.
     bool stopped() const;
     pid_t pid() const { return program_pid_ > 0 ? program_pid_ : pid_; }
-    // Once it has ended, in a sandbox that could not be made (the program
-    // never started): what the sandbox said. The checker's trouble, not the
-    // program's.
-    const std::optional<std::string> &sandbox_failure() const { return sandbox_failure_; }
+    // Once it has ended, in an enclosure that could not be made (the
+    // program never started): what the enclosure said. The checker's
+    // trouble, not the program's.
+    const std::optional<std::string> &enclosure_failure() const { return enclosure_failure_; }
     double cpu_seconds() const;
 
 private:
     pid_t pid_ = -1;
-    std::unique_ptr<Sandbox> sandbox_;
-    pid_t program_pid_ = -1; // in a sandbox
+    std::unique_ptr<Enclosure> enclosure_;
+    pid_t program_pid_ = -1; // in an enclosure
     std::optional<ExitStatus> status_;
-    std::optional<std::string> sandbox_failure_;
+    std::optional<std::string> enclosure_failure_;
     void ended(int raw);
     size_t output_limit_ = 0;
     int out_fd_ = -1;

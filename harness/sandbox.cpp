@@ -62,90 +62,95 @@ std::string x_socket(const std::string &display)
 
 } // namespace
 
-Sandbox::Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
-                 const std::vector<std::pair<std::string, std::string>> &env, int report)
+LaunchPlan Sandbox::enclose(const LaunchPlan &program)
 {
+    // Each descriptor is the sandbox's as soon as it is made: its
+    // destructor closes them, should the rest fail.
+    pass_.assign(ReportSlot, -1);
     int info[2], status[2];
-    if (pipe2(info, O_CLOEXEC) != 0 || pipe2(status, O_CLOEXEC) != 0)
+    if (pipe2(info, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     info_read_ = info[0];
+    pass_[InfoSlot] = info[1];
+    if (pipe2(status, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     status_read_ = status[0];
-    // A sandbox that cannot be made leaves no descriptor open.
-    try {
-        // bwrap's information, the seccomp filter, the X cookie, the reaper's
-        // status and argument vector; then a tool's report, for the reaper to
-        // hand on.
-        std::string arguments;
-        for (const auto &arg : argv)
-            arguments += arg + '\0';
-        pass_ = {info[1], seccomp_filter(), -1, status[1], memory_file("argv", arguments)};
-        if (report >= 0)
-            pass_.push_back(fcntl(report, F_DUPFD_CLOEXEC, 3));
+    pass_[StatusSlot] = status[1];
+    // bwrap's information, the seccomp filter, the X cookie, the reaper's
+    // status and argument vector; then a tool's report, for the reaper to
+    // hand on.
+    pass_[SeccompSlot] = seccomp_filter();
+    std::string arguments;
+    for (const auto &arg : program.argv)
+        arguments += arg + '\0';
+    pass_[ArgvSlot] = memory_file("argv", arguments);
+    if (program.report >= 0)
+        pass_.push_back(fcntl(program.report, F_DUPFD_CLOEXEC, 3));
 
-        if (geteuid() == 0) {
-            const passwd &nobody = sandbox_user();
-            argv_ = {"/usr/bin/setpriv",
-                     "--reuid=" + std::to_string(nobody.pw_uid),
-                     "--regid=" + std::to_string(nobody.pw_gid),
-                     "--clear-groups",
-                     "--inh-caps=-all",
-                     "--bounding-set=-all"};
-        }
-        // bwrap's own init keeps the environment it was started with.
-        argv_.insert(argv_.end(), {"/usr/bin/env", "-i", HARNESS_BWRAP});
-        argv_.insert(argv_.end(), {"--unshare-all", "--unshare-user", "--disable-userns", "--die-with-parent",
-                                   "--new-session", "--cap-drop", "ALL", "--hostname", "sandbox", "--info-fd",
-                                   descriptor_of(InfoSlot), "--seccomp", descriptor_of(SeccompSlot)});
-        argv_.insert(argv_.end(),
-                     {"--ro-bind", "/usr",      "/usr",   "--symlink", "usr/lib",          "/lib",
-                      "--symlink", "usr/lib64", "/lib64", "--symlink", "usr/bin",          "/bin",
-                      "--symlink", "usr/sbin",  "/sbin",  "--ro-bind", "/etc/ld.so.cache", "/etc/ld.so.cache",
-                      "--proc",    "/proc",     "--dev",  "/dev"});
-        // Every folder it may write in is a tmpfs of bounded size.
-        for (const char *folder : {"/tmp", home, "/dev/shm"})
-            argv_.insert(argv_.end(), {"--size", std::to_string(sandbox_folder_size), "--tmpfs", folder});
-        argv_.insert(argv_.end(), {"--setenv", "HOME", home, "--setenv", "PATH", "/usr/bin"});
-        let_in(env);
-        for (const auto &path : spec.read_only)
-            argv_.insert(argv_.end(), {"--ro-bind", reachable_by_sandbox(path), path});
-        for (const auto &path : spec.writable)
-            argv_.insert(argv_.end(), {"--bind", path, path});
-        if (pass_[CookieSlot] < 0)
-            pass_[CookieSlot] = memory_file("empty", "");
-        // The reaper tells the program's own end, which bwrap cannot: it says
-        // 128+N for a death by signal N, and nothing of a core.
-        // Last, once all is in place: the root that bwrap makes for it, /etc
-        // too, is read-only.
-        argv_.insert(argv_.end(),
-                     {"--ro-bind", reachable_by_sandbox(HARNESS_SANDBOX_REAPER), HARNESS_SANDBOX_REAPER, "--remount-ro",
-                      "/", "--", HARNESS_SANDBOX_REAPER, descriptor_of(StatusSlot), descriptor_of(ArgvSlot)});
-        if (report >= 0)
-            argv_.insert(argv_.end(), {descriptor_of(ReportSlot), std::to_string(tool_report_descriptor)});
-
-        cgroups_ = make_cgroups();
-        std::transform(cgroups_.begin(), cgroups_.end(), std::back_inserter(procs_),
-                       [](const std::string &dir) { return dir + "/cgroup.procs"; });
-        if (cgroups_.empty()) {
-            data_limit_ = static_cast<unsigned long>(memory_limit);
-            // The count is the user's, shared with every other check that runs
-            // at the same time, so the headroom is wide: enough to keep a fork
-            // bomb from filling the system, not a bound of one sandbox's own.
-            process_limit_ = tasks_of(getuid()) + shared_task_headroom;
-        }
-    } catch (...) {
-        for (const int fd : {info[0], info[1], status[0], status[1]})
-            close(fd);
-        for (size_t i = SeccompSlot; i < pass_.size(); ++i)
-            if (i != StatusSlot && pass_[i] >= 0)
-                close(pass_[i]);
-        throw;
+    if (geteuid() == 0) {
+        const passwd &nobody = sandbox_user();
+        argv_ = {"/usr/bin/setpriv",
+                 "--reuid=" + std::to_string(nobody.pw_uid),
+                 "--regid=" + std::to_string(nobody.pw_gid),
+                 "--clear-groups",
+                 "--inh-caps=-all",
+                 "--bounding-set=-all"};
     }
+    // bwrap's own init keeps the environment it was started with.
+    argv_.insert(argv_.end(), {"/usr/bin/env", "-i", HARNESS_BWRAP});
+    argv_.insert(argv_.end(), {"--unshare-all", "--unshare-user", "--disable-userns", "--die-with-parent",
+                               "--new-session", "--cap-drop", "ALL", "--hostname", "sandbox", "--info-fd",
+                               descriptor_of(InfoSlot), "--seccomp", descriptor_of(SeccompSlot)});
+    argv_.insert(argv_.end(), {"--ro-bind", "/usr",      "/usr",   "--symlink", "usr/lib",          "/lib",
+                               "--symlink", "usr/lib64", "/lib64", "--symlink", "usr/bin",          "/bin",
+                               "--symlink", "usr/sbin",  "/sbin",  "--ro-bind", "/etc/ld.so.cache", "/etc/ld.so.cache",
+                               "--proc",    "/proc",     "--dev",  "/dev"});
+    // Every folder it may write in is a tmpfs of bounded size.
+    for (const char *folder : {"/tmp", home, "/dev/shm"})
+        argv_.insert(argv_.end(), {"--size", std::to_string(sandbox_folder_size), "--tmpfs", folder});
+    argv_.insert(argv_.end(), {"--setenv", "HOME", home, "--setenv", "PATH", "/usr/bin"});
+    let_in(program.env);
+    for (const auto &path : spec_.read_only)
+        argv_.insert(argv_.end(), {"--ro-bind", reachable_by_sandbox(path), path});
+    for (const auto &path : spec_.writable)
+        argv_.insert(argv_.end(), {"--bind", path, path});
+    if (pass_[CookieSlot] < 0)
+        pass_[CookieSlot] = memory_file("empty", "");
+    // The reaper tells the program's own end, which bwrap cannot: it says
+    // 128+N for a death by signal N, and nothing of a core.
+    // Last, once all is in place: the root that bwrap makes for it, /etc
+    // too, is read-only.
+    argv_.insert(argv_.end(),
+                 {"--ro-bind", reachable_by_sandbox(HARNESS_SANDBOX_REAPER), HARNESS_SANDBOX_REAPER, "--remount-ro",
+                  "/", "--", HARNESS_SANDBOX_REAPER, descriptor_of(StatusSlot), descriptor_of(ArgvSlot)});
+    if (program.report >= 0)
+        argv_.insert(argv_.end(), {descriptor_of(ReportSlot), std::to_string(tool_report_descriptor)});
+
+    LaunchPlan plan;
+    plan.argv = argv_;
+    plan.env = {"PATH=/usr/bin:/bin"};
+    plan.pass = pass_;
+    plan.file_size = sandbox_file_size;
+    cgroups_ = make_cgroups();
+    std::transform(cgroups_.begin(), cgroups_.end(), std::back_inserter(plan.cgroup_procs),
+                   [](const std::string &dir) { return dir + "/cgroup.procs"; });
+    if (cgroups_.empty()) {
+        plan.data = static_cast<rlim_t>(memory_limit);
+        // The count is the user's, shared with every other check that runs
+        // at the same time, so the headroom is wide: enough to keep a fork
+        // bomb from filling the system, not a bound of one sandbox's own.
+        plan.processes = tasks_of(getuid()) + shared_task_headroom;
+    }
+    return plan;
 }
 
 // The environment, and the X server that DISPLAY and XAUTHORITY name.
-void Sandbox::let_in(const std::vector<std::pair<std::string, std::string>> &env)
+void Sandbox::let_in(const std::vector<std::string> &env)
 {
-    for (const auto &[name, value] : env) {
+    for (const auto &item : env) {
+        const auto equals = item.find('=');
+        const std::string name = item.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : item.substr(equals + 1);
         if (name == "DISPLAY" && value.find(':') != std::string::npos) {
             const std::string socket = x_socket(value);
             argv_.insert(argv_.end(), {"--ro-bind", socket, socket});
@@ -167,13 +172,14 @@ void Sandbox::kill_all()
 
 Sandbox::~Sandbox()
 {
-    kill_all();
+    kill_cgroups(cgroups_);
     release_cgroups(cgroups_);
     for (const int fd : pass_)
         if (fd >= 0)
             close(fd);
-    close(info_read_);
-    close(status_read_);
+    for (const int fd : {info_read_, status_read_})
+        if (fd >= 0)
+            close(fd);
 }
 
 static std::string read_available(int fd, int timeout_ms, const std::function<bool(const std::string &)> &enough)
@@ -194,8 +200,9 @@ static std::string read_available(int fd, int timeout_ms, const std::function<bo
     return text;
 }
 
-pid_t Sandbox::program_pid(pid_t outer, int timeout_ms)
+pid_t Sandbox::program_pid(pid_t outer)
 {
+    constexpr int timeout_ms = 10000;
     // Once bwrap runs, the ends of the pipes that the child holds are its.
     for (size_t i : {InfoSlot, StatusSlot})
         if (pass_[i] >= 0) {
@@ -241,14 +248,18 @@ void Sandbox::read_status(int timeout_ms)
     status_text_ += read_available(status_read_, timeout_ms, told);
 }
 
-bool Sandbox::program_status(int &raw)
+std::optional<int> Sandbox::program_status()
 {
     read_status(100);
     const auto line = status_text_.find('\n');
     if (!program_started() || status_text_.find('\n', line + 1) == std::string::npos)
-        return false;
-    raw = std::stoi(status_text_.substr(line + 1));
-    return true;
+        return std::nullopt;
+    return std::stoi(status_text_.substr(line + 1));
+}
+
+std::string Sandbox::never_started(const std::string &said) const
+{
+    return said.empty() ? "the sandbox ended before it started the program" : said;
 }
 
 bool sandbox_bounds_tasks_and_memory()

@@ -6,8 +6,11 @@
 // bwrap would otherwise keep root's access to root's files.
 #pragma once
 
+#include "child_process.hpp"
 #include "sandbox_scratch.hpp"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -30,61 +33,48 @@ inline constexpr long long sandbox_folder_size = 64LL << 20;
 // frames.
 inline constexpr rlim_t sandbox_file_size = rlim_t{256} << 20;
 
-// Where a tool that runs the program writes its report (Spawn::tool_report),
-// in a sandbox or not: the last descriptor below a limit of 1024, which the
-// program is given. valgrind keeps the top of that range for itself, so the
-// program under it cannot write there.
-inline constexpr int tool_report_descriptor = 1023;
-
 // Whether tasks and memory are bounded: a cgroup could be made.
 bool sandbox_bounds_tasks_and_memory();
 
-// One sandbox for one process: what to run, the descriptors to hand it, and
-// the cgroup that holds it.
-class Sandbox {
+// One sandbox for one process: what runs it, the descriptors to hand it,
+// and the cgroup that holds it.
+class Sandbox final : public Enclosure {
 public:
-    // `env` is all the environment the program gets; DISPLAY and XAUTHORITY
-    // in it name the X server to let in. `report`, where given, reaches the
-    // program as tool_report_descriptor (see child_process.hpp).
-    Sandbox(const SandboxSpec &spec, const std::vector<std::string> &argv,
-            const std::vector<std::pair<std::string, std::string>> &env, int report = -1);
-    ~Sandbox();
+    explicit Sandbox(SandboxSpec spec) : spec_(std::move(spec)) {}
+    ~Sandbox() override;
     Sandbox(const Sandbox &) = delete;
     Sandbox &operator=(const Sandbox &) = delete;
 
-    const std::vector<std::string> &argv() const { return argv_; }
-    // To hand down as descriptors 3, 4, ...
-    const std::vector<int> &descriptors() const { return pass_; }
-    // The cgroup.procs files that the child writes itself into before exec.
-    const std::vector<std::string> &cgroup_procs() const { return procs_; }
-    // Where no cgroup could be made, the limits that the child sets on
-    // itself instead: tasks of its user (which, unlike root, has them
-    // counted, though for all its processes at once) and data memory
-    // (address space would not do: llvmpipe's threads reserve 2.45 GB of
-    // it). Zero where a cgroup holds it.
-    unsigned long process_limit() const { return process_limit_; }
-    unsigned long data_limit() const { return data_limit_; }
-    // Once started (`outer`: bwrap's process): the program's own process
-    // ID, as seen from outside; -1 if it never started.
-    pid_t program_pid(pid_t outer, int timeout_ms);
-    // Once bwrap has ended: the program's own wait status, if it told it.
-    bool program_status(int &raw);
-    // Once bwrap has ended: whether the program was started at all; if
-    // not, the sandbox could not be made, which is no fault of the program.
-    bool program_started() const { return status_text_.rfind("started\n", 0) == 0; }
+    // The program's environment is all it gets; DISPLAY and XAUTHORITY in
+    // it name the X server to let in. Its report, where given, reaches it
+    // as tool_report_descriptor. Where no cgroup could be made, the limits
+    // that the child sets on itself instead: tasks of its user (which,
+    // unlike root, has them counted, though for all its processes at once)
+    // and data memory (address space would not do: llvmpipe's threads
+    // reserve 2.45 GB of it).
+    LaunchPlan enclose(const LaunchPlan &program) override;
+    pid_t program_pid(pid_t outer) override;
+    bool program_started() override { return status_text_.rfind("started\n", 0) == 0; }
+    std::optional<int> program_status() override;
+    std::string never_started(const std::string &said) const override;
     // Ends everything left in its cgroup.
-    void kill_all();
+    void kill_all() override;
 
 private:
+    SandboxSpec spec_;
     std::vector<std::string> argv_;
     std::vector<int> pass_;
     int info_read_ = -1, status_read_ = -1;
     std::vector<std::string> cgroups_;
-    std::vector<std::string> procs_;
     std::string status_text_; // the reaper's: "started\n", then the wait status
     void read_status(int timeout_ms);
-    void let_in(const std::vector<std::pair<std::string, std::string>> &env);
-    unsigned long process_limit_ = 0, data_limit_ = 0;
+    void let_in(const std::vector<std::string> &env);
 };
+
+// For Spawn::enclosure: a sandbox of its own for each process.
+inline std::function<std::unique_ptr<Enclosure>()> in_sandbox(const SandboxSpec &spec)
+{
+    return [spec] { return std::make_unique<Sandbox>(spec); };
+}
 
 } // namespace harness

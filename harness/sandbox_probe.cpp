@@ -1,7 +1,7 @@
 // Whether a sandbox can be made here: one is made, for /usr/bin/true.
 #include "sandbox_probe.hpp"
 
-#include "child_process.hpp"
+#include "sandbox.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -21,7 +21,7 @@ std::string sandbox_unavailable()
             return std::string("bubblewrap is not installed: sudo apt-get install bubblewrap");
         Spawn spawn;
         spawn.argv = {"/usr/bin/true"};
-        spawn.sandbox = SandboxSpec{};
+        spawn.enclosure = in_sandbox({});
         ChildProcess probe(spawn);
         const auto status = probe.wait_for_exit(std::chrono::seconds(10));
         if (status && status->exited_with(0))

@@ -70,7 +70,7 @@ struct Run {
             spec.read_only.push_back(preload);
         }
         if (sandboxed)
-            spawn.sandbox = spec;
+            spawn.enclosure = in_sandbox(spec);
         spawn.output_limit = program_output_limit;
         program = std::make_unique<ChildProcess>(spawn);
         x.owned_by(program->pid());
@@ -99,7 +99,7 @@ void first_look(Submission &submission, const std::string &dir, bool sandboxed)
     if (!run.window) {
         if (program.running())
             submission.unusable = path + " opened no window within " + std::to_string(window_timeout.count()) + " s";
-        else if (const auto &failure = program.sandbox_failure())
+        else if (const auto &failure = program.enclosure_failure())
             submission.checker_error = "the sandbox could not be made, so the program never ran: " + *failure;
         else
             submission.unusable = path + " " + how_it_ended(program) + " before opening a window";

@@ -119,7 +119,7 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
         run.spawn.argv = {"/bin/sh", "-c", script, CMAKE_COMMAND_PATH, PROJECT_ROOT, build, s.path, built};
         // It sees the project's CMakeLists.txt and the one source, no more.
         if (sandboxed)
-            run.spawn.sandbox = SandboxSpec{{std::string(PROJECT_ROOT) + "/CMakeLists.txt", s.path}, {built}};
+            run.spawn.enclosure = in_sandbox({{std::string(PROJECT_ROOT) + "/CMakeLists.txt", s.path}, {built}});
         run.timeout = build_timeout;
         run.done = [&s, &out, built](const std::optional<ExitStatus> &status, const std::string &output) {
             s.compile_log = "compile.log";
