@@ -57,7 +57,8 @@ protected:
     // Opens the window and looks at it once it is drawn: the first showing,
     // then after a redisplay (for -gldebug to check a second frame). The
     // image is read until it is black or, given `like`, the same as that.
-    ::testing::AssertionResult look(const std::vector<std::string> &args, Unchanged &seen, const Image *like = nullptr)
+    ::testing::AssertionResult run_and_look(const std::vector<std::string> &args, Unchanged &seen,
+                                            const Image *like = nullptr)
     {
         if (auto opened = start_and_wait_for_window({args, {}, {}}); !opened)
             return opened;
@@ -71,8 +72,7 @@ protected:
         seen.initial_state = x.initial_state(window);
         x.paint(window, white);
         x.expose(window);
-        const auto image =
-            wait_for_image([&](const Image &i) { return like != nullptr ? same(i, *like) : i.all(black); });
+        const auto image = look([&](const Image &i) { return like != nullptr ? same(i, *like) : i.all(black); });
         if (!image)
             return ::testing::AssertionFailure() << "the window could not be read";
         seen.image = *image;
@@ -84,12 +84,12 @@ TEST_P(AcceptedCommandLine, OpensTheWindowItOpensWithoutArguments)
 {
     const CommandLine &c = GetParam();
     Unchanged without;
-    NEEDS(look({}, without), "the window that the program opens without arguments (window)");
+    NEEDS(run_and_look({}, without), "the window that the program opens without arguments (window)");
     NEEDS(closes_with_status_zero(), "a program that ends with status 0 when its window is closed (ending)");
     without.printed = program->output();
 
     Unchanged with;
-    ASSERT_TRUE(look(c.args, with, &without.image));
+    ASSERT_TRUE(run_and_look(c.args, with, &without.image));
     EXPECT_EQ(std::make_pair(with.geometry.width, with.geometry.height),
               std::make_pair(without.geometry.width, without.geometry.height))
         << "the command line changed the window's size";

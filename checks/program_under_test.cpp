@@ -41,7 +41,7 @@ void declare_check(Behaviour behaviour, DesktopKind desktop)
         std::ofstream(declaration) << name_of(behaviour) << "\n" << name << "\n";
 }
 
-ProgramTest::ProgramTest(Behaviour behaviour, DesktopKind kind) : desktop(kind)
+ProgramTest::ProgramTest(Behaviour behaviour, DesktopKind kind) : Session(kind)
 {
     declare_check(behaviour, kind);
 }
@@ -143,8 +143,6 @@ ChildProcess &ProgramTest::start(const Launch &launch)
     spawn.argv.push_back(program_path());
     spawn.argv.insert(spawn.argv.end(), launch.args.begin(), launch.args.end());
     spawn.env = program_environment();
-    for (const auto &[name, value] : desktop.client_env())
-        spawn.env[name] = value;
     std::string preload = spawn.env.count("LD_PRELOAD") != 0 ? spawn.env["LD_PRELOAD"].value_or("") : "";
     for (const auto &library : launch.preloads)
         preload += (preload.empty() ? "" : ":") + library;
@@ -161,22 +159,18 @@ ChildProcess &ProgramTest::start(const Launch &launch)
     contain(spawn);
     // A program may print without end; what a check says of it stays small.
     spawn.output_limit = program_output_limit;
-    program = std::make_unique<ChildProcess>(spawn);
-    return *program;
+    return Session::launch(spawn);
 }
 
 ::testing::AssertionResult ProgramTest::start_and_wait_for_window(const Launch &launch, Clock::duration timeout)
 {
     start(launch);
-    x.owned_by(program->pid());
-    const auto found = x.wait_for_client_window(timeout, [&] { return !program->running(); });
-    if (!found) {
+    if (!find_window(timeout)) {
         auto failure = ::testing::AssertionFailure() << "no window appeared";
         if (const auto status = program->poll())
             failure << ": the program ended (" << status->describe() << ")";
         return failure << "; it printed: " << program->output();
     }
-    window = *found;
     return ::testing::AssertionSuccess();
 }
 
@@ -213,36 +207,6 @@ ChildProcess &ProgramTest::start(const Launch &launch)
                   "registers none, and rests in glutMainLoop between events";
     }
     return ::testing::AssertionSuccess();
-}
-
-std::optional<Image> ProgramTest::wait_for_image(const std::function<bool(const Image &)> &condition,
-                                                 Clock::duration timeout)
-{
-    // A program that never rests gets the whole time to draw.
-    std::optional<Image> last;
-    RestWatch watch(program->pid());
-    bool met = false;
-    wait_until(
-        [&] {
-            auto image = x.capture(window); // a round trip, and only while the window is shown
-            const bool shown = image.has_value();
-            if (shown)
-                last = std::move(image);
-            met = last && condition(*last);
-            return met || !program->running() || (shown && watch.rests());
-        },
-        timeout);
-    if (met || !last)
-        return last;
-    // The program rests, so all it drew is with the X server. Once the
-    // server rests too, with no request of ours in between, it has drawn
-    // that, and one more look is final.
-    const pid_t server_pid = desktop.x_server_pid();
-    RestWatch server(server_pid);
-    wait_until([&] { return server_pid > 0 && server.rests(); }, settle_timeout);
-    if (auto image = x.capture(window))
-        last = std::move(image);
-    return last;
 }
 
 // Where pictures of failed checks go: the build's test output folder, or
@@ -331,7 +295,7 @@ static std::string seen_points(const Image &image, const std::vector<Pixel> &exp
 
 ::testing::AssertionResult ProgramTest::wait_until_all(Rgb colour, Clock::duration timeout)
 {
-    const auto image = wait_for_image([&](const Image &i) { return i.all(colour); }, timeout);
+    const auto image = look([&](const Image &i) { return i.all(colour); }, timeout);
     if (!image)
         return ::testing::AssertionFailure() << "the window could not be read: it is not shown";
     if (const auto one = one_window(); !one)
@@ -348,7 +312,7 @@ static std::string seen_points(const Image &image, const std::vector<Pixel> &exp
     const auto matches = [&](const Image &image) {
         return image.width == width && image.height == height && image.pixels_not(black) == lit;
     };
-    const auto image = wait_for_image(matches, timeout);
+    const auto image = look(matches, timeout);
     if (!image)
         return ::testing::AssertionFailure() << "the window could not be read: it is not shown";
     if (const auto one = one_window(); !one)
@@ -363,12 +327,6 @@ static std::string seen_points(const Image &image, const std::vector<Pixel> &exp
     else
         failure << seen_points(*image, lit);
     return failure << " " << save_picture(*image);
-}
-
-std::optional<ExitStatus> ProgramTest::close_and_wait(Clock::duration timeout)
-{
-    x.request_close(window);
-    return program->wait_for_exit(timeout);
 }
 
 ::testing::AssertionResult ProgramTest::closes_with_status_zero(Clock::duration timeout)

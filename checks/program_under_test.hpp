@@ -13,6 +13,7 @@
 #include "deadline.hpp"
 #include "desktop.hpp"
 #include "sandbox.hpp"
+#include "session.hpp"
 #include "x_client.hpp"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,9 @@ struct Launch {
     int tool_report = -1;                  // the wrapper's report file: see Spawn
 };
 
-class ProgramTest : public ::testing::Test {
+// A check's own Session: its desktop, its X client `x`, its `program` and
+// the program's `window`.
+class ProgramTest : public ::testing::Test, protected harness::Session {
 public:
     ProgramTest(const ProgramTest &) = delete;
     ProgramTest &operator=(const ProgramTest &) = delete;
@@ -109,11 +112,7 @@ protected:
     ::testing::AssertionResult wait_until_handled(std::chrono::steady_clock::duration timeout = frame_timeout,
                                                   bool rest_required = false);
 
-    // Reads the window until `condition` holds, or until the program has
-    // handled everything (`timeout` for that) and the X server has drawn
-    // what it was sent; returns the last image read.
-    std::optional<harness::Image> wait_for_image(const std::function<bool(const harness::Image &)> &condition,
-                                                 std::chrono::steady_clock::duration timeout = frame_timeout);
+    // Reading the window until a condition holds is the session's look().
     // Whether the window found is the only one that the program shows: a
     // second one, or a decoy, is not judged in its place.
     ::testing::AssertionResult one_window();
@@ -131,16 +130,10 @@ protected:
     // with a name taken from the test; says where, for the failure message.
     std::string save_picture(const harness::Image &image);
 
-    // Closes the window as a window manager would and waits for the exit.
-    std::optional<harness::ExitStatus> close_and_wait(std::chrono::steady_clock::duration timeout = exit_timeout);
-    // The same, and the run must end with status 0; a failure says how it
+    // Closes the window as a window manager would (close_and_wait) and
+    // waits for the exit; and the run must end with status 0; a failure says how it
     // ended and what the program printed.
     ::testing::AssertionResult closes_with_status_zero(std::chrono::steady_clock::duration timeout = exit_timeout);
-
-    harness::Desktop desktop;
-    harness::XClient x{desktop.display(), desktop.cookie()};
-    std::unique_ptr<harness::ChildProcess> program;
-    harness::WindowId window = 0;
 
 private:
     int pictures_ = 0;

@@ -6,12 +6,9 @@
 //
 // The exit status is the program's (128 + N if signal N ended it).
 
-#include "child_process.hpp"
 #include "contract.hpp"
-#include "deadline.hpp"
 #include "png_file.hpp"
-#include "x_client.hpp"
-#include "xvfb_server.hpp"
+#include "session.hpp"
 
 #include <cstdio>
 #include <exception>
@@ -25,16 +22,13 @@ static int status_code(const ExitStatus &status)
 
 static int run(const std::string &picture, const std::vector<std::string> &command)
 {
-    XvfbServer server;
-    XClient x(server.display(), server.cookie());
+    Session session;
     Spawn spawn;
     spawn.argv = command;
-    spawn.env = server.client_env();
     spawn.capture_output = false;
-    ChildProcess program(spawn);
+    ChildProcess &program = session.launch(spawn);
 
-    const auto window = x.wait_for_client_window(window_timeout, [&] { return !program.running(); });
-    if (!window) {
+    if (!session.find_window()) {
         if (const auto status = program.poll()) {
             std::fprintf(stderr, "headless-run: %s ended before showing a window (%s)\n", command[0].c_str(),
                          status->describe().c_str());
@@ -47,8 +41,7 @@ static int run(const std::string &picture, const std::vector<std::string> &comma
 
     // The root is white, and a frame paints the whole window: it is there
     // once no white is left.
-    const auto image = x.wait_for_image(
-        *window, [](const Image &i) { return !i.any(white); }, frame_timeout);
+    const auto image = session.look([](const Image &i) { return !i.any(white); });
     const bool drawn = image && !image->any(white);
     if (!drawn)
         std::fprintf(stderr, "headless-run: no frame was drawn; saving the window as it is\n");
@@ -63,8 +56,7 @@ static int run(const std::string &picture, const std::vector<std::string> &comma
         std::fprintf(stderr, "headless-run: the window could not be read (it is not mapped)\n");
     }
 
-    x.request_close(*window);
-    if (const auto status = program.wait_for_exit(exit_timeout))
+    if (const auto status = session.close_and_wait())
         return status_code(*status);
     std::fprintf(stderr, "headless-run: %s did not end when its window was closed\n", command[0].c_str());
     return status_code(program.kill());

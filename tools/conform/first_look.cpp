@@ -3,9 +3,9 @@
 #include "child_process.hpp"
 #include "contract.hpp"
 #include "deadline.hpp"
-#include "desktop.hpp"
 #include "png_file.hpp"
 #include "sandbox.hpp"
+#include "session.hpp"
 #include "x_client.hpp"
 
 #include <nlohmann/json.hpp>
@@ -29,14 +29,14 @@ using namespace harness;
 namespace conform {
 
 static void save(const Image &image, const std::string &dir, const std::string &file, const std::string &caption,
-                 Submission &submission)
+                 Look &look)
 {
     std::string error;
     if (!write_png(image, dir + "/" + file, error)) {
         std::fprintf(stderr, "conform: %s\n", error.c_str());
         return;
     }
-    submission.pictures.push_back({caption, file});
+    look.pictures.push_back({caption, file});
 }
 
 static std::string how_it_ended(ChildProcess &program)
@@ -51,65 +51,44 @@ static std::string how_it_ended(ChildProcess &program)
     return text;
 }
 
-// The program, started in the sandbox on a desktop of its own, and the
-// window it opens.
-struct Run {
-    Desktop desktop{DesktopKind::Bare};
-    XClient x{desktop.display(), desktop.cookie()};
-    std::unique_ptr<ChildProcess> program;
-    std::optional<WindowId> window;
-
-    Run(const Submission &submission, bool sandboxed, const std::string &preload = "")
-    {
-        Spawn spawn;
-        spawn.argv = {submission.program};
-        spawn.env = desktop.client_env();
-        SandboxSpec spec{{submission.program}, {}};
-        if (!preload.empty()) {
-            spawn.env["LD_PRELOAD"] = preload;
-            spec.read_only.push_back(preload);
-        }
-        if (sandboxed)
-            spawn.enclosure = in_sandbox(spec);
-        spawn.output_limit = program_output_limit;
-        program = std::make_unique<ChildProcess>(spawn);
-        x.owned_by(program->pid());
-        window = x.wait_for_client_window(window_timeout, [&] { return !program->running(); });
-    }
-
-    // Reads the window until `condition` holds or the program rests; then,
-    // once the X server rests too, all it was sent is drawn: one more look.
-    std::optional<Image> look(const std::function<bool(const Image &)> &condition)
-    {
-        RestWatch watch(program->pid()), server(desktop.x_server_pid());
-        auto image = x.wait_for_image(
-            *window, [&](const Image &i) { return condition(i) || !program->running() || watch.rests(); },
-            frame_timeout);
-        if (image && !condition(*image) && wait_until([&] { return server.rests(); }, settle_timeout))
-            image = x.capture(*window);
-        return image;
-    }
-};
-
-void first_look(Submission &submission, const std::string &dir, bool sandboxed)
+// The program on a desktop of its own, in the sandbox unless told not.
+static std::unique_ptr<Session> started(const Submission &submission, bool sandboxed, const std::string &preload = "")
 {
-    const std::string &path = submission.program;
-    Run run(submission, sandboxed);
-    ChildProcess &program = *run.program;
-    if (!run.window) {
+    auto run = std::make_unique<Session>();
+    Spawn spawn;
+    spawn.argv = {submission.program()};
+    SandboxSpec spec{{submission.program()}, {}};
+    if (!preload.empty()) {
+        spawn.env["LD_PRELOAD"] = preload;
+        spec.read_only.push_back(preload);
+    }
+    if (sandboxed)
+        spawn.enclosure = in_sandbox(spec);
+    spawn.output_limit = program_output_limit;
+    run->launch(spawn);
+    run->find_window();
+    return run;
+}
+
+void first_look(const Submission &submission, const std::string &dir, bool sandboxed, Look &look)
+{
+    const std::string &path = submission.program();
+    const auto run = started(submission, sandboxed);
+    ChildProcess &program = *run->program;
+    if (run->window == 0) {
         if (program.running())
-            submission.unusable = path + " opened no window within " + std::to_string(window_timeout.count()) + " s";
+            look.stop.unusable = path + " opened no window within " + std::to_string(window_timeout.count()) + " s";
         else if (const auto &failure = program.enclosure_failure())
-            submission.checker_error = "the sandbox could not be made, so the program never ran: " + *failure;
+            look.stop.checker_error = "the sandbox could not be made, so the program never ran: " + *failure;
         else
-            submission.unusable = path + " " + how_it_ended(program) + " before opening a window";
+            look.stop.unusable = path + " " + how_it_ended(program) + " before opening a window";
         return;
     }
     // A frame: anything but the white of an X server's root.
-    if (const auto image = run.look([](const Image &i) { return !i.any(white); }))
-        save(*image, dir, "first-shown.png", "The window as first shown", submission);
+    if (const auto image = run->look([](const Image &i) { return !i.any(white); }))
+        save(*image, dir, "first-shown.png", "The window as first shown", look);
     if (!program.running())
-        submission.unusable = path + " " + how_it_ended(program) + " after opening its window";
+        look.stop.unusable = path + " " + how_it_ended(program) + " after opening its window";
 }
 
 // The middle of the window, world -1 to 1 on both axes, where the points
@@ -141,17 +120,17 @@ static Image enlarged_middle(const Image &image, int scale)
     return out;
 }
 
-void points_pictures(Submission &submission, const std::string &dir, bool sandboxed)
+void points_pictures(const Submission &submission, const std::string &dir, bool sandboxed, Look &look)
 {
-    Run run(submission, sandboxed, WHITE_POINTS_PRELOAD);
-    if (!run.window)
+    const auto run = started(submission, sandboxed, WHITE_POINTS_PRELOAD);
+    if (run->window == 0)
         return;
     for (const auto &[width, height] : {std::pair{window_width, window_height}, {800, 400}}) {
         if (width != window_width)
-            run.x.resize(*run.window, width, height);
+            run->x.resize(run->window, width, height);
         // A frame at this size: the points, or whatever the program draws
         // in their place; never the white of a window not yet drawn.
-        const auto image = run.look([w = width, h = height](const Image &i) {
+        const auto image = run->look([w = width, h = height](const Image &i) {
             const auto found = spots(i, black).size();
             return i.width == w && i.height == h && found > 0 && found <= 3 && !stayed_white(i);
         });
@@ -163,14 +142,14 @@ void points_pictures(Submission &submission, const std::string &dir, bool sandbo
                  ": the middle of the window (world -1 to 1), enlarged 4 times; the green frames mark where "
                  "the 3 points belong. Drawn: " +
                  describe(spots(*image, black)),
-             submission);
+             look);
     }
-    run.x.request_close(*run.window);
-    run.program->wait_for_exit(exit_timeout);
+    run->close_and_wait();
 }
 
-void look_apart(Submission &submission, const std::string &dir, bool sandboxed)
+Look look_apart(const Submission &submission, const std::string &dir, bool sandboxed)
 {
+    Look look;
     // Both take seconds; a minute is room enough on a loaded machine.
     constexpr auto deadline = std::chrono::seconds(60);
     const std::string told = sandbox_scratch() + "/look-" + submission.name + ".json";
@@ -180,17 +159,17 @@ void look_apart(Submission &submission, const std::string &dir, bool sandboxed)
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (child == 0) {
         try {
-            Submission s = submission;
-            first_look(s, dir, sandboxed);
-            if (s.checked())
-                points_pictures(s, dir, sandboxed);
+            first_look(submission, dir, sandboxed, look);
+            if (!look.stop.stopped())
+                points_pictures(submission, dir, sandboxed, look);
             nlohmann::json pictures = nlohmann::json::array();
-            std::transform(s.pictures.begin(), s.pictures.end(), std::back_inserter(pictures), [](const Picture &p) {
-                return nlohmann::json{{"caption", p.caption}, {"file", p.file}};
-            });
+            std::transform(look.pictures.begin(), look.pictures.end(), std::back_inserter(pictures),
+                           [](const Picture &p) {
+                               return nlohmann::json{{"caption", p.caption}, {"file", p.file}};
+                           });
             std::ofstream(told) << nlohmann::json{
-                {"unusable", s.unusable},
-                {"checker_error", s.checker_error},
+                {"unusable", look.stop.unusable},
+                {"checker_error", look.stop.checker_error},
                 {"pictures", pictures}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         } catch (const std::exception &e) {
             std::ofstream(told) << nlohmann::json{{"checker_error", e.what()}}.dump(
@@ -204,22 +183,23 @@ void look_apart(Submission &submission, const std::string &dir, bool sandboxed)
     if (!ended) {
         ::kill(child, SIGKILL);
         waitpid(child, &raw, 0);
-        submission.unusable = "the first look at its window did not end within " + std::to_string(deadline.count()) +
-                              " s: the program holds the X server (a grab that it never lets go) or its window";
-        return;
+        look.stop.unusable = "the first look at its window did not end within " + std::to_string(deadline.count()) +
+                             " s: the program holds the X server (a grab that it never lets go) or its window";
+        return look;
     }
     std::ifstream in(told);
     const auto result = nlohmann::json::parse(in, nullptr, false);
     if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0 || !result.is_object()) {
         // Xlib ends a client whose connection breaks.
-        submission.unusable = "the first look at its window was cut short: the program broke the checker's "
-                              "connection to the X server (as XKillClient does)";
-        return;
+        look.stop.unusable = "the first look at its window was cut short: the program broke the checker's "
+                             "connection to the X server (as XKillClient does)";
+        return look;
     }
-    submission.unusable = result.value("unusable", "");
-    submission.checker_error = result.value("checker_error", "");
+    look.stop.unusable = result.value("unusable", "");
+    look.stop.checker_error = result.value("checker_error", "");
     for (const auto &p : result.value("pictures", nlohmann::json::array()))
-        submission.pictures.push_back({p.at("caption"), p.at("file")});
+        look.pictures.push_back({p.at("caption"), p.at("file")});
+    return look;
 }
 
 } // namespace conform

@@ -8,19 +8,20 @@
 
 namespace conform {
 
-// Runs the program once; sets what keeps it from being checked, if anything
-// (its `unusable`, or the checker's own trouble). Saves the window as first
-// shown beside the submission's page. `sandboxed`: in make conform's sandbox.
-void first_look(Submission &submission, const std::string &dir, bool sandboxed);
+// Runs the program once: says what keeps it from being checked, if
+// anything (its fault, or the checker's own trouble). Saves the window as
+// first shown beside the submission's page. `sandboxed`: in make conform's
+// sandbox.
+void first_look(const Submission &submission, const std::string &dir, bool sandboxed, Look &look);
 
 // The window with the drawing colour made white, at 500 x 500 and at
 // 800 x 400: the middle of it, where the points are, enlarged.
-void points_pictures(Submission &submission, const std::string &dir, bool sandboxed);
+void points_pictures(const Submission &submission, const std::string &dir, bool sandboxed, Look &look);
 
-// Both, in a process of their own with a deadline: a program that breaks
-// the checker's X connection, or grabs the X server and never lets go,
-// costs its own first look, never the checker's run: the submission then
-// says why it cannot be checked.
-void look_apart(Submission &submission, const std::string &dir, bool sandboxed);
+// Both, in a process of their
+// own with a deadline: a program that breaks the checker's X connection, or
+// grabs the X server and never lets go, costs its own first look, never the
+// checker's run: the look then says why it cannot be checked.
+Look look_apart(const Submission &submission, const std::string &dir, bool sandboxed);
 
 } // namespace conform

@@ -1,0 +1,61 @@
+#include "session.hpp"
+
+#include "deadline.hpp"
+#include "proc.hpp"
+
+namespace harness {
+
+Session::Session(DesktopKind kind) : desktop(kind) {}
+
+ChildProcess &Session::launch(Spawn spawn)
+{
+    for (const auto &[name, value] : desktop.client_env())
+        spawn.env[name] = value;
+    program = std::make_unique<ChildProcess>(spawn);
+    x.owned_by(program->pid());
+    return *program;
+}
+
+std::optional<WindowId> Session::find_window(Clock::duration timeout)
+{
+    const auto found = x.wait_for_client_window(timeout, [&] { return !program->running(); });
+    if (found)
+        window = *found;
+    return found;
+}
+
+std::optional<Image> Session::look(const std::function<bool(const Image &)> &condition, Clock::duration timeout)
+{
+    // A program that never rests gets the whole time to draw.
+    std::optional<Image> last;
+    RestWatch watch(program->pid());
+    bool met = false;
+    wait_until(
+        [&] {
+            auto image = x.capture(window); // a round trip, and only while the window is shown
+            const bool shown = image.has_value();
+            if (shown)
+                last = std::move(image);
+            met = last && condition(*last);
+            return met || !program->running() || (shown && watch.rests());
+        },
+        timeout);
+    if (met || !last)
+        return last;
+    // No request of ours in between: once the server rests, it has drawn
+    // all that the program sent.
+    const pid_t server_pid = desktop.x_server_pid();
+    RestWatch server(server_pid);
+    wait_until([&] { return server_pid > 0 && server.rests(); }, settle_timeout);
+    if (auto image = x.capture(window))
+        last = std::move(image);
+    return last;
+}
+
+std::optional<ExitStatus> Session::close_and_wait(Clock::duration timeout)
+{
+    x.request_close(window);
+    return program->wait_for_exit(timeout);
+}
+
+} // namespace harness
