@@ -97,9 +97,9 @@ bool add_submissions(const std::string &given, bool source, std::vector<Submissi
         s.from_source = source;
         s.name = name_for(path, taken);
         if (source)
-            s.unusable = why_not_source(path);
+            s.refused.unusable = why_not_source(path);
         else if (unmatched_glob(path))
-            s.unusable = "'" + path + "' matches no file";
+            s.refused.unusable = "'" + path + "' matches no file";
         submissions.push_back(std::move(s));
     }
     return true;

@@ -117,15 +117,14 @@ static void look_at_each(const std::string &out, std::vector<Submission> &submis
     for (auto &s : submissions) {
         if (!s.checked())
             continue;
-        if (!s.from_source)
-            s.program = s.path;
-        if (const auto why = why_not_runnable(s.program); !why.empty()) {
-            s.unusable = why;
+        // Part of the look: whether it can be run at all.
+        if (const auto why = why_not_runnable(s.program()); !why.empty()) {
+            s.look.stop.unusable = why;
             continue;
         }
         std::printf("Checking %s\n", s.given.c_str());
         std::fflush(stdout);
-        look_apart(s, s.dir(out), sandboxed);
+        s.look = look_apart(s, s.dir(out), sandboxed);
     }
 }
 
@@ -147,7 +146,7 @@ static void run_checks(const std::string &out, std::vector<Submission> &submissi
             Run run;
             run.spawn.argv = {CHECKS_BINARY, "--gtest_filter=" + checks[c], "--gtest_color=no",
                               "--gtest_output=json:" + report};
-            run.spawn.env = {{harness::variable::under_test, s.program},
+            run.spawn.env = {{harness::variable::under_test, s.program()},
                              {harness::variable::pictures, s.dir(out) + "/pictures"},
                              {harness::variable::sandbox, sandboxed ? "1" : "0"},
                              {harness::variable::declaration, declaration}};
@@ -194,10 +193,10 @@ static std::string titles(const Submission &s, const std::function<bool(Status)>
 // not checked, named apart.
 static std::string class_line(const Submission &s)
 {
-    if (!s.checker_error.empty())
-        return "CHECKER ERROR  " + s.given + ": " + s.checker_error;
+    if (!s.checker_error().empty())
+        return "CHECKER ERROR  " + s.given + ": " + s.checker_error();
     if (!s.checked())
-        return "FAIL  " + s.given + ": " + s.unusable;
+        return "FAIL  " + s.given + ": " + s.unusable();
     const auto failed = titles(s, [](Status st) { return st != Status::Pass && st != Status::NotChecked; });
     const auto not_checked = titles(s, [](Status st) { return st == Status::NotChecked; });
     std::string line = s.troubled() ? "CHECKER ERROR" : s.passed() ? "PASS" : "FAIL";
@@ -215,10 +214,10 @@ static void print_report(const std::string &out, const std::vector<Submission> &
 {
     if (submissions.size() == 1 && !submissions.front().checked()) {
         const Submission &s = submissions.front();
-        if (!s.checker_error.empty())
-            std::fprintf(stderr, "conform: CHECKER ERROR: %s\n", s.checker_error.c_str());
+        if (!s.checker_error().empty())
+            std::fprintf(stderr, "conform: CHECKER ERROR: %s\n", s.checker_error().c_str());
         else
-            std::fprintf(stderr, "conform: %s\n", s.unusable.c_str());
+            std::fprintf(stderr, "conform: %s\n", s.unusable().c_str());
         return;
     }
     if (submissions.size() == 1) {
@@ -251,11 +250,11 @@ static std::string sandbox_bounds(bool sandboxed)
 static int exit_status(const std::vector<Submission> &submissions)
 {
     const bool trouble = std::any_of(submissions.begin(), submissions.end(),
-                                     [](const Submission &s) { return !s.checker_error.empty() || s.troubled(); });
+                                     [](const Submission &s) { return !s.checker_error().empty() || s.troubled(); });
     // A source that does not compile was checked, and failed; a file that
     // cannot be run at all was not.
     const auto judged = std::count_if(submissions.begin(), submissions.end(),
-                                      [](const Submission &s) { return s.checked() || !s.compile_log.empty(); });
+                                      [](const Submission &s) { return s.checked() || !s.build.compile_log.empty(); });
     if (trouble || judged == 0)
         return 2;
     const bool all_passed =

@@ -86,13 +86,13 @@ static std::string relative_to(const std::string &dir, const std::string &path)
 // What kept a submission from being checked, and the compiler's messages.
 static std::string why_not_checked(const Submission &s, const std::string &dir)
 {
-    std::string html = s.checker_error.empty()
-                           ? "<p class=\"FAIL\">" + escape(s.unusable) + "</p>\n"
-                           : "<p class=\"CHECKER-ERROR\">CHECKER ERROR: " + escape(s.checker_error) +
+    std::string html = s.checker_error().empty()
+                           ? "<p class=\"FAIL\">" + escape(s.unusable()) + "</p>\n"
+                           : "<p class=\"CHECKER-ERROR\">CHECKER ERROR: " + escape(s.checker_error()) +
                                  "</p>\n<p>This is the checker's own trouble, not the submission's.</p>\n";
-    if (!s.compile_log.empty())
-        html += "<h2>The compiler's messages</h2>\n<pre>" + escape(harness::read_file(dir + "/" + s.compile_log)) +
-                "</pre>\n";
+    if (!s.build.compile_log.empty())
+        html += "<h2>The compiler's messages</h2>\n<pre>" +
+                escape(harness::read_file(dir + "/" + s.build.compile_log)) + "</pre>\n";
     return html;
 }
 
@@ -139,7 +139,7 @@ void write_submission_page(const std::string &out, const Submission &s, bool san
              << css_class(line.status) << "\">" << label(line.status) << "</td><td>" << escape(line.reason)
              << "</td></tr>\n";
     page << "</table>\n<h2>The window</h2>\n";
-    for (const auto &picture : s.pictures)
+    for (const auto &picture : s.look.pictures)
         page << "<figure><img alt=\"" << escape(picture.caption) << "\" src=\"" << escape(picture.file)
              << "\"><figcaption>" << escape(picture.caption) << "</figcaption></figure>\n";
 
@@ -187,10 +187,10 @@ static std::string behaviour_cell(const Submission &s, const std::string &behavi
 // A submission that could not be checked: its reason across the row.
 static std::string reason_row(const Submission &s, const std::string &link)
 {
-    const bool trouble = !s.checker_error.empty();
+    const bool trouble = !s.checker_error().empty();
     return std::string(R"(<td class=")") + (trouble ? "CHECKER-ERROR" : "FAIL") + R"( reason" colspan=")" +
            std::to_string(behaviours.size() + 1) + R"("><a href=")" + escape(link) + "\">" +
-           (trouble ? "CHECKER ERROR: " : "") + escape(trouble ? s.checker_error : s.unusable) + "</a></td>";
+           (trouble ? "CHECKER ERROR: " : "") + escape(trouble ? s.checker_error() : s.unusable()) + "</a></td>";
 }
 
 void write_class_page(const std::string &out, const std::vector<Submission> &submissions, bool sandboxed,

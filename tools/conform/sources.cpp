@@ -122,26 +122,29 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
             run.spawn.enclosure = in_sandbox({{std::string(PROJECT_ROOT) + "/CMakeLists.txt", s.path}, {built}});
         run.timeout = build_timeout;
         run.done = [&s, &out, built](const std::optional<ExitStatus> &status, const std::string &output) {
-            s.compile_log = "compile.log";
-            const std::string log = s.dir(out) + "/" + s.compile_log;
+            Build made;
+            made.compile_log = "compile.log";
+            const std::string log = s.dir(out) + "/" + made.compile_log;
             std::ofstream(log) << output;
             if (!status) {
-                s.unusable = "did not compile within " + std::to_string(build_timeout.count()) +
-                             " s; the compiler's messages: " + log;
+                made.stop.unusable = "did not compile within " + std::to_string(build_timeout.count()) +
+                                     " s; the compiler's messages: " + log;
             } else if (status->exited_with(0)) {
-                s.program = s.dir(out) + "/exercicio1";
+                made.program = s.dir(out) + "/exercicio1";
                 std::error_code error;
-                fs::copy_file(built + "/exercicio1", s.program, fs::copy_options::overwrite_existing, error);
+                fs::copy_file(built + "/exercicio1", made.program, fs::copy_options::overwrite_existing, error);
                 if (error)
-                    s.checker_error = "cannot copy the built program to " + s.program + ": " + error.message();
+                    made.stop.checker_error =
+                        "cannot copy the built program to " + made.program + ": " + error.message();
             } else if (const auto verdict = compiler_verdict(output, s.path, s.given);
                        !verdict.empty() && !status->exited_with(configure_failed)) {
-                s.unusable = verdict;
-                s.unusable.append("; the compiler's messages: ").append(log);
+                made.stop.unusable = verdict;
+                made.stop.unusable.append("; the compiler's messages: ").append(log);
             } else {
-                s.checker_error = "the build failed before the compiler read the file (" + status->describe();
-                s.checker_error.append("): ").append(what_went_wrong(output)).append("; the whole log: ").append(log);
+                made.stop.checker_error = "the build failed before the compiler read the file (" + status->describe() +
+                                          "): " + what_went_wrong(output) + "; the whole log: " + log;
             }
+            s.build = made;
         };
         runs.push_back(std::move(run));
     }

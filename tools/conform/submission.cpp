@@ -1,6 +1,7 @@
 #include "submission.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace conform {
 
@@ -26,6 +27,14 @@ const char *label(Status status)
 std::string Line::title() const
 {
     return desktop == "bare" ? behaviour : behaviour + " (" + desktop + ")";
+}
+
+const Stop &Submission::stop() const
+{
+    const std::array<const Stop *, 3> stages = {&refused, &build.stop, &look.stop};
+    const auto *const first =
+        std::find_if(stages.begin(), stages.end(), [](const Stop *stage) { return stage->stopped(); });
+    return first != stages.end() ? **first : look.stop;
 }
 
 bool Submission::passed() const

@@ -44,22 +44,49 @@ struct Picture {
     std::string file; // beside the submission's page
 };
 
+// Why a submission goes no further, as the stage that stopped it says.
+struct Stop {
+    std::string unusable;      // its own fault
+    std::string checker_error; // the checker's trouble, not its
+    bool stopped() const { return !unusable.empty() || !checker_error.empty(); }
+};
+
+// What the build of a source made.
+struct Build {
+    std::string program;     // what runs; empty until there is one
+    std::string compile_log; // the compiler's output, beside its page
+    Stop stop;
+};
+
+// What the first look found: whether it runs and shows its window.
+struct Look {
+    std::vector<Picture> pictures;
+    Stop stop;
+};
+
+// Each stage adds its own part and only reads the earlier ones': `given`
+// makes the first fields, `sources` the build, `first_look` the look,
+// `main` the results, `summary` the lines. No stage changes what an earlier
+// one made.
 struct Submission {
     std::string name;  // its folder in the output, and its row
     std::string given; // the path as given
     std::string path;  // the same, absolute
     bool from_source = false;
-    std::string program;       // what runs; empty until there is one
-    std::string unusable;      // why it cannot be checked at all: its fault
-    std::string checker_error; // why the checker could not check it: not its fault
-    std::string compile_log;   // a source's compiler output, beside its page
-    std::vector<Picture> pictures;
+    Stop refused; // not a source, or a glob that matched nothing
+    Build build;  // of a source; a program is run as it is
+    Look look;
     std::vector<CheckResult> results;
-    std::vector<Line> lines;
     double seconds = 0; // from its first look to its last check
+    std::vector<Line> lines;
 
     std::string dir(const std::string &out) const { return out + "/" + name; }
-    bool checked() const { return unusable.empty() && checker_error.empty(); }
+    const std::string &program() const { return from_source ? build.program : path; }
+    // The first stage's that stopped it; none stopped it if that is empty.
+    const Stop &stop() const;
+    const std::string &unusable() const { return stop().unusable; }
+    const std::string &checker_error() const { return stop().checker_error; }
+    bool checked() const { return !stop().stopped(); }
     bool passed() const;
     // Whether any line is a checker error: the checker's trouble, not its.
     bool troubled() const;

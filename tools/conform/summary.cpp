@@ -108,10 +108,10 @@ void write_results(const std::string &path, const std::vector<Submission> &submi
                                 {"page", s.name + "/index.html"},
                                 {"passed", s.passed()},
                                 {"seconds", s.seconds}};
-        if (!s.unusable.empty())
-            entry["unusable"] = s.unusable;
-        if (!s.checker_error.empty())
-            entry["checker_error"] = s.checker_error;
+        if (!s.unusable().empty())
+            entry["unusable"] = s.unusable();
+        if (!s.checker_error().empty())
+            entry["checker_error"] = s.checker_error();
         entry["behaviours"] = nlohmann::json::array();
         for (const auto &line : s.lines) {
             nlohmann::json checks = nlohmann::json::array();
