@@ -9,11 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -192,11 +190,11 @@ ChildProcess::ChildProcess(const Spawn &spawn)
     setup.data = {plan.data, plan.data};
     setup.file_size = {plan.file_size, plan.file_size};
     if (spawn.capture_output) {
-        out_fd_ = anonymous_file();
-        err_fd_ = anonymous_file();
+        out_.reset(anonymous_file());
+        err_.reset(anonymous_file());
     }
-    setup.out_fd = out_fd_;
-    setup.err_fd = err_fd_;
+    setup.out_fd = out_.get();
+    setup.err_fd = err_.get();
     setup.parent = getpid();
     setup.death_signal = spawn.death_signal;
 
@@ -215,10 +213,6 @@ ChildProcess::~ChildProcess()
     // Whatever it started and left behind, too.
     signal_group(SIGKILL);
     enclosure_.reset();
-    if (out_fd_ >= 0)
-        close(out_fd_);
-    if (err_fd_ >= 0)
-        close(err_fd_);
 }
 
 std::optional<ExitStatus> ChildProcess::poll()
@@ -297,52 +291,26 @@ ExitStatus ChildProcess::kill()
 
 long ChildProcess::resident_bytes() const
 {
-    std::ifstream status("/proc/" + std::to_string(pid()) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6)) * 1024;
-    return -1;
+    return resident_bytes_of(pid());
 }
 
 bool ChildProcess::stopped() const
 {
-    // "PID (NAME) STATE ...": the name may hold spaces and parentheses.
-    std::ifstream stat("/proc/" + std::to_string(pid()) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto end_of_name = text.rfind(')');
-    return end_of_name != std::string::npos && end_of_name + 2 < text.size() && text[end_of_name + 2] == 'T';
+    return state_of(pid()) == 'T';
 }
 
 double ChildProcess::cpu_seconds() const
 {
-    // The first field of each thread's schedstat is its time on a CPU in
-    // nanoseconds: finer than /proc/PID/stat's clock ticks, and it counts
-    // the driver's rendering threads too.
-    const std::string tasks = "/proc/" + std::to_string(pid()) + "/task";
-    DIR *dir = opendir(tasks.c_str());
-    if (dir == nullptr)
-        return -1;
-    unsigned long long total = 0;
-    while (const dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
-        unsigned long long nanoseconds = 0;
-        if (schedstat >> nanoseconds)
-            total += nanoseconds;
-    }
-    closedir(dir);
-    return static_cast<double>(total) / 1e9;
+    return cpu_seconds_of(pid());
 }
 
 std::string ChildProcess::stdout_text() const
 {
-    return read_all(out_fd_, output_limit_);
+    return read_all(out_.get(), output_limit_);
 }
 std::string ChildProcess::stderr_text() const
 {
-    return read_all(err_fd_, output_limit_);
+    return read_all(err_.get(), output_limit_);
 }
 
 } // namespace harness

@@ -2,6 +2,7 @@
 // its output caught in files, and killed when the owner goes away.
 #pragma once
 
+#include "posix.hpp"
 #include "proc.hpp"
 
 #include <chrono>
@@ -136,8 +137,8 @@ private:
     std::optional<std::string> enclosure_failure_;
     void ended(int raw);
     size_t output_limit_ = 0;
-    int out_fd_ = -1;
-    int err_fd_ = -1;
+    Descriptor out_;
+    Descriptor err_;
 };
 
 } // namespace harness

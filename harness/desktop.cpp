@@ -2,13 +2,13 @@
 
 #include "deadline.hpp"
 #include "posix.hpp"
+#include "proc.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include <sys/stat.h>
@@ -55,10 +55,7 @@ Desktop::Desktop(DesktopKind kind) : kind_(kind)
     if (row.manager == Manager::None)
         return;
 
-    char dir[] = "/tmp/exercicio1-desktop-XXXXXX"; // mode 0700
-    if (mkdtemp(dir) == nullptr)
-        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-    dir_ = dir;
+    dir_.emplace("exercicio1-desktop-");
     // A desktop that fails to start leaves nothing: no folder, no process.
     try {
         if (row.manager == Manager::Openbox)
@@ -88,10 +85,7 @@ void Desktop::stop()
         manager_.reset();
     }
     xvfb_.reset();
-    if (!dir_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
+    dir_.reset();
 }
 
 std::map<std::string, std::optional<std::string>> Desktop::client_env() const
@@ -114,12 +108,10 @@ pid_t Desktop::x_server_pid() const
     if (xvfb_)
         return xvfb_->process().pid();
     // weston starts Xwayland as a child of its own.
-    const std::string self = "/proc/" + std::to_string(manager_->pid());
-    std::istringstream children(read_file(self + "/task/" + std::to_string(manager_->pid()) + "/children"));
-    for (pid_t child = 0; children >> child;)
-        if (read_file("/proc/" + std::to_string(child) + "/comm") == "Xwayland\n")
-            return child;
-    return -1;
+    const auto children = children_of(manager_->pid());
+    const auto xwayland =
+        std::find_if(children.begin(), children.end(), [](pid_t child) { return command_of(child) == "Xwayland"; });
+    return xwayland != children.end() ? *xwayland : -1;
 }
 
 void Desktop::start_openbox()
@@ -127,7 +119,7 @@ void Desktop::start_openbox()
     Spawn spawn;
     // The system's default configuration, with no session manager to find.
     spawn.argv = {HARNESS_OPENBOX, "--sm-disable"};
-    spawn.env = private_env(dir_);
+    spawn.env = private_env(dir_->path());
     for (const auto &[name, value] : xvfb_->client_env())
         spawn.env[name] = value;
     manager_ = std::make_unique<ChildProcess>(spawn);
@@ -140,17 +132,17 @@ void Desktop::start_openbox()
 // TCP port. The display number is the first free one, which weston logs.
 void Desktop::start_weston()
 {
-    const std::string runtime = dir_ + "/runtime";
+    const std::string runtime = dir_->path() + "/runtime";
     if (mkdir(runtime.c_str(), 0700) != 0)
         throw std::runtime_error(std::string("mkdir: ") + std::strerror(errno));
-    const std::string log = dir_ + "/weston.log";
+    const std::string log = dir_->path() + "/weston.log";
     Spawn spawn;
     spawn.argv = {HARNESS_WESTON,        "--backend=headless-backend.so",
                   "--use-pixman",        "--width=1280",
                   "--height=1024",       "--xwayland",
                   "--no-config",         "--idle-time=0",
                   "--socket=exercicio1", "--log=" + log};
-    spawn.env = private_env(dir_);
+    spawn.env = private_env(dir_->path());
     spawn.env["XDG_RUNTIME_DIR"] = runtime;
     spawn.env["DISPLAY"] = std::nullopt;
     spawn.env["XAUTHORITY"] = std::nullopt;
@@ -204,7 +196,7 @@ void Desktop::wait_for_window_manager()
         start_timeout);
     if (!managing || !manager_->running())
         throw std::runtime_error(std::string(name_of(kind_)) + " did not start managing windows: " +
-                                 manager_->output() + read_file(dir_ + "/weston.log"));
+                                 manager_->output() + read_file(dir_->path() + "/weston.log"));
 }
 
 } // namespace harness

@@ -5,6 +5,7 @@
 
 #include "child_process.hpp"
 #include "contract.hpp"
+#include "posix.hpp"
 #include "x_client.hpp"
 #include "xvfb_server.hpp"
 
@@ -39,7 +40,7 @@ private:
     void wait_for_window_manager();
 
     DesktopKind kind_;
-    std::string dir_; // private files: configuration, runtime dir, logs
+    std::optional<TempFolder> dir_; // private files: configuration, runtime dir, logs
     std::unique_ptr<XvfbServer> xvfb_;
     std::unique_ptr<ChildProcess> manager_; // openbox or weston
     std::string display_;

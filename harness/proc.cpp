@@ -35,6 +35,67 @@ std::optional<unsigned long> blocked_in_wait(pid_t pid)
     return std::nullopt;
 }
 
+static std::string proc_of(pid_t pid)
+{
+    return "/proc/" + std::to_string(pid);
+}
+
+std::vector<pid_t> children_of(pid_t pid)
+{
+    std::istringstream list(read_file(proc_of(pid) + "/task/" + std::to_string(pid) + "/children"));
+    std::vector<pid_t> children;
+    for (pid_t child = 0; list >> child;)
+        children.push_back(child);
+    return children;
+}
+
+std::string command_of(pid_t pid)
+{
+    std::string name = read_file(proc_of(pid) + "/comm");
+    if (!name.empty() && name.back() == '\n')
+        name.pop_back();
+    return name;
+}
+
+char state_of(pid_t pid)
+{
+    // "PID (NAME) STATE ...": the name may hold spaces and parentheses.
+    const std::string stat = read_file(proc_of(pid) + "/stat");
+    const auto end_of_name = stat.rfind(')');
+    return end_of_name != std::string::npos && end_of_name + 2 < stat.size() ? stat[end_of_name + 2] : '\0';
+}
+
+long resident_bytes_of(pid_t pid)
+{
+    std::istringstream status(read_file(proc_of(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6)) * 1024;
+    return -1;
+}
+
+double cpu_seconds_of(pid_t pid)
+{
+    // The first field of each thread's schedstat is its time on a CPU in
+    // nanoseconds: finer than /proc/PID/stat's clock ticks, and it counts
+    // the driver's rendering threads too.
+    const std::string tasks = proc_of(pid) + "/task";
+    DIR *dir = opendir(tasks.c_str());
+    if (dir == nullptr)
+        return -1;
+    unsigned long long total = 0;
+    while (const dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
+        unsigned long long nanoseconds = 0;
+        if (schedstat >> nanoseconds)
+            total += nanoseconds;
+    }
+    closedir(dir);
+    return static_cast<double>(total) / 1e9;
+}
+
 std::vector<pid_t> process_tree(pid_t pid)
 {
     std::vector<pid_t> tree = {pid};

@@ -1,5 +1,6 @@
-// What /proc tells of processes: whether one rests, its descendants, who
-// runs a program, how many tasks a user has.
+// What /proc tells of processes: whether one rests, its children and
+// descendants, its name, state, memory and CPU time, who runs a program,
+// how many tasks a user has.
 #pragma once
 
 #include <optional>
@@ -15,6 +16,18 @@ namespace harness {
 // nothing. Two equal readings a moment apart mean it has handled all its
 // input: a thread that input wakes reads as running until it blocks again.
 std::optional<unsigned long> blocked_in_wait(pid_t pid);
+
+// The children of the process's main thread, as /proc tells them now.
+std::vector<pid_t> children_of(pid_t pid);
+// Its name (comm), or "" once it is gone.
+std::string command_of(pid_t pid);
+// Its state letter ('R', 'S', 'T' when stopped, 'Z' a zombie...), or 0
+// once it is gone.
+char state_of(pid_t pid);
+// Resident memory in bytes, or -1 once it is gone.
+long resident_bytes_of(pid_t pid);
+// CPU time in seconds, summed over its threads, or -1 once it is gone.
+double cpu_seconds_of(pid_t pid);
 
 // The process and all its descendants, as /proc tells them now.
 std::vector<pid_t> process_tree(pid_t pid);

@@ -10,10 +10,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -70,11 +68,11 @@ LaunchPlan Sandbox::enclose(const LaunchPlan &program)
     int info[2], status[2];
     if (pipe2(info, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    info_read_ = info[0];
+    info_read_.reset(info[0]);
     pass_[InfoSlot] = info[1];
     if (pipe2(status, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    status_read_ = status[0];
+    status_read_.reset(status[0]);
     pass_[StatusSlot] = status[1];
     // bwrap's information, the seccomp filter, the X cookie, the reaper's
     // status and argument vector; then a tool's report, for the reaper to
@@ -177,9 +175,6 @@ Sandbox::~Sandbox()
     for (const int fd : pass_)
         if (fd >= 0)
             close(fd);
-    for (const int fd : {info_read_, status_read_})
-        if (fd >= 0)
-            close(fd);
 }
 
 static std::string read_available(int fd, int timeout_ms, const std::function<bool(const std::string &)> &enough)
@@ -209,8 +204,8 @@ pid_t Sandbox::program_pid(pid_t outer)
             close(pass_[i]);
             pass_[i] = -1;
         }
-    const std::string info =
-        read_available(info_read_, timeout_ms, [](const std::string &t) { return t.find('}') != std::string::npos; });
+    const std::string info = read_available(info_read_.get(), timeout_ms,
+                                            [](const std::string &t) { return t.find('}') != std::string::npos; });
     const auto at = info.find("\"child-pid\":");
     if (at == std::string::npos || outer <= 0)
         return -1;
@@ -219,19 +214,17 @@ pid_t Sandbox::program_pid(pid_t outer)
     // end, or bwrap has ended).
     const auto gone = [&] {
         read_status(0);
-        const std::string stat = read_file("/proc/" + std::to_string(outer) + "/stat");
-        const auto state = stat.rfind(')');
-        return std::count(status_text_.begin(), status_text_.end(), '\n') > 1 || state == std::string::npos ||
-               stat.compare(state, 3, ") Z") == 0;
+        const char state = state_of(outer);
+        return std::count(status_text_.begin(), status_text_.end(), '\n') > 1 || state == '\0' || state == 'Z';
     };
     pid_t pid = static_cast<pid_t>(std::stol(info.substr(at + 12)));
     for (int generation = 0; generation < 2 && pid > 0; ++generation) {
-        const std::string children = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
         pid_t child = -1;
         wait_until(
             [&] {
-                std::istringstream list(read_file(children));
-                return static_cast<bool>(list >> child) || gone();
+                const auto children = children_of(pid);
+                child = children.empty() ? -1 : children.front();
+                return child > 0 || gone();
             },
             std::chrono::milliseconds(timeout_ms));
         pid = child;
@@ -245,7 +238,7 @@ void Sandbox::read_status(int timeout_ms)
         const std::string all = status_text_ + t;
         return std::count(all.begin(), all.end(), '\n') > 1;
     };
-    status_text_ += read_available(status_read_, timeout_ms, told);
+    status_text_ += read_available(status_read_.get(), timeout_ms, told);
 }
 
 std::optional<int> Sandbox::program_status()

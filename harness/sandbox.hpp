@@ -7,6 +7,7 @@
 #pragma once
 
 #include "child_process.hpp"
+#include "posix.hpp"
 #include "sandbox_scratch.hpp"
 
 #include <functional>
@@ -64,7 +65,7 @@ private:
     SandboxSpec spec_;
     std::vector<std::string> argv_;
     std::vector<int> pass_;
-    int info_read_ = -1, status_read_ = -1;
+    Descriptor info_read_, status_read_;
     std::vector<std::string> cgroups_;
     std::string status_text_; // the reaper's: "started\n", then the wait status
     void read_status(int timeout_ms);

@@ -53,76 +53,66 @@ std::string authority_entry(const std::string &cookie)
 
 } // namespace
 
-XvfbServer::XvfbServer(bool shared_memory, int width, int height) : cookie_(random_bytes(16))
+XvfbServer::XvfbServer(bool shared_memory, int width, int height)
+    : cookie_(random_bytes(16)), authority_file_(dir_.path() + "/Xauthority")
 {
-    char dir[] = "/tmp/exercicio1-xvfb-XXXXXX";
-    if (mkdtemp(dir) == nullptr)
-        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-    dir_ = dir;
-    authority_file_ = dir_ + "/Xauthority";
-    // A server that fails to start leaves nothing behind: no folder, no cookie.
-    try {
-        {
-            std::ofstream out(authority_file_, std::ios::binary);
-            out << authority_entry(cookie_);
-            if (!out.flush())
-                throw std::runtime_error("cannot write " + authority_file_);
-        }
-
-        // Xvfb writes no lock file when it picks its own number (-displayfd);
-        // weston's Xwayland, which goes by lock files, then takes the same number
-        // and unlinks Xvfb's socket. So the number is picked here, above those
-        // weston starts from, and Xvfb writes its lock. It is ready once the
-        // lock is its own and its socket takes a connection; a number already
-        // taken makes it exit, and the next is tried.
-        constexpr int first_display = 100, displays = 900;
-        const auto ready = [&](int number) {
-            std::ifstream lock("/tmp/.X" + std::to_string(number) + "-lock");
-            pid_t owner = 0;
-            if (!(lock >> owner) || owner != process_->pid())
-                return false;
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%d", number);
-            const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const bool listening = s >= 0 && connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-            if (s >= 0)
-                close(s);
-            return listening;
-        };
-        const int start = static_cast<int>(getpid()) % displays;
-        for (int attempt = 0; attempt < displays && display_.empty(); ++attempt) {
-            const int number = first_display + (start + attempt) % displays;
-            Spawn spawn;
-            spawn.argv = {HARNESS_XVFB,
-                          ":" + std::to_string(number),
-                          "-auth",
-                          authority_file_,
-                          "-nolisten",
-                          "tcp",
-                          "-screen",
-                          "0",
-                          std::to_string(width) + "x" + std::to_string(height) + "x24",
-                          "-wr",
-                          "-noreset"};
-            if (!shared_memory)
-                spawn.argv.insert(spawn.argv.end(), {"-extension", "MIT-SHM"});
-            spawn.death_signal = SIGTERM;
-            process_ = std::make_unique<ChildProcess>(spawn);
-            if (wait_until([&] { return ready(number) || !process_->running(); }, std::chrono::seconds(10)) &&
-                process_->running())
-                display_ = ":" + std::to_string(number);
-            else if (process_->running())
-                throw std::runtime_error("Xvfb did not start: " + process_->stderr_text());
-        }
-        if (display_.empty())
-            throw std::runtime_error("Xvfb found no free display: " + process_->stderr_text());
-    } catch (...) {
-        process_.reset();
-        unlink(authority_file_.c_str());
-        rmdir(dir_.c_str());
-        throw;
+    // A server that fails to start leaves nothing behind: the members that
+    // own the folder, the cookie and the process end with the throw.
+    {
+        std::ofstream out(authority_file_, std::ios::binary);
+        out << authority_entry(cookie_);
+        if (!out.flush())
+            throw std::runtime_error("cannot write " + authority_file_);
     }
+
+    // Xvfb writes no lock file when it picks its own number (-displayfd);
+    // weston's Xwayland, which goes by lock files, then takes the same number
+    // and unlinks Xvfb's socket. So the number is picked here, above those
+    // weston starts from, and Xvfb writes its lock. It is ready once the
+    // lock is its own and its socket takes a connection; a number already
+    // taken makes it exit, and the next is tried.
+    constexpr int first_display = 100, displays = 900;
+    const auto ready = [&](int number) {
+        std::ifstream lock("/tmp/.X" + std::to_string(number) + "-lock");
+        pid_t owner = 0;
+        if (!(lock >> owner) || owner != process_->pid())
+            return false;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%d", number);
+        const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool listening = s >= 0 && connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        if (s >= 0)
+            close(s);
+        return listening;
+    };
+    const int start = static_cast<int>(getpid()) % displays;
+    for (int attempt = 0; attempt < displays && display_.empty(); ++attempt) {
+        const int number = first_display + (start + attempt) % displays;
+        Spawn spawn;
+        spawn.argv = {HARNESS_XVFB,
+                      ":" + std::to_string(number),
+                      "-auth",
+                      authority_file_,
+                      "-nolisten",
+                      "tcp",
+                      "-screen",
+                      "0",
+                      std::to_string(width) + "x" + std::to_string(height) + "x24",
+                      "-wr",
+                      "-noreset"};
+        if (!shared_memory)
+            spawn.argv.insert(spawn.argv.end(), {"-extension", "MIT-SHM"});
+        spawn.death_signal = SIGTERM;
+        process_ = std::make_unique<ChildProcess>(spawn);
+        if (wait_until([&] { return ready(number) || !process_->running(); }, std::chrono::seconds(10)) &&
+            process_->running())
+            display_ = ":" + std::to_string(number);
+        else if (process_->running())
+            throw std::runtime_error("Xvfb did not start: " + process_->stderr_text());
+    }
+    if (display_.empty())
+        throw std::runtime_error("Xvfb found no free display: " + process_->stderr_text());
 }
 
 XvfbServer::~XvfbServer()
@@ -130,8 +120,6 @@ XvfbServer::~XvfbServer()
     process_->signal(SIGTERM);
     if (!process_->wait_for_exit(std::chrono::seconds(5)))
         kill();
-    unlink(authority_file_.c_str());
-    rmdir(dir_.c_str());
 }
 
 void XvfbServer::kill()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "child_process.hpp"
+#include "posix.hpp"
 
 #include <memory>
 #include <string>
@@ -31,9 +32,9 @@ public:
 
 private:
     void remove_leftovers();
-    std::string dir_;
-    std::string authority_file_;
+    TempFolder dir_{"exercicio1-xvfb-"};
     std::string cookie_; // 16 raw bytes
+    std::string authority_file_;
     std::string display_;
     std::unique_ptr<ChildProcess> process_;
 };

@@ -6,12 +6,12 @@
 // leave no mark of their own. GNU's readelf and LLVM's are both read.
 
 #include "child_process.hpp"
+#include "posix.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -30,13 +30,12 @@ static std::string run(const std::vector<std::string> &argv, bool any_status = f
     return process.stdout_text();
 }
 
-static std::string read_file(const std::string &path)
+// A file of the build, which must be there.
+static std::string build_file(const std::string &path)
 {
-    std::ifstream file(path);
-    EXPECT_TRUE(file) << "cannot read " << path;
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    std::string text = read_file(path);
+    EXPECT_FALSE(text.empty()) << "cannot read " << path;
+    return text;
 }
 
 // The lines of `text` that contain `key`.
@@ -126,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and warnings leave no mark in what they build.
 static std::map<std::string, std::string> compile_commands()
 {
-    const std::string all = read_file(COMPILE_COMMANDS);
+    const std::string all = build_file(COMPILE_COMMANDS);
     std::map<std::string, std::string> commands;
     const std::string key = R"("file": ")";
     for (auto at = all.find(key); at != std::string::npos; at = all.find(key, at + 1)) {
@@ -177,7 +176,7 @@ TEST(HardeningLinkOptions, AreInTheLinkCommand)
 #ifndef LINK_COMMAND_FILE
     GTEST_SKIP() << "only Makefile generators keep the link command in a file";
 #else
-    const std::string command = read_file(LINK_COMMAND_FILE);
+    const std::string command = build_file(LINK_COMMAND_FILE);
     for (const std::string option :
          {"-z,relro", "-z,now", "-z,noexecstack", "-z,nodlopen", "--as-needed", "--no-copy-dt-needed-entries"}) {
         if (lacked(option))
