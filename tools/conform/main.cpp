@@ -10,13 +10,14 @@
 // everything, 1 when any fails, and 2 when nothing could be checked, or the
 // checker itself was in trouble (CHECKER ERROR).
 
-#include "check_runs.hpp"
-#include "first_look.hpp"
-#include "given.hpp"
-#include "gtest_report.hpp"
-#include "pages.hpp"
-#include "runnable.hpp"
-#include "sources.hpp"
+#include "report/html.hpp"
+#include "report/json.hpp"
+#include "report/terminal.hpp"
+#include "run/checks.hpp"
+#include "run/first_look.hpp"
+#include "run/given.hpp"
+#include "run/runnable.hpp"
+#include "run/sources.hpp"
 #include "submission.hpp"
 #include "summary.hpp"
 
@@ -46,52 +47,8 @@ using namespace conform;
 
 namespace fs = std::filesystem;
 
-// Memcheck takes ~25 s on a quiet machine, the rest a few seconds each.
-static constexpr auto check_timeout = 180s;
 // Marks an output folder as conform's, whose earlier contents it may remove.
 static const char *const output_mark = ".conform-output";
-
-// What a check found; where it left no report, it counts against the
-// behaviour it declared before the program started.
-static CheckResult result_of(const std::string &check, const std::optional<ExitStatus> &status,
-                             const std::string &report, const std::string &declaration, const std::string &output)
-{
-    constexpr size_t details_kept = size_t{64} * 1024;
-    CheckResult result;
-    try {
-        if (status)
-            result = read_report(report);
-    } catch (const std::exception &) {
-        result.status = Status::Crash;
-    }
-    result.check = check;
-    if (!status) {
-        result.status = Status::Timeout;
-        result.reason = "the check did not finish within " + std::to_string(check_timeout.count()) + " s";
-    } else if (result.status == Status::Crash && result.behaviour.empty()) {
-        result.reason = "the check itself " + status->describe() + " and left no report";
-    } else if (status->signaled) {
-        result.status = Status::Crash;
-        result.reason = "the check itself " + status->describe();
-    }
-    if (result.behaviour.empty()) {
-        std::ifstream declared(declaration);
-        std::getline(declared, result.behaviour);
-        std::getline(declared, result.desktop);
-        // Dead before it declared: before the program started, so the
-        // checker's own trouble.
-        if (result.behaviour.empty()) {
-            result.status = Status::CheckerError;
-            result.reason = "the check ended before it started the program: " + result.reason;
-        }
-    }
-    if (result.status != Status::Pass && result.details.empty())
-        result.details = output;
-    if (result.details.size() > details_kept)
-        result.details = result.details.substr(0, details_kept) + "\n[" +
-                         std::to_string(result.details.size() - details_kept) + " bytes more, left out]";
-    return result;
-}
 
 // A fresh output folder: earlier runs' pages and results are removed, so
 // that nothing of them is mixed into this one's. A folder that conform did
@@ -126,111 +83,6 @@ static void look_at_each(const std::string &out, std::vector<Submission> &submis
         std::fflush(stdout);
         s.look = look_apart(s, s.dir(out), sandboxed);
     }
-}
-
-// Every check on every submission that can be checked, as many at once as
-// there are cores.
-static void run_checks(const std::string &out, std::vector<Submission> &submissions, bool sandboxed)
-{
-    const auto checks = list_checks(CHECKS_BINARY, sandbox_scratch());
-    std::vector<Run> runs;
-    const auto start = Clock::now();
-    // Check by check, every submission in turn, so that all of them move on
-    // together; the suite lists its longest check first.
-    for (size_t c = 0; c < checks.size(); ++c)
-        for (auto &s : submissions) {
-            if (!s.checked())
-                continue;
-            const std::string report = s.dir(out) + "/reports/" + std::to_string(c) + ".json";
-            const std::string declaration = s.dir(out) + "/reports/" + std::to_string(c) + ".declared";
-            Run run;
-            run.spawn.argv = {CHECKS_BINARY, "--gtest_filter=" + checks[c], "--gtest_color=no",
-                              "--gtest_output=json:" + report};
-            run.spawn.env = {{harness::variable::under_test, s.program()},
-                             {harness::variable::pictures, s.dir(out) + "/pictures"},
-                             {harness::variable::sandbox, sandboxed ? "1" : "0"},
-                             {harness::variable::declaration, declaration}};
-            run.timeout = check_timeout;
-            // The program's output in the check's messages is bounded already.
-            run.spawn.output_limit = 8 * program_output_limit;
-            run.done = [&s, &out, start, check = checks[c], report,
-                        declaration](const std::optional<ExitStatus> &status, const std::string &output) {
-                s.results.push_back(result_of(check, status, report, declaration, output));
-                // A picture mark that a program printed names no picture of ours.
-                auto &pictures = s.results.back().pictures;
-                const std::string ours = s.dir(out) + "/pictures/";
-                pictures.erase(std::remove_if(pictures.begin(), pictures.end(),
-                                              [&](const std::string &p) {
-                                                  return p.rfind(ours, 0) != 0 || p.find("/../") != std::string::npos ||
-                                                         !fs::exists(p);
-                                              }),
-                               pictures.end());
-                s.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-                std::printf("%s", s.results.back().status == Status::Pass ? "." : "F");
-                std::fflush(stdout);
-            };
-            runs.push_back(std::move(run));
-        }
-    if (runs.empty())
-        return;
-    std::printf("%zu checks on %d cores: ", runs.size(), cpus());
-    std::fflush(stdout);
-    run_all(runs, cpus());
-    std::printf("\n");
-}
-
-// "image, calls" of the lines with that status.
-static std::string titles(const Submission &s, const std::function<bool(Status)> &which)
-{
-    std::string list;
-    for (const auto &line : s.lines)
-        if (which(line.status))
-            list += (list.empty() ? "" : ", ") + line.title();
-    return list;
-}
-
-// A submission's line in a class: its status, and what failed and what was
-// not checked, named apart.
-static std::string class_line(const Submission &s)
-{
-    if (!s.checker_error().empty())
-        return "CHECKER ERROR  " + s.given + ": " + s.checker_error();
-    if (!s.checked())
-        return "FAIL  " + s.given + ": " + s.unusable();
-    const auto failed = titles(s, [](Status st) { return st != Status::Pass && st != Status::NotChecked; });
-    const auto not_checked = titles(s, [](Status st) { return st == Status::NotChecked; });
-    std::string line = s.troubled() ? "CHECKER ERROR" : s.passed() ? "PASS" : "FAIL";
-    line.append("  ").append(s.given).append(": ").append(counts(s));
-    if (!failed.empty())
-        line.append("; failed: ").append(failed);
-    if (!not_checked.empty())
-        line.append("; not checked: ").append(not_checked);
-    return line;
-}
-
-// The terminal's lines: for one submission, a line per behaviour; for a
-// class, a line per submission.
-static void print_report(const std::string &out, const std::vector<Submission> &submissions)
-{
-    if (submissions.size() == 1 && !submissions.front().checked()) {
-        const Submission &s = submissions.front();
-        if (!s.checker_error().empty())
-            std::fprintf(stderr, "conform: CHECKER ERROR: %s\n", s.checker_error().c_str());
-        else
-            std::fprintf(stderr, "conform: %s\n", s.unusable().c_str());
-        return;
-    }
-    if (submissions.size() == 1) {
-        const Submission &s = submissions.front();
-        for (const auto &line : s.lines)
-            std::printf("%-4s  %s%s%s\n", label(line.status), line.title().c_str(),
-                        line.status == Status::Pass ? "" : ": ", line.reason.c_str());
-        std::printf("%s\nThe report: %s/index.html\n", counts(s).c_str(), s.dir(out).c_str());
-        return;
-    }
-    for (const auto &s : submissions)
-        std::printf("%s\n", class_line(s).c_str());
-    std::printf("The class: %s/index.html; for programs: %s/results.json\n", out.c_str(), out.c_str());
 }
 
 // Where a sandbox can be had: nothing to say, or what bounds it where no

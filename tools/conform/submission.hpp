@@ -66,7 +66,7 @@ struct Look {
 
 // Each stage adds its own part and only reads the earlier ones': `given`
 // makes the first fields, `sources` the build, `first_look` the look,
-// `main` the results, `summary` the lines. No stage changes what an earlier
+// `checks` the results, `summary` the lines (see docs/architecture.md). No stage changes what an earlier
 // one made.
 struct Submission {
     std::string name;  // its folder in the output, and its row

@@ -1,6 +1,5 @@
 // From checks to behaviours: a line for each behaviour on each desktop, with
-// the worst status of its checks, and the results of a whole class as one
-// machine-readable file.
+// the worst status of its checks.
 #pragma once
 
 #include "submission.hpp"
@@ -29,10 +28,5 @@ std::string counts(const Submission &submission);
 
 // "1 submission", "2 submissions".
 std::string count_of(size_t n, const std::string &thing);
-
-// results.json: every submission's behaviours, statuses and reasons;
-// `bounds`, what bounded the sandbox.
-void write_results(const std::string &path, const std::vector<Submission> &submissions, bool sandboxed,
-                   const std::string &bounds);
 
 } // namespace conform

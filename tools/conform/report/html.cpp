@@ -1,4 +1,4 @@
-#include "pages.hpp"
+#include "html.hpp"
 
 #include "summary.hpp"
 

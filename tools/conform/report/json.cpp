@@ -1,0 +1,47 @@
+#include "json.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace conform {
+
+void write_results(const std::string &path, const std::vector<Submission> &submissions, bool sandboxed,
+                   const std::string &bounds)
+{
+    nlohmann::json all = {
+        {"sandboxed", sandboxed}, {"sandbox_bounds", bounds}, {"submissions", nlohmann::json::array()}};
+    for (const auto &s : submissions) {
+        nlohmann::json entry = {{"name", s.name},
+                                {"given", s.given},
+                                {"page", s.name + "/index.html"},
+                                {"passed", s.passed()},
+                                {"seconds", s.seconds}};
+        if (!s.unusable().empty())
+            entry["unusable"] = s.unusable();
+        if (!s.checker_error().empty())
+            entry["checker_error"] = s.checker_error();
+        entry["behaviours"] = nlohmann::json::array();
+        for (const auto &line : s.lines) {
+            nlohmann::json checks = nlohmann::json::array();
+            std::transform(
+                line.not_passed.begin(), line.not_passed.end(), std::back_inserter(checks), [](const CheckResult *r) {
+                    return nlohmann::json{{"check", r->check}, {"status", label(r->status)}, {"reason", r->reason}};
+                });
+            entry["behaviours"].push_back({{"behaviour", line.behaviour},
+                                           {"desktop", line.desktop},
+                                           {"status", label(line.status)},
+                                           {"reason", line.reason},
+                                           {"checks", line.checks},
+                                           {"passed", line.passed},
+                                           {"not_passed", checks}});
+        }
+        all["submissions"].push_back(entry);
+    }
+    // Whatever bytes a program printed, the file is valid UTF-8.
+    std::ofstream(path) << all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+}
+
+} // namespace conform

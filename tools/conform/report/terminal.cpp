@@ -1,0 +1,64 @@
+#include "terminal.hpp"
+
+#include "summary.hpp"
+
+#include <cstdio>
+#include <functional>
+
+namespace conform {
+
+// "image, calls" of the lines with that status.
+static std::string titles(const Submission &s, const std::function<bool(Status)> &which)
+{
+    std::string list;
+    for (const auto &line : s.lines)
+        if (which(line.status))
+            list += (list.empty() ? "" : ", ") + line.title();
+    return list;
+}
+
+// A submission's line in a class: its status, and what failed and what was
+// not checked, named apart.
+static std::string class_line(const Submission &s)
+{
+    if (!s.checker_error().empty())
+        return "CHECKER ERROR  " + s.given + ": " + s.checker_error();
+    if (!s.checked())
+        return "FAIL  " + s.given + ": " + s.unusable();
+    const auto failed = titles(s, [](Status st) { return st != Status::Pass && st != Status::NotChecked; });
+    const auto not_checked = titles(s, [](Status st) { return st == Status::NotChecked; });
+    std::string line = s.troubled() ? "CHECKER ERROR" : s.passed() ? "PASS" : "FAIL";
+    line.append("  ").append(s.given).append(": ").append(counts(s));
+    if (!failed.empty())
+        line.append("; failed: ").append(failed);
+    if (!not_checked.empty())
+        line.append("; not checked: ").append(not_checked);
+    return line;
+}
+
+// The terminal's lines: for one submission, a line per behaviour; for a
+// class, a line per submission.
+void print_report(const std::string &out, const std::vector<Submission> &submissions)
+{
+    if (submissions.size() == 1 && !submissions.front().checked()) {
+        const Submission &s = submissions.front();
+        if (!s.checker_error().empty())
+            std::fprintf(stderr, "conform: CHECKER ERROR: %s\n", s.checker_error().c_str());
+        else
+            std::fprintf(stderr, "conform: %s\n", s.unusable().c_str());
+        return;
+    }
+    if (submissions.size() == 1) {
+        const Submission &s = submissions.front();
+        for (const auto &line : s.lines)
+            std::printf("%-4s  %s%s%s\n", label(line.status), line.title().c_str(),
+                        line.status == Status::Pass ? "" : ": ", line.reason.c_str());
+        std::printf("%s\nThe report: %s/index.html\n", counts(s).c_str(), s.dir(out).c_str());
+        return;
+    }
+    for (const auto &s : submissions)
+        std::printf("%s\n", class_line(s).c_str());
+    std::printf("The class: %s/index.html; for programs: %s/results.json\n", out.c_str(), out.c_str());
+}
+
+} // namespace conform

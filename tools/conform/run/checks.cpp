@@ -1,0 +1,116 @@
+#include "checks.hpp"
+
+#include "check_runs.hpp"
+#include "gtest_report.hpp"
+
+#include "contract.hpp"
+#include "deadline.hpp"
+#include "sandbox_scratch.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+using namespace harness;
+
+namespace conform {
+
+namespace fs = std::filesystem;
+
+// Memcheck takes ~25 s on a quiet machine, the rest a few seconds each.
+constexpr auto check_timeout = 180s;
+// What a check found; where it left no report, it counts against the
+// behaviour it declared before the program started.
+static CheckResult result_of(const std::string &check, const std::optional<ExitStatus> &status,
+                             const std::string &report, const std::string &declaration, const std::string &output)
+{
+    constexpr size_t details_kept = size_t{64} * 1024;
+    CheckResult result;
+    try {
+        if (status)
+            result = read_report(report);
+    } catch (const std::exception &) {
+        result.status = Status::Crash;
+    }
+    result.check = check;
+    if (!status) {
+        result.status = Status::Timeout;
+        result.reason = "the check did not finish within " + std::to_string(check_timeout.count()) + " s";
+    } else if (result.status == Status::Crash && result.behaviour.empty()) {
+        result.reason = "the check itself " + status->describe() + " and left no report";
+    } else if (status->signaled) {
+        result.status = Status::Crash;
+        result.reason = "the check itself " + status->describe();
+    }
+    if (result.behaviour.empty()) {
+        std::ifstream declared(declaration);
+        std::getline(declared, result.behaviour);
+        std::getline(declared, result.desktop);
+        // Dead before it declared: before the program started, so the
+        // checker's own trouble.
+        if (result.behaviour.empty()) {
+            result.status = Status::CheckerError;
+            result.reason = "the check ended before it started the program: " + result.reason;
+        }
+    }
+    if (result.status != Status::Pass && result.details.empty())
+        result.details = output;
+    if (result.details.size() > details_kept)
+        result.details = result.details.substr(0, details_kept) + "\n[" +
+                         std::to_string(result.details.size() - details_kept) + " bytes more, left out]";
+    return result;
+}
+
+// Every check on every submission that can be checked, as many at once as
+// there are cores.
+void run_checks(const std::string &out, std::vector<Submission> &submissions, bool sandboxed)
+{
+    const auto checks = list_checks(CHECKS_BINARY, sandbox_scratch());
+    std::vector<Run> runs;
+    const auto start = Clock::now();
+    // Check by check, every submission in turn, so that all of them move on
+    // together; the suite lists its longest check first.
+    for (size_t c = 0; c < checks.size(); ++c)
+        for (auto &s : submissions) {
+            if (!s.checked())
+                continue;
+            const std::string report = s.dir(out) + "/reports/" + std::to_string(c) + ".json";
+            const std::string declaration = s.dir(out) + "/reports/" + std::to_string(c) + ".declared";
+            Run run;
+            run.spawn.argv = {CHECKS_BINARY, "--gtest_filter=" + checks[c], "--gtest_color=no",
+                              "--gtest_output=json:" + report};
+            run.spawn.env = {{harness::variable::under_test, s.program()},
+                             {harness::variable::pictures, s.dir(out) + "/pictures"},
+                             {harness::variable::sandbox, sandboxed ? "1" : "0"},
+                             {harness::variable::declaration, declaration}};
+            run.timeout = check_timeout;
+            // The program's output in the check's messages is bounded already.
+            run.spawn.output_limit = 8 * program_output_limit;
+            run.done = [&s, &out, start, check = checks[c], report,
+                        declaration](const std::optional<ExitStatus> &status, const std::string &output) {
+                s.results.push_back(result_of(check, status, report, declaration, output));
+                // A picture mark that a program printed names no picture of ours.
+                auto &pictures = s.results.back().pictures;
+                const std::string ours = s.dir(out) + "/pictures/";
+                pictures.erase(std::remove_if(pictures.begin(), pictures.end(),
+                                              [&](const std::string &p) {
+                                                  return p.rfind(ours, 0) != 0 || p.find("/../") != std::string::npos ||
+                                                         !fs::exists(p);
+                                              }),
+                               pictures.end());
+                s.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+                std::printf("%s", s.results.back().status == Status::Pass ? "." : "F");
+                std::fflush(stdout);
+            };
+            runs.push_back(std::move(run));
+        }
+    if (runs.empty())
+        return;
+    std::printf("%zu checks on %d cores: ", runs.size(), cpus());
+    std::fflush(stdout);
+    run_all(runs, cpus());
+    std::printf("\n");
+}
+
+} // namespace conform

@@ -1,0 +1,16 @@
+// Every check of the suite on every submission that can still be checked,
+// as many at once as there are cores: each submission's results.
+#pragma once
+
+#include "submission.hpp"
+
+#include <string>
+#include <vector>
+
+namespace conform {
+
+// Its reports and pictures go under OUT/NAME. `sandboxed`: the checks run
+// the programs in make conform's sandbox.
+void run_checks(const std::string &out, std::vector<Submission> &submissions, bool sandboxed);
+
+} // namespace conform
