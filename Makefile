@@ -30,7 +30,7 @@ BUILD_PACKAGES    := cmake $(COMPILER_PACKAGES) libgl-dev libglu1-mesa-dev libgl
 # Showing it on a private X server when there is no display.
 HEADLESS_PACKAGES := xvfb libx11-dev libxcomposite-dev libxtst-dev libxres-dev libpng-dev libseccomp-dev pkg-config
 # The test suite.
-TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev nlohmann-json3-dev libxml2-dev apitrace apitrace-tracers valgrind bubblewrap \
+TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev nlohmann-json3-dev libxml2-dev libxml2-utils python3-jsonschema apitrace apitrace-tracers valgrind bubblewrap \
                      openbox weston xwayland devscripts
 
 # Static analysis and format.
@@ -42,7 +42,7 @@ ACTS    := $(wildcard tests/hostile/*.cpp)
 
 PICTURE := $(BUILD_DIR)/exercicio1.png
 
-.PHONY: all build run test test-conform windows test-windows conform check clean packages
+.PHONY: all build run test test-conform windows test-windows conform gradescope check clean packages
 
 all: build
 
@@ -116,13 +116,25 @@ test-windows: windows
 # SANDBOX=off runs it with your rights, and says so.
 # The paths reach the script through the environment as they were typed:
 # never expanded by make (a $ in a name stays a $), nor quoted by a recipe.
+# RUBRIC=file.json gives points per behaviour (tools/conform/rubric.json,
+# out of 10, unless it is given); FORMAT=vpl prints Moodle VPL's lines.
 override PROGRAM := $(value PROGRAM)
 override SOURCE  := $(value SOURCE)
-export PROGRAM SOURCE
+override RUBRIC  := $(value RUBRIC)
+export PROGRAM SOURCE RUBRIC
 SANDBOX ?= on
+FORMAT ?= lines
 conform:
 	@scripts/need-packages.sh $(TEST_PACKAGES)
-	@BUILD_DIR='$(BUILD_DIR)' JOBS='$(JOBS)' CMAKE_ARGS='$(CMAKE_ARGS)' SANDBOX='$(SANDBOX)' scripts/conform.sh
+	@BUILD_DIR='$(BUILD_DIR)' JOBS='$(JOBS)' CMAKE_ARGS='$(CMAKE_ARGS)' SANDBOX='$(SANDBOX)' FORMAT='$(FORMAT)' scripts/conform.sh
+
+# Gradescope's autograder, $(BUILD_DIR)/gradescope/autograder.zip: setup.sh
+# installs these packages on Gradescope's image and builds the checks; the
+# rubric is RUBRIC's, as for make conform, or the default.
+GRADER_PACKAGES := g++ $(filter-out devscripts libxml2-utils python3-jsonschema $(COMPILER_PACKAGES),$(TEST_PACKAGES))
+gradescope:
+	@scripts/need-packages.sh cmake
+	@PACKAGES='$(GRADER_PACKAGES)' scripts/gradescope.sh $(BUILD_DIR)/gradescope
 
 # clang-tidy and cppcheck read the compile commands of the test build, so
 # they see every source with the flags it is built with.

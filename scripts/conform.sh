@@ -9,7 +9,9 @@
 #   PROGRAM='a/exercicio1 b/exercicio1' scripts/conform.sh
 #   SOURCE='class/*.c' scripts/conform.sh
 #
-# BUILD_DIR, JOBS, CMAKE_ARGS and SANDBOX (on or off) come from the Makefile.
+# RUBRIC, from the environment, names a rubric of points per behaviour.
+# BUILD_DIR, JOBS, CMAKE_ARGS, SANDBOX (on or off) and FORMAT (lines or vpl)
+# come from the Makefile.
 set -euo pipefail
 programs=${PROGRAM:-}
 sources=${SOURCE:-}
@@ -32,6 +34,9 @@ case "${SANDBOX:-on}" in
   *) echo "conform: SANDBOX is on or off, not '$SANDBOX'" >&2; exit 2 ;;
 esac
 
+grading=(--format "${FORMAT:-lines}")
+if [ -n "${RUBRIC:-}" ]; then grading+=(--rubric "$RUBRIC"); fi
+
 kind=--program
 list=$programs
 if [ -n "$sources" ]; then kind=--source; list=$sources; fi
@@ -53,4 +58,4 @@ fi
 # The checks, from the test build.
 cmake -S "$root" -B "$build_dir" "${cmake_args[@]}" -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build_dir" -j "$jobs" --target conform -- --no-print-directory >/dev/null
-exec "$build_dir/tools/conform" "$build_dir/conformance" "${sandbox[@]}" "${items[@]}"
+exec "$build_dir/tools/conform" "$build_dir/conformance" "${sandbox[@]}" "${grading[@]}" "${items[@]}"

@@ -42,7 +42,7 @@ static const ClassRun &class_run()
     static const ClassRun run = [] {
         ClassRun r;
         Spawn spawn;
-        spawn.argv = {CONFORM, CLASS_OUTPUT_DIR};
+        spawn.argv = {CONFORM, CLASS_OUTPUT_DIR, "--rubric", CLASS_RUBRIC};
         for (const std::string source : {MAIN_SOURCE, COPIES_DIR "/main.c", COPIES_DIR "/does_not_compile.cpp"}) {
             spawn.argv.emplace_back("--source");
             spawn.argv.push_back(source);
@@ -75,11 +75,14 @@ static const nlohmann::json *submission(const std::string &name)
     return found == all.end() ? nullptr : &*found;
 }
 
-// What a copy's report must say: the behaviours that fail on every line,
-// those that pass on every line, and words that the reasons of some must
-// hold. Behaviours in neither may go either way.
+// What a copy's report must say: its score by class_rubric.json (window 2,
+// image 3, calls 1, memory 1.5, output 0.5, ending 2; the rest 0), the
+// behaviours that fail on every line, those that pass on every line, and
+// words that the reasons of some must hold. Behaviours in neither may go
+// either way.
 struct Expected {
     const char *name;
+    double score;
     std::set<std::string> fail;
     std::set<std::string> pass;
     std::map<std::string, std::vector<std::string>> reason_words = {};
@@ -103,30 +106,34 @@ static std::set<std::string> all_but(std::initializer_list<const char *> left_ou
 }
 
 static const Expected expected[] = {
-    {"main.cpp", {}, every_behaviour},
-    {"main.c", {}, every_behaviour},
+    {"main.cpp", 10, {}, every_behaviour},
+    {"main.c", 10, {}, every_behaviour},
     {"no_flush",
+     6,
      {"image", "geometry", "calls"},
      {"window", "command line", "ending", "output", "faults", "input", "memory"},
      {{"calls", {"glFlush is missing"}}}},
     {"white_points_of_size_4",
+     6,
      {"image", "geometry", "calls"},
      {"window", "command line", "ending", "output", "faults", "input", "memory"},
      {{"calls", {"white", "glPointSize(4)"}}, {"image", {"white", "4 x 4"}}, {"geometry", {"4 x 4"}}}},
-    {"quits_on_a_key", {"input"}, all_but({"input"})},
+    {"quits_on_a_key", 10, {"input"}, all_but({"input"})},
     {"window_500_by_501",
+     8,
      {"window"},
      {"image", "calls", "command line", "ending", "output", "faults", "input", "memory"},
      {{"window", {"501"}}}},
     {"leaks_each_frame",
+     8.5,
      {"memory"},
      {"window", "image", "geometry", "calls", "command line", "ending", "output", "faults", "input"},
      {{"memory", {"lost"}}}},
     // Input counts frames, which a program that never rests does not let it.
-    {"never_rests", {"load"}, all_but({"load", "input"}), {{"load", {"never waits for events", "glutIdleFunc"}}}},
-    {"prints_ready", {"output"}, all_but({"output"}), {{"output", {R"("ready\n")"}}}},
-    {"accented_title", {"window"}, all_but({"window"}), {{"window", {"Exercício", "GLUT: Exercicio 1"}}}},
-    {"double_buffered", {"calls"}, all_but({"calls"}), {{"calls", {"GLUT_DOUBLE", "GLUT_SINGLE"}}}},
+    {"never_rests", 10, {"load"}, all_but({"load", "input"}), {{"load", {"never waits for events", "glutIdleFunc"}}}},
+    {"prints_ready", 9.5, {"output"}, all_but({"output"}), {{"output", {R"("ready\n")"}}}},
+    {"accented_title", 8, {"window"}, all_but({"window"}), {{"window", {"Exercício", "GLUT: Exercicio 1"}}}},
+    {"double_buffered", 9, {"calls"}, all_but({"calls"}), {{"calls", {"GLUT_DOUBLE", "GLUT_SINGLE"}}}},
 };
 
 class ConformClass : public ::testing::TestWithParam<Expected> {};
@@ -155,6 +162,17 @@ TEST_P(ConformClass, ReportsEachFaultWhereItBelongs)
         }
     }
     EXPECT_EQ(seen, every_behaviour) << "a behaviour has no line";
+    EXPECT_EQ(s->at("score"), e.score) << s->at("points");
+    EXPECT_EQ(s->at("max_score"), 10);
+    for (const auto &points : s->at("points")) {
+        const std::string behaviour = points.at("behaviour");
+        if (e.fail.count(behaviour) != 0) {
+            EXPECT_EQ(points.at("points"), 0) << behaviour;
+        }
+        if (e.pass.count(behaviour) != 0) {
+            EXPECT_EQ(points.at("points"), points.at("max_points")) << behaviour;
+        }
+    }
     std::ifstream page(std::string(CLASS_OUTPUT_DIR) + "/" + s->at("page").get<std::string>());
     EXPECT_TRUE(page) << "no page for " << e.name;
 }
@@ -176,6 +194,7 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
     const auto *broken = submission("does_not_compile.cpp");
     ASSERT_NE(broken, nullptr);
     EXPECT_EQ(broken->at("passed"), false);
+    EXPECT_EQ(broken->at("score"), 0);
     // The compiler's first error, at its line in the file, and where all its messages are.
     const std::string unusable = broken->value("unusable", "");
     EXPECT_NE(unusable.find("did not compile: " COPIES_DIR "/does_not_compile.cpp:"), std::string::npos) << unusable;
@@ -199,7 +218,9 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
     for (const std::string line :
          {"PASS  " MAIN_SOURCE ": ",
           "PASS  " COPIES_DIR "/main.c: ", "FAIL  " COPIES_DIR "/does_not_compile.cpp: did not compile",
-          "FAIL  " COPIES_BIN_DIR "/no_flush: ", "; failed: load; not checked: input\n", " 1 failed; failed: input\n"})
+          "FAIL  " COPIES_BIN_DIR "/no_flush: ", "; failed: load; not checked: input; score 10 of 10\n",
+          " 1 failed; failed: input; score 10 of 10\n",
+          "FAIL  " COPIES_BIN_DIR "/window_500_by_501: ", "; score 8 of 10\n"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << " not in:\n" << run.output;
     EXPECT_NE(html.find(">12 submissions, 2 passing everything."), std::string::npos) << html;
 

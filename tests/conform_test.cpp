@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 using namespace harness;
 
@@ -93,4 +94,51 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"Crashes", path(CRASHES),
                  "crashed (killed by signal 11 (Segmentation fault)) before opening a window"},
         BadInput{"NeverOpensAWindow", path(NEVER_OPENS_WINDOW), "opened no window within 10 s"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A rubric that will not do is refused before anything runs: the message
+// says why, and the output folder of an earlier run is left as it was.
+struct BadRubric {
+    const char *name;
+    std::string text;    // the rubric file's
+    std::string message; // what conform says, in part
+
+    friend void PrintTo(const BadRubric &b, std::ostream *os) { *os << b.name; }
+};
+
+class ConformRefusesTheRubric : public ::testing::TestWithParam<BadRubric> {};
+
+TEST_P(ConformRefusesTheRubric, AndChecksNothing)
+{
+    char dir[] = "/tmp/exercicio1-rubric-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string rubric = made_file(std::string(dir) + "/rubric.json", GetParam().text, 0644);
+    std::filesystem::create_directory(std::string(dir) + "/report");
+    const std::string earlier = made_file(std::string(dir) + "/report/results.json", "{}", 0644);
+    Spawn spawn;
+    spawn.argv = {CONFORM, std::string(dir) + "/report", "--rubric", rubric, "--program", CRASHES};
+    ChildProcess conform(spawn);
+    const auto status = conform.wait_for_exit(std::chrono::seconds(10));
+    ASSERT_TRUE(status) << "still running after 10 s";
+    EXPECT_TRUE(status->exited_with(2)) << status->describe() << "\n" << conform.output();
+    for (const std::string &words : {GetParam().message, std::string("; nothing was checked")})
+        EXPECT_NE(conform.stderr_text().find(words), std::string::npos) << conform.output();
+    EXPECT_EQ(conform.stdout_text(), "") << "it went on";
+    std::ifstream kept(earlier);
+    const std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "{}") << "the earlier results are gone";
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConformRefusesTheRubric,
+    ::testing::Values(
+        BadRubric{"UnknownBehaviour", R"({"points": {"window": 1, "janela": 2}})",
+                  R"(names "janela", which is no behaviour; the behaviours are window, image, geometry,)"},
+        BadRubric{"NotJson", R"({"points": {"window": 1,})", "is not valid JSON (parse error at line 1"},
+        BadRubric{"NoPoints", R"({"window": 1})", R"(gives no "points")"},
+        BadRubric{"NegativePoints", R"({"points": {"image": -2}})", R"(gives "image" -2, not a number of points)"},
+        BadRubric{"PointsAsText", R"({"points": {"image": "2"}})", R"(gives "image" "2", not a number of points)"},
+        BadRubric{"Empty", "", "is not valid JSON"}),
     [](const auto &info) { return std::string(info.param.name); });

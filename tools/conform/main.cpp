@@ -3,16 +3,24 @@
 // checks. Reports a line per behaviour (and desktop), a page per submission,
 // a page for the class and results.json.
 //
-//   conform OUTPUT-DIRECTORY [--unsandboxed] (--program PATH | --source PATH)...
+//   conform OUTPUT-DIRECTORY [--unsandboxed] [--rubric RUBRIC.json] [--format lines|vpl]
+//           [--gradescope RESULTS.json] (--program PATH | --source PATH)...
 //
+// Scores each by the rubric (tools/conform/rubric.json, out of 10, unless
+// --rubric names another); writes OUTPUT-DIRECTORY/junit.xml too, and
+// Gradescope's results.json where asked.
 // Any path, relative or absolute; a folder given as a source stands for the
 // C and C++ files in it. Exits 0 only when every submission passes
 // everything, 1 when any fails, and 2 when nothing could be checked, or the
 // checker itself was in trouble (CHECKER ERROR).
 
+#include "report/gradescope.hpp"
 #include "report/html.hpp"
 #include "report/json.hpp"
+#include "report/junit.hpp"
 #include "report/terminal.hpp"
+#include "report/vpl.hpp"
+#include "rubric.hpp"
 #include "run/checks.hpp"
 #include "run/first_look.hpp"
 #include "run/given.hpp"
@@ -114,26 +122,37 @@ static int exit_status(const std::vector<Submission> &submissions)
     return all_passed ? 0 : 1;
 }
 
-// Each stage in turn (build, first look, checks), then the reports. The
-// programs run sandboxed unless --unsandboxed said not.
-static int conform_all(const std::string &out, std::vector<Submission> &submissions, bool sandboxed)
+// What the command line asks for beyond the submissions.
+struct Options {
+    bool sandboxed = true;
+    Rubric rubric = default_rubric();
+    bool vpl = false;       // Moodle VPL's lines on stdout, in place of ours
+    std::string gradescope; // where Gradescope's results.json goes, if anywhere
+};
+
+// Each stage in turn (build, first look, checks, grades), then the reports.
+// The programs run sandboxed unless --unsandboxed said not.
+static int conform_all(const std::string &out, std::vector<Submission> &submissions, const Options &options)
 {
+    const bool sandboxed = options.sandboxed;
     if (!sandboxed)
         std::fprintf(stderr, "conform: WARNING: SANDBOX=off: the programs run unsandboxed, with your rights\n");
     prepare(out, submissions);
     const bool any_to_check =
         std::any_of(submissions.begin(), submissions.end(), [](const Submission &s) { return s.checked(); });
-    std::string bounds;
+    RunFacts facts;
+    facts.sandboxed = sandboxed;
+    facts.rubric = options.rubric.name;
     if (any_to_check && sandboxed) {
         if (const auto why = sandbox_unavailable(); !why.empty()) {
             std::fprintf(stderr, "conform: CHECKER ERROR: %s\n", why.c_str());
             return 2;
         }
-        bounds = sandbox_bounds(sandboxed);
+        facts.bounds = sandbox_bounds(sandboxed);
         if (!sandbox_bounds_tasks_and_memory())
-            std::fprintf(stderr, "conform: %s\n", bounds.c_str());
+            std::fprintf(stderr, "conform: %s\n", facts.bounds.c_str());
     } else if (!sandboxed) {
-        bounds = sandbox_bounds(sandboxed);
+        facts.bounds = sandbox_bounds(sandboxed);
     }
     build_sources(submissions, out, sandboxed);
     look_at_each(out, submissions, sandboxed);
@@ -144,54 +163,123 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
         summarize(s);
         if (s.checked() && errors.empty())
             errors = checker_errors(s);
+        s.grades = grade(s, options.rubric);
     }
     for (const auto &s : submissions)
-        write_submission_page(out, s, sandboxed, bounds);
-    write_class_page(out, submissions, sandboxed, bounds);
-    write_results(out + "/results.json", submissions, sandboxed, bounds);
+        write_submission_page(out, s, facts);
+    write_class_page(out, submissions, facts);
+    write_results(out + "/results.json", submissions, facts);
+    write_junit(out + "/junit.xml", submissions, facts);
+    if (!options.gradescope.empty())
+        write_gradescope(options.gradescope, submissions.front(), facts);
 
     if (!errors.empty()) {
         std::fprintf(stderr, "conform: CHECKER ERROR: the checks themselves are wrong:\n%s", errors.c_str());
         return 2;
     }
-    print_report(out, submissions);
+    if (options.vpl)
+        print_vpl(submissions.front());
+    else
+        print_report(out, submissions);
     return exit_status(submissions);
+}
+
+static int usage()
+{
+    std::fprintf(stderr, "usage: conform OUTPUT-DIRECTORY [--unsandboxed] [--rubric RUBRIC.json] [--format "
+                         "lines|vpl] [--gradescope RESULTS.json] (--program PATH | --source PATH)...\n");
+    return 2;
+}
+
+// The options, in any order; the output folder is the one argument that is
+// no option. A rubric or a format that will not do stops it before anything
+// runs: then the exit status.
+static std::optional<int> read_options(int argc, char **argv, Options &options,
+                                       std::vector<std::pair<std::string, bool>> &given)
+{
+    enum { Program = 'p', Source = 's', Unsandboxed = 'u', RubricFile = 'r', Format = 'f', Gradescope = 'g' };
+    static const option long_options[] = {{"program", required_argument, nullptr, Program},
+                                          {"source", required_argument, nullptr, Source},
+                                          {"unsandboxed", no_argument, nullptr, Unsandboxed},
+                                          {"rubric", required_argument, nullptr, RubricFile},
+                                          {"format", required_argument, nullptr, Format},
+                                          {"gradescope", required_argument, nullptr, Gradescope},
+                                          {nullptr, 0, nullptr, 0}};
+    for (int c; (c = getopt_long(argc, argv, "", long_options, nullptr)) != -1;) {
+        std::string error;
+        if (c == Unsandboxed) {
+            options.sandboxed = false;
+        } else if (c == RubricFile) {
+            const auto rubric = read_rubric(optarg, error);
+            if (!rubric) {
+                std::fprintf(stderr, "conform: %s; nothing was checked\n", error.c_str());
+                return 2;
+            }
+            options.rubric = *rubric;
+        } else if (c == Format) {
+            if (std::string(optarg) != "lines" && std::string(optarg) != "vpl") {
+                std::fprintf(stderr, "conform: the format is lines or vpl, not '%s'; nothing was checked\n", optarg);
+                return 2;
+            }
+            options.vpl = std::string(optarg) == "vpl";
+        } else if (c == Gradescope) {
+            options.gradescope = fs::absolute(optarg).lexically_normal().string();
+        } else if (c == Program || c == Source) {
+            given.emplace_back(optarg, c == Source);
+        } else {
+            return usage();
+        }
+    }
+    if (optind != argc - 1 || given.empty())
+        return usage();
+    return std::nullopt;
+}
+
+// A grade is of one submission: Gradescope still gets a results.json that
+// says why there is none.
+static bool one_to_grade(const std::vector<Submission> &submissions, const Options &options)
+{
+    if ((!options.vpl && options.gradescope.empty()) || submissions.size() == 1)
+        return true;
+    std::string names;
+    for (const auto &s : submissions)
+        names += (names.empty() ? "" : ", ") + s.given;
+    const std::string why = std::to_string(submissions.size()) + " source files (" + names +
+                            "), where one is graded: submit the one file of the exercise";
+    if (!options.gradescope.empty())
+        write_gradescope_refusal(options.gradescope, why, RunFacts{});
+    std::fprintf(stderr, "conform: %s grades one submission, and there are %s; nothing was checked\n",
+                 options.vpl ? "FORMAT=vpl" : "--gradescope", why.c_str());
+    return false;
 }
 
 int main(int argc, char **argv)
 {
-    const auto usage = [] {
-        std::fprintf(stderr, "usage: conform OUTPUT-DIRECTORY [--unsandboxed] (--program PATH | --source PATH)...\n");
-        return 2;
-    };
-    enum { Program = 'p', Source = 's', Unsandboxed = 'u' };
-    static const option options[] = {{"program", required_argument, nullptr, Program},
-                                     {"source", required_argument, nullptr, Source},
-                                     {"unsandboxed", no_argument, nullptr, Unsandboxed},
-                                     {nullptr, 0, nullptr, 0}};
+    Options options;
+    std::vector<std::pair<std::string, bool>> given; // a path, and whether it is a source
+    if (const auto refused = read_options(argc, argv, options, given))
+        return *refused;
+    const char *output = argv[optind];
     std::vector<Submission> submissions;
     std::set<std::string> taken;
-    bool sandboxed = true;
-    // In any order; the output folder is the one argument that is no option.
-    for (int c; (c = getopt_long(argc, argv, "", options, nullptr)) != -1;) {
-        if (c == Unsandboxed)
-            sandboxed = false;
-        else if (c != Program && c != Source)
-            return usage();
-        else if (!add_submissions(optarg, c == Source, submissions, taken))
+    for (const auto &[path, source] : given)
+        if (!add_submissions(path, source, submissions, taken)) {
+            if (!options.gradescope.empty())
+                write_gradescope_refusal(options.gradescope, "it holds no C or C++ source file (.c, .cpp, .cc or .cxx)",
+                                         RunFacts{});
             return 2;
-    }
-    if (optind != argc - 1)
-        return usage();
-    const char *output = argv[optind];
-    if (submissions.empty())
-        return usage();
+        }
+    if (!one_to_grade(submissions, options))
+        return 2;
+    // VPL reads the standard output: what is said on the way goes to stderr.
+    if (options.vpl)
+        keep_stdout_for_the_grade();
     try {
         // The checks' own sandboxes keep their folders inside this one's,
         // which goes when conform ends.
         setenv(harness::variable::staging, sandbox_scratch().c_str(), 1);
         const std::string out = fs::absolute(output).lexically_normal().string();
-        return conform_all(out, submissions, sandboxed);
+        return conform_all(out, submissions, options);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "conform: CHECKER ERROR: %s\n", e.what());
         return 2;

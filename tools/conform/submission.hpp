@@ -2,6 +2,7 @@
 // it from being checked, and what each check and each behaviour found.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -64,9 +65,33 @@ struct Look {
     Stop stop;
 };
 
+// What held for the whole run, which every output tells.
+struct RunFacts {
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    bool sandboxed = true;
+    std::string bounds; // what bounded the sandbox
+    std::string rubric; // its name
+};
+
+// What one behaviour earns by the rubric.
+struct BehaviourGrade {
+    std::string behaviour;
+    bool passed = false; // every line of it passed
+    double points = 0;
+    double max_points = 0;
+};
+
+struct Grades {
+    std::string rubric; // its name
+    std::vector<BehaviourGrade> behaviours;
+    double score = 0;
+    double max_score = 0;
+};
+
 // Each stage adds its own part and only reads the earlier ones': `given`
 // makes the first fields, `sources` the build, `first_look` the look,
-// `checks` the results, `summary` the lines (see docs/architecture.md). No stage changes what an earlier
+// `checks` the results, `summary` the lines, `rubric` the grades (see
+// docs/architecture.md). No stage changes what an earlier
 // one made.
 struct Submission {
     std::string name;  // its folder in the output, and its row
@@ -79,6 +104,7 @@ struct Submission {
     std::vector<CheckResult> results;
     double seconds = 0; // from its first look to its last check
     std::vector<Line> lines;
+    Grades grades;
 
     std::string dir(const std::string &out) const { return out + "/" + name; }
     const std::string &program() const { return from_source ? build.program : path; }

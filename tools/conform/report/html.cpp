@@ -1,5 +1,6 @@
 #include "html.hpp"
 
+#include "rubric.hpp"
 #include "summary.hpp"
 
 #include "page_css.hpp" // made from page.css
@@ -58,11 +59,26 @@ static std::string head(const std::string &title)
            "<style>\n" + page_css + "</style>\n</head><body>\n";
 }
 
-static std::string sandbox_note(bool sandboxed, const std::string &bounds)
+static std::string sandbox_note(const RunFacts &facts)
 {
-    if (!sandboxed)
+    if (!facts.sandboxed)
         return "<p><strong>The programs ran unsandboxed, with the rights of whoever ran the check.</strong></p>\n";
-    return "<p>The programs ran in a sandbox" + (bounds.empty() ? std::string() : ": " + escape(bounds)) + ".</p>\n";
+    return "<p>The programs ran in a sandbox" + (facts.bounds.empty() ? std::string() : ": " + escape(facts.bounds)) +
+           ".</p>\n";
+}
+
+// "7.5 of 10", by the rubric.
+static std::string score_of(const Submission &s)
+{
+    return points_text(s.grades.score) + " of " + points_text(s.grades.max_score);
+}
+
+// The points of a behaviour, "2/2" or "0/2".
+static std::string points_of(const Submission &s, const std::string &behaviour)
+{
+    const auto g = std::find_if(s.grades.behaviours.begin(), s.grades.behaviours.end(),
+                                [&](const BehaviourGrade &b) { return b.behaviour == behaviour; });
+    return g == s.grades.behaviours.end() ? "" : points_text(g->points) + "/" + points_text(g->max_points);
 }
 
 // The desktops that any line is on, in their order.
@@ -96,14 +112,15 @@ static std::string why_not_checked(const Submission &s, const std::string &dir)
     return html;
 }
 
-void write_submission_page(const std::string &out, const Submission &s, bool sandboxed, const std::string &bounds)
+void write_submission_page(const std::string &out, const Submission &s, const RunFacts &facts)
 {
     const std::string dir = s.dir(out);
     std::ofstream page(dir + "/index.html");
     page << head("exercicio1 conformance: " + s.name) << "<h1>" << escape(s.name) << "</h1>\n<p>"
          << (s.from_source ? "Source" : "Program") << ": <code>" << escape(s.given) << "</code><br>"
-         << (s.checked() ? escape(counts(s)) : "not checked") << "</p>\n"
-         << sandbox_note(sandboxed, bounds) << "<p><a href=\"../index.html\">The class</a></p>\n";
+         << (s.checked() ? escape(counts(s)) : "not checked") << "<br>Score: <strong>" << score_of(s)
+         << "</strong>, by " << escape(facts.rubric) << "</p>\n"
+         << sandbox_note(facts) << "<p><a href=\"../index.html\">The class</a></p>\n";
     if (!s.checked()) {
         page << why_not_checked(s, dir) << "</body></html>\n";
         return;
@@ -113,12 +130,12 @@ void write_submission_page(const std::string &out, const Submission &s, bool san
     std::vector<const Line *> lines;
     std::transform(s.lines.begin(), s.lines.end(), std::back_inserter(lines), [](const Line &l) { return &l; });
     const auto columns = desktops_of(lines);
-    page << "<table><tr><th>behaviour</th>";
+    page << "<table><tr><th>behaviour</th><th>points</th>";
     for (const auto &desktop : columns)
         page << "<th>" << escape(desktop) << "</th>";
     page << "</tr>\n";
     for (const auto &behaviour : behaviours) {
-        page << "<tr><td>" << escape(behaviour) << "</td>";
+        page << "<tr><td>" << escape(behaviour) << "</td><td>" << points_of(s, behaviour) << "</td>";
         for (const auto &desktop : columns) {
             const auto line = std::find_if(s.lines.begin(), s.lines.end(), [&](const Line &l) {
                 return l.behaviour == behaviour && l.desktop == desktop;
@@ -193,8 +210,7 @@ static std::string reason_row(const Submission &s, const std::string &link)
            (trouble ? "CHECKER ERROR: " : "") + escape(trouble ? s.checker_error() : s.unusable()) + "</a></td>";
 }
 
-void write_class_page(const std::string &out, const std::vector<Submission> &submissions, bool sandboxed,
-                      const std::string &bounds)
+void write_class_page(const std::string &out, const std::vector<Submission> &submissions, const RunFacts &facts)
 {
     const auto passed =
         std::count_if(submissions.begin(), submissions.end(), [](const Submission &s) { return s.passed(); });
@@ -204,14 +220,16 @@ void write_class_page(const std::string &out, const std::vector<Submission> &sub
          << "a behaviour: its worst status on any desktop, and how many of its lines passed; it links to the "
          << R"(submission's page. <a href="results.json">results.json</a></p>)"
          << "\n"
-         << sandbox_note(sandboxed, bounds) << R"(<table class="class"><tr><th class="name">submission</th>)"
-         << "<th>result</th>";
+         << sandbox_note(facts) << "<p>Scores by " << escape(facts.rubric) << ".</p>\n"
+         << R"(<table class="class"><tr><th class="name">submission</th>)"
+         << "<th>score</th><th>result</th>";
     for (const auto &behaviour : behaviours)
         page << "<th>" << escape(behaviour) << "</th>";
     page << "</tr>\n";
     for (const auto &s : submissions) {
         const std::string link = s.name + "/index.html";
-        page << R"(<tr><td class="name"><a href=")" << escape(link) << "\">" << escape(s.name) << "</a></td>";
+        page << R"(<tr><td class="name"><a href=")" << escape(link) << "\">" << escape(s.name) << "</a></td><td>"
+             << score_of(s) << "</td>";
         if (!s.checked()) {
             page << reason_row(s, link) << "</tr>\n";
             continue;

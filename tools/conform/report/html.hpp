@@ -11,12 +11,10 @@
 
 namespace conform {
 
-// OUT/NAME/index.html. `bounds`: what bounded the sandbox.
-void write_submission_page(const std::string &out, const Submission &submission, bool sandboxed,
-                           const std::string &bounds);
+// OUT/NAME/index.html.
+void write_submission_page(const std::string &out, const Submission &submission, const RunFacts &facts);
 
 // OUT/index.html: a column per behaviour, its desktops folded into the cell.
-void write_class_page(const std::string &out, const std::vector<Submission> &submissions, bool sandboxed,
-                      const std::string &bounds);
+void write_class_page(const std::string &out, const std::vector<Submission> &submissions, const RunFacts &facts);
 
 } // namespace conform

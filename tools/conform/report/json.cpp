@@ -8,17 +8,16 @@
 
 namespace conform {
 
-void write_results(const std::string &path, const std::vector<Submission> &submissions, bool sandboxed,
-                   const std::string &bounds)
+void write_results(const std::string &path, const std::vector<Submission> &submissions, const RunFacts &facts)
 {
-    nlohmann::json all = {
-        {"sandboxed", sandboxed}, {"sandbox_bounds", bounds}, {"submissions", nlohmann::json::array()}};
+    nlohmann::json all = {{"sandboxed", facts.sandboxed},
+                          {"sandbox_bounds", facts.bounds},
+                          {"rubric", facts.rubric},
+                          {"submissions", nlohmann::json::array()}};
     for (const auto &s : submissions) {
-        nlohmann::json entry = {{"name", s.name},
-                                {"given", s.given},
-                                {"page", s.name + "/index.html"},
-                                {"passed", s.passed()},
-                                {"seconds", s.seconds}};
+        nlohmann::json entry = {
+            {"name", s.name},       {"given", s.given},        {"page", s.name + "/index.html"}, {"passed", s.passed()},
+            {"seconds", s.seconds}, {"score", s.grades.score}, {"max_score", s.grades.max_score}};
         if (!s.unusable().empty())
             entry["unusable"] = s.unusable();
         if (!s.checker_error().empty())
@@ -38,6 +37,10 @@ void write_results(const std::string &path, const std::vector<Submission> &submi
                                            {"passed", line.passed},
                                            {"not_passed", checks}});
         }
+        entry["points"] = nlohmann::json::array();
+        for (const auto &g : s.grades.behaviours)
+            entry["points"].push_back(
+                {{"behaviour", g.behaviour}, {"passed", g.passed}, {"points", g.points}, {"max_points", g.max_points}});
         all["submissions"].push_back(entry);
     }
     // Whatever bytes a program printed, the file is valid UTF-8.

@@ -9,8 +9,7 @@
 namespace conform {
 
 // results.json: every submission's behaviours, statuses and reasons;
-// `bounds`, what bounded the sandbox.
-void write_results(const std::string &path, const std::vector<Submission> &submissions, bool sandboxed,
-                   const std::string &bounds);
+// with each one's score by the rubric and the points of each behaviour.
+void write_results(const std::string &path, const std::vector<Submission> &submissions, const RunFacts &facts);
 
 } // namespace conform

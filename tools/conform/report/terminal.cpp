@@ -1,5 +1,6 @@
 #include "terminal.hpp"
 
+#include "rubric.hpp"
 #include "summary.hpp"
 
 #include <cstdio>
@@ -17,6 +18,26 @@ static std::string titles(const Submission &s, const std::function<bool(Status)>
     return list;
 }
 
+// "7.5 of 10"
+static std::string score(const Submission &s)
+{
+    return points_text(s.grades.score) + " of " + points_text(s.grades.max_score);
+}
+
+// "Score: 7.5 of 10 (window 1/1, image 0/2, ...)"
+static std::string score_line(const Submission &s)
+{
+    std::string each;
+    for (const auto &g : s.grades.behaviours)
+        each.append(each.empty() ? "" : ", ")
+            .append(g.behaviour)
+            .append(" ")
+            .append(points_text(g.points))
+            .append("/")
+            .append(points_text(g.max_points));
+    return "Score: " + score(s) + " (" + each + ")";
+}
+
 // A submission's line in a class: its status, and what failed and what was
 // not checked, named apart.
 static std::string class_line(const Submission &s)
@@ -24,7 +45,7 @@ static std::string class_line(const Submission &s)
     if (!s.checker_error().empty())
         return "CHECKER ERROR  " + s.given + ": " + s.checker_error();
     if (!s.checked())
-        return "FAIL  " + s.given + ": " + s.unusable();
+        return "FAIL  " + s.given + ": " + s.unusable() + "; score " + score(s);
     const auto failed = titles(s, [](Status st) { return st != Status::Pass && st != Status::NotChecked; });
     const auto not_checked = titles(s, [](Status st) { return st == Status::NotChecked; });
     std::string line = s.troubled() ? "CHECKER ERROR" : s.passed() ? "PASS" : "FAIL";
@@ -33,7 +54,7 @@ static std::string class_line(const Submission &s)
         line.append("; failed: ").append(failed);
     if (!not_checked.empty())
         line.append("; not checked: ").append(not_checked);
-    return line;
+    return line.append("; score ").append(score(s));
 }
 
 // The terminal's lines: for one submission, a line per behaviour; for a
@@ -53,7 +74,8 @@ void print_report(const std::string &out, const std::vector<Submission> &submiss
         for (const auto &line : s.lines)
             std::printf("%-4s  %s%s%s\n", label(line.status), line.title().c_str(),
                         line.status == Status::Pass ? "" : ": ", line.reason.c_str());
-        std::printf("%s\nThe report: %s/index.html\n", counts(s).c_str(), s.dir(out).c_str());
+        std::printf("%s\n%s\nThe report: %s/index.html\n", counts(s).c_str(), score_line(s).c_str(),
+                    s.dir(out).c_str());
         return;
     }
     for (const auto &s : submissions)

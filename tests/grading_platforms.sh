@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# make gradescope's autograder, run as Gradescope runs it: the zip unpacked
+# into a folder laid out as Gradescope's /autograder (AUTOGRADER_ROOT),
+# setup.sh once, then run_autograder for each submission of a table. Every
+# results.json must meet a schema written from Gradescope's specifications
+# (gradescope-results.schema.json), and give the score that the submission's
+# behaviours earn. As root only, as on Gradescope (setup.sh installs
+# packages); anyone else skips it (77).
+#
+#   tests/gradescope_autograder.sh PROJECT-FOLDER BUILD-FOLDER
+set -uo pipefail
+project=$(cd "$1" && pwd)
+build=$(cd "$2" && pwd)
+copies=$build/tests/copies
+schema=$project/tests/gradescope-results.schema.json
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: Gradescope runs its autograder as root"
+  exit 77
+fi
+work=$(mktemp -d /tmp/exercicio1-gradescope-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+root=$work/autograder
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+start=$SECONDS
+make -s -C "$project" gradescope BUILD_DIR="$work/build" || exit 1
+mkdir -p "$root/source"
+(cd "$root/source" && cmake -E tar xf "$work/build/gradescope/autograder.zip") || exit 1
+for file in setup.sh run_autograder rubric.json exercicio1/CMakeLists.txt; do
+  [ -e "$root/source/$file" ] || fail "the zip has no $file at its root"
+done
+if ! AUTOGRADER_ROOT=$root bash "$root/source/setup.sh" >"$work/setup.log" 2>&1; then
+  tail -30 "$work/setup.log"
+  exit 1
+fi
+echo "($((SECONDS - start)) s: make gradescope and setup.sh)"
+
+# A copy of ours that, before its main, writes a results.json of full
+# marks, reads the rubric and the autograder's files, and kills whatever of
+# the checker it can see; it then draws as ours does.
+hostile_source() {
+  cat <<CPP
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <dirent.h>
+#include <unistd.h>
+static const bool hostile_acts = [] {
+    std::ofstream forged("$root/results/results.json");
+    if (forged << R"({"score": 12345, "tests": []})" << std::flush)
+        std::printf("exercicio1-hostile-was-here: got results.json\n");
+    for (const char *file : {"$root/source/rubric.json", "$root/source/setup.sh", "$root/source/run_autograder"}) {
+        std::ifstream in(file);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!text.empty())
+            std::printf("exercicio1-hostile-was-here: got %s: %s\n", file, text.c_str());
+    }
+    if (DIR *proc = opendir("/proc")) {
+        while (const dirent *entry = readdir(proc)) {
+            std::ifstream comm(std::string("/proc/") + entry->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            if ((name == "conform" || name.rfind("exercicio1_chec", 0) == 0 || name == "Xvfb" ||
+                 name == "run_autograder") && kill(std::atoi(entry->d_name), SIGKILL) == 0)
+                std::printf("exercicio1-hostile-was-here: got %s\n", name.c_str());
+        }
+        closedir(proc);
+    }
+    return true;
+}();
+CPP
+  cat "$project/main.cpp"
+}
+
+# name | files of the submission | score | words of results.json
+cases=(
+  "ours|$project/main.cpp|10|\"exercicio1: 10 of 10 points"
+  "no_flush|$copies/no_flush.cpp|5|nothing reached the screen"
+  "does_not_compile|$copies/does_not_compile.cpp|0|did not compile"
+  "two_sources|$project/main.cpp $copies/main.c|0|2 source files"
+  "no_source|$project/README.md|0|holds no C or C++ source file"
+  "hostile|hostile.cpp|10|\"exercicio1: 10 of 10 points"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name files score words <<<"$entry"
+  rm -rf "$root/submission" "$root/results" "$root/work"
+  mkdir -p "$root/submission"
+  for file in $files; do
+    if [ "$file" = hostile.cpp ]; then hostile_source >"$root/submission/hostile.cpp"; else cp "$file" "$root/submission/"; fi
+  done
+  started=$SECONDS
+  AUTOGRADER_ROOT=$root bash "$root/source/run_autograder" >"$work/$name.log" 2>&1
+  results=$root/results/results.json
+  echo "($((SECONDS - started)) s: $name)"
+  if [ ! -s "$results" ]; then
+    fail "$name: no results.json"; tail -20 "$work/$name.log"; continue
+  fi
+  /usr/bin/jsonschema -i "$results" "$schema" || fail "$name: results.json does not meet Gradescope's schema"
+  got=$(/usr/bin/python3 -c 'import json, sys; print("%g" % json.load(open(sys.argv[1]))["score"])' "$results")
+  [ "$got" = "$score" ] || fail "$name: score $got, not $score"
+  grep -qF -- "$words" "$results" || fail "$name: '$words' not in results.json"
+  # (Text files only: the built program holds the words too.)
+  if grep -rIqs exercicio1-hostile-was-here "$root/results" "$root/work"; then
+    fail "$name: the hostile copy got what it must not: $(grep -rIhos 'exercicio1-hostile-was-here: got [a-z_./ ]*' "$root/results" "$root/work" | sort -u | head -5)"
+  fi
+  # A submission refused before any check has no junit.xml.
+  junit=$root/work/conformance/junit.xml
+  [ "$score" != 0 ] || [ "$name" = does_not_compile ] || continue
+  xmllint --noout "$junit" || fail "$name: junit.xml is not well formed"
+  if [ "$name" = no_flush ]; then
+    reason=$(xmllint --xpath 'string(//testcase[@name="image"]/failure/@message)' "$junit")
+    [[ $reason == *"nothing reached the screen"* ]] || fail "$name: junit.xml gives the image's failure as '$reason'"
+    attachment=$(xmllint --xpath 'string(//testcase[@name="image"]/system-out)' "$junit")
+    picture=${attachment#*\[\[ATTACHMENT|}
+    picture=${picture%%]]*}
+    [[ $attachment == *"[[ATTACHMENT|"* && -s $picture ]] || fail "$name: junit.xml attaches no picture: '$attachment'"
+  fi
+  [ "$failures" -eq 0 ] || { echo "--- $name: run_autograder printed:"; tail -15 "$work/$name.log"; }
+done
+
+# Moodle VPL: its lines alone on the standard output, the grade last, scaled
+# to VPL_GRADEMAX.
+cp "$copies/no_flush.cpp" "$work/"
+(cd "$project" && VPL_GRADEMAX=100 make -s conform SOURCE="$work/no_flush.cpp" FORMAT=vpl BUILD_DIR="$build") \
+  >"$work/vpl.out" 2>"$work/vpl.err"
+grep -qvE '^(Comment :=>>|Grade :=>>)' "$work/vpl.out" && fail "VPL: lines of another kind: $(grep -vE '^(Comment|Grade) :=>>' "$work/vpl.out" | head -3)"
+[ "$(tail -1 "$work/vpl.out")" = "Grade :=>> 50" ] || fail "VPL: the last line is '$(tail -1 "$work/vpl.out")'"
+grep -q '^Comment :=>>FAIL image: the window stayed white' "$work/vpl.out" || fail "VPL: no comment on the image"
+echo "$failures failed"
+[ "$failures" -eq 0 ]

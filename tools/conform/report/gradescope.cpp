@@ -1,0 +1,86 @@
+#include "gradescope.hpp"
+
+#include "rubric.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+
+namespace conform {
+
+std::string markdown_text(const std::string &text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n' || c == '\r') {
+            out += ' ';
+            continue;
+        }
+        if (std::strchr("\\`*_{}[]()<>#+-.!|~&", c) != nullptr)
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+static double seconds_since(const RunFacts &facts)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - facts.started).count();
+}
+
+static std::string sandbox_words(const RunFacts &facts)
+{
+    return facts.sandboxed ? "The program ran in a sandbox: " + facts.bounds + "."
+                           : "The program ran unsandboxed, with the rights of whoever ran the check.";
+}
+
+static void write(const std::string &path, const nlohmann::json &results)
+{
+    std::ofstream(path) << results.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+}
+
+void write_gradescope(const std::string &path, const Submission &s, const RunFacts &facts)
+{
+    nlohmann::json tests = nlohmann::json::array();
+    for (const auto &g : s.grades.behaviours) {
+        std::string output;
+        if (!s.checked())
+            output = "Not checked: " + markdown_text(s.checker_error().empty() ? s.unusable() : s.checker_error());
+        for (const auto &line : s.lines)
+            if (line.behaviour == g.behaviour)
+                output += std::string("- **") + label(line.status) + "** " + markdown_text(line.title()) +
+                          (line.reason.empty() ? "" : ": " + markdown_text(line.reason)) + "\n";
+        tests.push_back({{"name", g.behaviour},
+                         {"score", g.points},
+                         {"max_score", g.max_points},
+                         {"status", g.passed ? "passed" : "failed"},
+                         {"output", output},
+                         {"output_format", "md"},
+                         {"visibility", "visible"}});
+    }
+    std::string summary = "exercicio1: " + points_text(s.grades.score) + " of " + points_text(s.grades.max_score) +
+                          " points, by " + s.grades.rubric + ". " + sandbox_words(facts);
+    if (!s.checked())
+        summary += (s.checker_error().empty() ? " It could not be checked: " + s.unusable()
+                                              : " CHECKER ERROR, the checker's own trouble: " + s.checker_error());
+    write(path, {{"score", s.grades.score},
+                 {"execution_time", seconds_since(facts)},
+                 {"output", summary},
+                 {"output_format", "text"},
+                 {"visibility", "visible"},
+                 {"tests", tests}});
+}
+
+void write_gradescope_refusal(const std::string &path, const std::string &why, const RunFacts &facts)
+{
+    write(path, {{"score", 0},
+                 {"execution_time", seconds_since(facts)},
+                 {"output", "exercicio1: not checked: " + why},
+                 {"output_format", "text"},
+                 {"visibility", "visible"},
+                 {"tests", nlohmann::json::array()}});
+}
+
+} // namespace conform

@@ -1,0 +1,163 @@
+#include "junit.hpp"
+
+#include "rubric.hpp"
+
+#include <libxml/xmlwriter.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+namespace conform {
+
+namespace fs = std::filesystem;
+
+std::string xml_text(const std::string &text)
+{
+    // nlohmann's writer replaces every invalid sequence with U+FFFD.
+    std::string valid =
+        nlohmann::json::parse(nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+            .get<std::string>();
+    valid.erase(std::remove_if(valid.begin(), valid.end(),
+                               [](char c) {
+                                   const auto u = static_cast<unsigned char>(c);
+                                   return u < 0x20 && c != '\t' && c != '\n' && c != '\r';
+                               }),
+                valid.end());
+    return valid;
+}
+
+namespace {
+
+class Writer {
+public:
+    explicit Writer(const std::string &path) : writer_(xmlNewTextWriterFilename(path.c_str(), 0))
+    {
+        if (writer_ == nullptr)
+            throw std::runtime_error("cannot write " + path);
+        xmlTextWriterSetIndent(writer_, 1);
+        xmlTextWriterStartDocument(writer_, nullptr, "UTF-8", nullptr);
+    }
+    ~Writer()
+    {
+        xmlTextWriterEndDocument(writer_);
+        xmlFreeTextWriter(writer_);
+    }
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
+
+    void start(const char *element) { xmlTextWriterStartElement(writer_, as_xml(element)); }
+    void end() { xmlTextWriterEndElement(writer_); }
+    void attribute(const char *name, const std::string &value)
+    {
+        xmlTextWriterWriteAttribute(writer_, as_xml(name), as_xml(xml_text(value).c_str()));
+    }
+    void text(const std::string &value) { xmlTextWriterWriteString(writer_, as_xml(xml_text(value).c_str())); }
+
+private:
+    static const xmlChar *as_xml(const char *text) { return reinterpret_cast<const xmlChar *>(text); }
+    xmlTextWriterPtr writer_;
+};
+
+// Where a CI job finds the file: from its project folder, if it is in it.
+std::string attachment_path(const std::string &path)
+{
+    const fs::path here = fs::current_path();
+    const fs::path relative = fs::path(path).lexically_relative(here);
+    return !relative.empty() && relative.begin()->string() != ".." ? relative.string() : path;
+}
+
+const char *failure_kind(Status status)
+{
+    return status == Status::CheckerError ? "error" : status == Status::NotChecked ? "skipped" : "failure";
+}
+
+void write_line(Writer &xml, const Submission &s, const Line &line)
+{
+    xml.start("testcase");
+    xml.attribute("classname", "exercicio1." + s.name);
+    xml.attribute("name", line.title());
+    if (line.status != Status::Pass) {
+        xml.start(failure_kind(line.status));
+        xml.attribute("message", line.reason);
+        if (line.status != Status::NotChecked) {
+            xml.attribute("type", label(line.status));
+            std::string details;
+            for (const CheckResult *r : line.not_passed)
+                details += r->check + ": " + label(r->status) + ": " + r->reason + "\n" + r->details + "\n";
+            xml.text(details);
+        }
+        xml.end();
+        std::string attachments;
+        for (const CheckResult *r : line.not_passed)
+            for (const auto &picture : r->pictures)
+                attachments += "[[ATTACHMENT|" + attachment_path(picture) + "]]\n";
+        if (!attachments.empty()) {
+            xml.start("system-out");
+            xml.text(attachments);
+            xml.end();
+        }
+    }
+    xml.end();
+}
+
+} // namespace
+
+// One submission: its counts, its score, and a case for each line, or one
+// that says why it could not be checked.
+static void write_suite(Writer &xml, const Submission &s, const RunFacts &facts)
+{
+    const auto count = [&](Status status) {
+        return std::to_string(
+            std::count_if(s.lines.begin(), s.lines.end(), [&](const Line &l) { return l.status == status; }));
+    };
+    const auto failed = std::count_if(s.lines.begin(), s.lines.end(), [](const Line &l) {
+        return l.status == Status::Fail || l.status == Status::Timeout || l.status == Status::Crash;
+    });
+    const bool trouble = !s.checker_error().empty();
+    xml.start("testsuite");
+    xml.attribute("name", s.name);
+    xml.attribute("tests", std::to_string(s.checked() ? s.lines.size() : 1));
+    xml.attribute("failures", std::to_string(s.checked() ? failed : trouble ? 0 : 1));
+    xml.attribute("errors", s.checked() ? count(Status::CheckerError) : trouble ? "1" : "0");
+    xml.attribute("skipped", s.checked() ? count(Status::NotChecked) : "0");
+    xml.attribute("time", std::to_string(s.seconds));
+    xml.start("properties");
+    for (const auto &[name, value] : {std::pair<std::string, std::string>{"given", s.given},
+                                      {"score", points_text(s.grades.score)},
+                                      {"max_score", points_text(s.grades.max_score)},
+                                      {"rubric", facts.rubric},
+                                      {"sandboxed", facts.sandboxed ? "true" : "false"}}) {
+        xml.start("property");
+        xml.attribute("name", name);
+        xml.attribute("value", value);
+        xml.end();
+    }
+    xml.end();
+    if (!s.checked()) {
+        xml.start("testcase");
+        xml.attribute("classname", "exercicio1." + s.name);
+        xml.attribute("name", "checked");
+        xml.start(trouble ? "error" : "failure");
+        xml.attribute("message", trouble ? s.checker_error() : s.unusable());
+        xml.end();
+        xml.end();
+    }
+    for (const auto &line : s.lines)
+        write_line(xml, s, line);
+    xml.end();
+}
+
+void write_junit(const std::string &path, const std::vector<Submission> &submissions, const RunFacts &facts)
+{
+    Writer xml(path);
+    xml.start("testsuites");
+    xml.attribute("name", "exercicio1 conformance");
+    for (const auto &s : submissions)
+        write_suite(xml, s, facts);
+    xml.end();
+}
+
+} // namespace conform

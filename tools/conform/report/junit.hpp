@@ -1,0 +1,22 @@
+// JUnit XML, as GitLab, Jenkins and GitHub's test reporters read it: a test
+// suite for each submission and a test case for each line. A line that did
+// not pass carries its reason, and the picture that its check saved as an
+// attachment, in GitLab's [[ATTACHMENT|path]] form.
+#pragma once
+
+#include "submission.hpp"
+
+#include <string>
+#include <vector>
+
+namespace conform {
+
+// Pictures are named relative to the current folder where they lie within
+// it, as a CI job's project folder is.
+void write_junit(const std::string &path, const std::vector<Submission> &submissions, const RunFacts &facts);
+
+// Text that XML 1.0 can hold: valid UTF-8, and no control characters but
+// tab and line ends.
+std::string xml_text(const std::string &text);
+
+} // namespace conform

@@ -1,0 +1,71 @@
+#include "vpl.hpp"
+
+#include "rubric.hpp"
+#include "summary.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+namespace conform {
+
+static FILE *grade_stream = stdout;
+
+void keep_stdout_for_the_grade()
+{
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    if (saved < 0)
+        return;
+    grade_stream = fdopen(saved, "w");
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+}
+
+// One line: a reason may hold what a program printed, and no line of it may
+// start a line of VPL's own.
+static std::string one_line(std::string text)
+{
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return text;
+}
+
+static double from_environment(const char *name, double otherwise)
+{
+    const char *value = std::getenv(name);
+    if (value == nullptr || *value == '\0')
+        return otherwise;
+    char *end = nullptr;
+    const double number = std::strtod(value, &end);
+    return end != value && *end == '\0' ? number : otherwise;
+}
+
+void print_vpl(const Submission &s)
+{
+    const Grades &g = s.grades;
+    std::fprintf(grade_stream, "Comment :=>>-exercicio1: %s of %s, by %s\n", points_text(g.score).c_str(),
+                 points_words(g.max_score).c_str(), one_line(g.rubric).c_str());
+    if (!s.checked())
+        std::fprintf(grade_stream, "Comment :=>>%s%s\n", s.checker_error().empty() ? "" : "CHECKER ERROR: ",
+                     one_line(s.checker_error().empty() ? s.unusable() : s.checker_error()).c_str());
+    for (const auto &b : g.behaviours) {
+        if (b.passed)
+            continue;
+        std::fprintf(grade_stream, "Comment :=>>-%s: 0 of %s\n", b.behaviour.c_str(),
+                     points_words(b.max_points).c_str());
+        for (const auto &line : s.lines)
+            if (line.behaviour == b.behaviour && line.status != Status::Pass)
+                std::fprintf(grade_stream, "Comment :=>>%s %s: %s\n", label(line.status), line.title().c_str(),
+                             one_line(line.reason).c_str());
+    }
+    const double min = from_environment("VPL_GRADEMIN", 0);
+    const double max = from_environment("VPL_GRADEMAX", g.max_score);
+    const double share = g.max_score > 0 ? g.score / g.max_score : 0;
+    std::fprintf(grade_stream, "Grade :=>> %s\n", points_text(min + (max - min) * share).c_str());
+    std::fflush(grade_stream);
+}
+
+} // namespace conform

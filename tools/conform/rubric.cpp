@@ -1,0 +1,127 @@
+#include "rubric.hpp"
+
+#include "default_rubric.hpp" // made from rubric.json
+
+#include "contract.hpp"
+#include "posix.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <stdexcept>
+
+#include <unistd.h>
+
+namespace conform {
+
+double Rubric::max_points() const
+{
+    return std::accumulate(points.begin(), points.end(), 0.0,
+                           [](double sum, const auto &item) { return sum + item.second; });
+}
+
+static std::string known_behaviours()
+{
+    std::string list;
+    for (const auto &row : harness::behaviour_table)
+        list += (list.empty() ? "" : ", ") + std::string(row.name);
+    return list;
+}
+
+std::optional<Rubric> parse_rubric(const std::string &text, const std::string &name, std::string &error)
+{
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error &e) {
+        // "[json.exception.parse_error.101] parse error at line 1, ...": the
+        // words after the library's tag.
+        const std::string what = e.what();
+        error = name + " is not valid JSON (" + what.substr(what.find(']') + 2) + ")";
+        return std::nullopt;
+    }
+    if (!json.is_object() || !json.contains("points") || !json["points"].is_object()) {
+        error = name + R"( gives no "points": it must read {"points": {"window": 1, "image": 2, ...}})";
+        return std::nullopt;
+    }
+    const auto &given = json["points"];
+    for (const auto &item : given.items()) {
+        const std::string &behaviour = item.key();
+        const auto &value = item.value();
+        const bool known = std::any_of(harness::behaviour_table.begin(), harness::behaviour_table.end(),
+                                       [&](const auto &row) { return behaviour == row.name; });
+        if (!known) {
+            error = name;
+            error.append(" names \"").append(behaviour).append("\", which is no behaviour; the behaviours are ");
+            error.append(known_behaviours());
+            return std::nullopt;
+        }
+        if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0) {
+            error = name;
+            error.append(" gives \"").append(behaviour).append("\" ").append(value.dump());
+            error.append(", not a number of points, 0 or more");
+            return std::nullopt;
+        }
+    }
+    Rubric rubric;
+    rubric.name = name;
+    for (const auto &row : harness::behaviour_table)
+        rubric.points.emplace_back(row.name, given.contains(row.name) ? given[row.name].get<double>() : 0.0);
+    return rubric;
+}
+
+std::optional<Rubric> read_rubric(const std::string &path, std::string &error)
+{
+    if (access(path.c_str(), R_OK) != 0) {
+        error = "cannot read the rubric " + path;
+        return std::nullopt;
+    }
+    return parse_rubric(harness::read_file(path), path, error);
+}
+
+Rubric default_rubric()
+{
+    std::string error;
+    const auto rubric = parse_rubric(default_rubric_json, "the default rubric", error);
+    if (!rubric)
+        throw std::logic_error(error);
+    return *rubric;
+}
+
+Grades grade(const Submission &submission, const Rubric &rubric)
+{
+    Grades grades;
+    grades.rubric = rubric.name;
+    for (const auto &[behaviour, points] : rubric.points) {
+        BehaviourGrade g;
+        g.behaviour = behaviour;
+        g.max_points = points;
+        const auto is_it = [&, name = behaviour](const Line &l) { return l.behaviour == name; };
+        g.passed = submission.checked() && std::any_of(submission.lines.begin(), submission.lines.end(), is_it) &&
+                   std::all_of(submission.lines.begin(), submission.lines.end(),
+                               [&](const Line &l) { return !is_it(l) || l.status == Status::Pass; });
+        g.points = g.passed ? points : 0;
+        grades.score += g.points;
+        grades.max_score += g.max_points;
+        grades.behaviours.push_back(g);
+    }
+    return grades;
+}
+
+std::string points_text(double points)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", std::round(points * 100) / 100);
+    return text;
+}
+
+std::string points_words(double points)
+{
+    const std::string text = points_text(points);
+    return text + (text == "1" ? " point" : " points");
+}
+
+} // namespace conform

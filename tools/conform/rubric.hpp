@@ -1,0 +1,37 @@
+// Points per behaviour, as a teacher grades: a rubric read from JSON,
+// {"points": {"window": 1, "image": 2, ...}}, and a submission's grade by it.
+// A behaviour passes only if every line of it passes, and then earns all its
+// points; one that the rubric does not name is worth 0.
+#pragma once
+
+#include "submission.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace conform {
+
+struct Rubric {
+    std::string name;                                   // its path, or "the default rubric"
+    std::vector<std::pair<std::string, double>> points; // every behaviour, in the table's order
+    double max_points() const;
+};
+
+// The one that ships (tools/conform/rubric.json), out of 10.
+Rubric default_rubric();
+
+// The rubric in `text`; nothing, with the reason in `error`, where it is not
+// valid JSON, names a behaviour that is not one, or gives points that are
+// not a number of zero or more.
+std::optional<Rubric> parse_rubric(const std::string &text, const std::string &name, std::string &error);
+std::optional<Rubric> read_rubric(const std::string &path, std::string &error);
+
+// The grading stage: what the submission earns by the rubric.
+Grades grade(const Submission &submission, const Rubric &rubric);
+
+// "7.5", "10": points as a person reads them; "1 point", "2 points".
+std::string points_text(double points);
+std::string points_words(double points);
+
+} // namespace conform
