@@ -80,7 +80,7 @@ std::map<std::string, std::optional<std::string>> program_environment()
 static bool sandboxed()
 {
     const char *sandbox = std::getenv(variable::sandbox);
-    return sandbox != nullptr && std::string(sandbox) == "1";
+    return sandbox != nullptr && *sandbox != '\0' && std::string(sandbox) != "0";
 }
 
 void contain(Spawn &spawn)
@@ -97,7 +97,7 @@ void contain(Spawn &spawn)
     }
     if (std::find(spawn.argv.begin(), spawn.argv.end(), VALGRIND) != spawn.argv.end())
         spec.read_only.emplace_back(VALGRIND_SUPPRESSIONS);
-    spawn.enclosure = in_sandbox(spec);
+    spawn.enclosure = contained(spec);
 }
 
 void note_sandbox_failure(const ChildProcess &process)

@@ -13,6 +13,7 @@
 #include "deadline.hpp"
 #include "desktop.hpp"
 #include "sandbox.hpp"
+#include "sandbox_probe.hpp"
 #include "session.hpp"
 #include "x_client.hpp"
 

@@ -1,6 +1,8 @@
 #include "posix.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace harness {
@@ -18,6 +22,39 @@ std::string read_file(const std::string &path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+int memory_file(const char *name, const std::string &data)
+{
+    const int fd = memfd_create(name, MFD_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error(std::string("memfd_create: ") + std::strerror(errno));
+    if (!data.empty() && write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
+        const int error = errno;
+        close(fd);
+        throw std::runtime_error(std::string("memfd write: ") + std::strerror(error));
+    }
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+std::string read_until(int fd, int timeout_ms, const std::function<bool(const std::string &)> &enough)
+{
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!enough(text)) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd pfd{fd, POLLIN, 0};
+        if (::poll(&pfd, 1, static_cast<int>(std::max<long>(left, 0))) <= 0)
+            break;
+        char buffer[256];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
 }
 
 void Descriptor::reset(int fd)

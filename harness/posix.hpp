@@ -2,6 +2,7 @@
 // and its users.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -9,6 +10,13 @@ namespace harness {
 
 // All of a file, or "" where it cannot be read.
 std::string read_file(const std::string &path);
+
+// A memory file holding `data`, at its start; throws where it cannot.
+int memory_file(const char *name, const std::string &data);
+
+// What `fd` gives until `enough` holds for all read so far, it ends, or
+// `timeout_ms` passes.
+std::string read_until(int fd, int timeout_ms, const std::function<bool(const std::string &)> &enough);
 
 // A descriptor, closed when its owner goes, should a constructor throw too.
 class Descriptor {

@@ -29,7 +29,6 @@ namespace harness {
 
 namespace {
 
-constexpr unsigned long shared_task_headroom = 4096; // without a cgroup
 const char *const home = "/home/sandbox";
 
 // The descriptors that the child hands to bwrap, from 3 up, in this order.
@@ -37,17 +36,6 @@ enum Slot : size_t { InfoSlot, SeccompSlot, CookieSlot, StatusSlot, ArgvSlot, Re
 std::string descriptor_of(Slot slot)
 {
     return std::to_string(3 + slot);
-}
-
-int memory_file(const char *name, const std::string &data)
-{
-    const int fd = memfd_create(name, MFD_CLOEXEC);
-    if (fd < 0)
-        throw std::runtime_error(std::string("memfd_create: ") + std::strerror(errno));
-    if (!data.empty() && write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size()))
-        throw std::runtime_error(std::string("memfd write: ") + std::strerror(errno));
-    lseek(fd, 0, SEEK_SET);
-    return fd;
 }
 
 // The X server's socket, from DISPLAY (":N" or "unix:N").
@@ -65,15 +53,12 @@ LaunchPlan Sandbox::enclose(const LaunchPlan &program)
     // Each descriptor is the sandbox's as soon as it is made: its
     // destructor closes them, should the rest fail.
     pass_.assign(ReportSlot, -1);
-    int info[2], status[2];
+    int info[2];
     if (pipe2(info, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     info_read_.reset(info[0]);
     pass_[InfoSlot] = info[1];
-    if (pipe2(status, O_CLOEXEC) != 0)
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    status_read_.reset(status[0]);
-    pass_[StatusSlot] = status[1];
+    pass_[StatusSlot] = open_status_pipe();
     // bwrap's information, the seccomp filter, the X cookie, the reaper's
     // status and argument vector; then a tool's report, for the reaper to
     // hand on.
@@ -129,16 +114,7 @@ LaunchPlan Sandbox::enclose(const LaunchPlan &program)
     plan.env = {"PATH=/usr/bin:/bin"};
     plan.pass = pass_;
     plan.file_size = sandbox_file_size;
-    cgroups_ = make_cgroups();
-    std::transform(cgroups_.begin(), cgroups_.end(), std::back_inserter(plan.cgroup_procs),
-                   [](const std::string &dir) { return dir + "/cgroup.procs"; });
-    if (cgroups_.empty()) {
-        plan.data = static_cast<rlim_t>(memory_limit);
-        // The count is the user's, shared with every other check that runs
-        // at the same time, so the headroom is wide: enough to keep a fork
-        // bomb from filling the system, not a bound of one sandbox's own.
-        plan.processes = tasks_of(getuid()) + shared_task_headroom;
-    }
+    bound(plan);
     return plan;
 }
 
@@ -163,36 +139,11 @@ void Sandbox::let_in(const std::vector<std::string> &env)
     }
 }
 
-void Sandbox::kill_all()
-{
-    kill_cgroups(cgroups_);
-}
-
 Sandbox::~Sandbox()
 {
-    kill_cgroups(cgroups_);
-    release_cgroups(cgroups_);
     for (const int fd : pass_)
         if (fd >= 0)
             close(fd);
-}
-
-static std::string read_available(int fd, int timeout_ms, const std::function<bool(const std::string &)> &enough)
-{
-    std::string text;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!enough(text)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd pfd{fd, POLLIN, 0};
-        if (::poll(&pfd, 1, static_cast<int>(std::max<long>(left, 0))) <= 0)
-            break;
-        char buffer[256];
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    return text;
 }
 
 pid_t Sandbox::program_pid(pid_t outer)
@@ -204,8 +155,8 @@ pid_t Sandbox::program_pid(pid_t outer)
             close(pass_[i]);
             pass_[i] = -1;
         }
-    const std::string info = read_available(info_read_.get(), timeout_ms,
-                                            [](const std::string &t) { return t.find('}') != std::string::npos; });
+    const std::string info =
+        read_until(info_read_.get(), timeout_ms, [](const std::string &t) { return t.find('}') != std::string::npos; });
     const auto at = info.find("\"child-pid\":");
     if (at == std::string::npos || outer <= 0)
         return -1;
@@ -215,7 +166,7 @@ pid_t Sandbox::program_pid(pid_t outer)
     const auto gone = [&] {
         read_status(0);
         const char state = state_of(outer);
-        return std::count(status_text_.begin(), status_text_.end(), '\n') > 1 || state == '\0' || state == 'Z';
+        return told_end() || state == '\0' || state == 'Z';
     };
     pid_t pid = static_cast<pid_t>(std::stol(info.substr(at + 12)));
     for (int generation = 0; generation < 2 && pid > 0; ++generation) {
@@ -230,29 +181,6 @@ pid_t Sandbox::program_pid(pid_t outer)
         pid = child;
     }
     return pid;
-}
-
-void Sandbox::read_status(int timeout_ms)
-{
-    const auto told = [this](const std::string &t) {
-        const std::string all = status_text_ + t;
-        return std::count(all.begin(), all.end(), '\n') > 1;
-    };
-    status_text_ += read_available(status_read_.get(), timeout_ms, told);
-}
-
-std::optional<int> Sandbox::program_status()
-{
-    read_status(100);
-    const auto line = status_text_.find('\n');
-    if (!program_started() || status_text_.find('\n', line + 1) == std::string::npos)
-        return std::nullopt;
-    return std::stoi(status_text_.substr(line + 1));
-}
-
-std::string Sandbox::never_started(const std::string &said) const
-{
-    return said.empty() ? "the sandbox ended before it started the program" : said;
 }
 
 bool sandbox_bounds_tasks_and_memory()

@@ -8,6 +8,7 @@
 
 #include "child_process.hpp"
 #include "posix.hpp"
+#include "sandbox_reaped.hpp"
 #include "sandbox_scratch.hpp"
 
 #include <functional>
@@ -37,9 +38,9 @@ inline constexpr rlim_t sandbox_file_size = rlim_t{256} << 20;
 // Whether tasks and memory are bounded: a cgroup could be made.
 bool sandbox_bounds_tasks_and_memory();
 
-// One sandbox for one process: what runs it, the descriptors to hand it,
-// and the cgroup that holds it.
-class Sandbox final : public Enclosure {
+// One bubblewrap sandbox for one process: what runs it and the
+// descriptors to hand it.
+class Sandbox final : public ReapedSandbox {
 public:
     explicit Sandbox(SandboxSpec spec) : spec_(std::move(spec)) {}
     ~Sandbox() override;
@@ -48,34 +49,16 @@ public:
 
     // The program's environment is all it gets; DISPLAY and XAUTHORITY in
     // it name the X server to let in. Its report, where given, reaches it
-    // as tool_report_descriptor. Where no cgroup could be made, the limits
-    // that the child sets on itself instead: tasks of its user (which,
-    // unlike root, has them counted, though for all its processes at once)
-    // and data memory (address space would not do: llvmpipe's threads
-    // reserve 2.45 GB of it).
+    // as tool_report_descriptor.
     LaunchPlan enclose(const LaunchPlan &program) override;
     pid_t program_pid(pid_t outer) override;
-    bool program_started() override { return status_text_.rfind("started\n", 0) == 0; }
-    std::optional<int> program_status() override;
-    std::string never_started(const std::string &said) const override;
-    // Ends everything left in its cgroup.
-    void kill_all() override;
 
 private:
     SandboxSpec spec_;
     std::vector<std::string> argv_;
     std::vector<int> pass_;
-    Descriptor info_read_, status_read_;
-    std::vector<std::string> cgroups_;
-    std::string status_text_; // the reaper's: "started\n", then the wait status
-    void read_status(int timeout_ms);
+    Descriptor info_read_;
     void let_in(const std::vector<std::string> &env);
 };
-
-// For Spawn::enclosure: a sandbox of its own for each process.
-inline std::function<std::unique_ptr<Enclosure>()> in_sandbox(const SandboxSpec &spec)
-{
-    return [spec] { return std::make_unique<Sandbox>(spec); };
-}
 
 } // namespace harness

@@ -7,7 +7,12 @@
 // given, reaches the program as descriptor TO, with a limit of TO+1
 // descriptors: a tool's report, out of reach of the program under the tool.
 //
-//   sandbox-reaper STATUS-FD ARGV-FD [REPORT-FD TO]
+// Where bubblewrap cannot run (the fallback sandbox), --seccomp FD gives the
+// filter, a BPF program, for this process to load before all else, and
+// --exec PATH the file to run, a copy, where the program's argv[0] names
+// the original.
+//
+//   sandbox-reaper [--seccomp FD --exec PATH] STATUS-FD ARGV-FD [REPORT-FD TO]
 
 #include <cerrno>
 #include <cstdio>
@@ -15,13 +20,44 @@
 #include <string>
 #include <vector>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+// The filter from `fd`, on this process and all it starts.
+static bool load_filter(int fd)
+{
+    std::string program;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        program.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    if (program.empty() || program.size() % sizeof(sock_filter) != 0)
+        return false;
+    sock_fprog filter{static_cast<unsigned short>(program.size() / sizeof(sock_filter)),
+                      reinterpret_cast<sock_filter *>(program.data())};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc > 2 && std::string(argv[1]) == "--seccomp") {
+        if (!load_filter(static_cast<int>(std::strtol(argv[2], nullptr, 10)))) {
+            std::perror("sandbox-reaper: the seccomp filter");
+            return 127;
+        }
+        argc -= 2;
+        argv += 2;
+    }
+    const char *exec_path = nullptr;
+    if (argc > 2 && std::string(argv[1]) == "--exec") {
+        exec_path = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc != 3 && argc != 5)
         return 127;
     // The program runs as the same user: it may not read or write this
@@ -58,7 +94,7 @@ int main(int argc, char **argv)
         } else {
             close_range(3, ~0U, 0);
         }
-        execv(args[0], args.data());
+        execv(exec_path != nullptr ? exec_path : args[0], args.data());
         std::perror(args[0]);
         _exit(127);
     }

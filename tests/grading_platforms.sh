@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# make gradescope's autograder, run as Gradescope runs it: the zip unpacked
-# into a folder laid out as Gradescope's /autograder (AUTOGRADER_ROOT),
-# setup.sh once, then run_autograder for each submission of a table. Every
-# results.json must meet a schema written from Gradescope's specifications
-# (gradescope-results.schema.json), and give the score that the submission's
-# behaviours earn. As root only, as on Gradescope (setup.sh installs
-# packages); anyone else skips it (77).
+# The grades where teachers keep them. make gradescope's autograder, run as
+# Gradescope runs it: the zip unpacked into a folder laid out as
+# Gradescope's /autograder (AUTOGRADER_ROOT), setup.sh once, then
+# run_autograder for each submission of a table. Every results.json must
+# meet a schema written from Gradescope's specifications
+# (gradescope-results.schema.json) and give the score that the submission's
+# behaviours earn; the junit.xml of the same runs must be well formed and
+# carry the reasons and pictures. Some run where bubblewrap cannot make its
+# namespaces, as in most containers: in the fallback sandbox. Then make
+# conform FORMAT=vpl, as Moodle VPL reads it. As root only, as on
+# Gradescope (setup.sh installs packages); anyone else skips it (77).
 #
-#   tests/gradescope_autograder.sh PROJECT-FOLDER BUILD-FOLDER
+#   tests/grading_platforms.sh PROJECT-FOLDER BUILD-FOLDER
 set -uo pipefail
 project=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
@@ -19,6 +23,8 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 work=$(mktemp -d /tmp/exercicio1-gradescope-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+# Open, as /autograder is: what keeps a submission out is the checker's.
+chmod 755 "$work"
 root=$work/autograder
 failures=0
 fail() {
@@ -29,6 +35,7 @@ fail() {
 start=$SECONDS
 make -s -C "$project" gradescope BUILD_DIR="$work/build" || exit 1
 mkdir -p "$root/source"
+chmod 755 "$root"
 (cd "$root/source" && cmake -E tar xf "$work/build/gradescope/autograder.zip") || exit 1
 for file in setup.sh run_autograder rubric.json exercicio1/CMakeLists.txt; do
   [ -e "$root/source/$file" ] || fail "the zip has no $file at its root"
@@ -79,24 +86,28 @@ CPP
   cat "$project/main.cpp"
 }
 
-# name | files of the submission | score | words of results.json
+# name | files of the submission | score | words of results.json | what it runs under
+no_namespaces=$build/tests/without-user-namespaces
 cases=(
-  "ours|$project/main.cpp|10|\"exercicio1: 10 of 10 points"
-  "no_flush|$copies/no_flush.cpp|5|nothing reached the screen"
-  "does_not_compile|$copies/does_not_compile.cpp|0|did not compile"
-  "two_sources|$project/main.cpp $copies/main.c|0|2 source files"
-  "no_source|$project/README.md|0|holds no C or C++ source file"
-  "hostile|hostile.cpp|10|\"exercicio1: 10 of 10 points"
+  "ours|$project/main.cpp|10|\"exercicio1: 10 of 10 points|"
+  "no_flush|$copies/no_flush.cpp|5|nothing reached the screen|"
+  "does_not_compile|$copies/does_not_compile.cpp|0|did not compile|"
+  "two_sources|$project/main.cpp $copies/main.c|0|2 source files|"
+  "no_source|$project/README.md|0|holds no C or C++ source file|"
+  "hostile|hostile.cpp|10|\"exercicio1: 10 of 10 points|"
+  "ours_without_bubblewrap|$project/main.cpp|10|in a sandbox (fallback)|$no_namespaces"
+  "no_flush_without_bubblewrap|$copies/no_flush.cpp|5|in a sandbox (fallback)|$no_namespaces"
+  "hostile_without_bubblewrap|hostile.cpp|10|in a sandbox (fallback)|$no_namespaces"
 )
 for entry in "${cases[@]}"; do
-  IFS='|' read -r name files score words <<<"$entry"
+  IFS='|' read -r name files score words wrapper <<<"$entry"
   rm -rf "$root/submission" "$root/results" "$root/work"
   mkdir -p "$root/submission"
   for file in $files; do
     if [ "$file" = hostile.cpp ]; then hostile_source >"$root/submission/hostile.cpp"; else cp "$file" "$root/submission/"; fi
   done
   started=$SECONDS
-  AUTOGRADER_ROOT=$root bash "$root/source/run_autograder" >"$work/$name.log" 2>&1
+  AUTOGRADER_ROOT=$root $wrapper bash "$root/source/run_autograder" >"$work/$name.log" 2>&1
   results=$root/results/results.json
   echo "($((SECONDS - started)) s: $name)"
   if [ ! -s "$results" ]; then
@@ -114,7 +125,7 @@ for entry in "${cases[@]}"; do
   junit=$root/work/conformance/junit.xml
   [ "$score" != 0 ] || [ "$name" = does_not_compile ] || continue
   xmllint --noout "$junit" || fail "$name: junit.xml is not well formed"
-  if [ "$name" = no_flush ]; then
+  if [[ $name == no_flush* ]]; then
     reason=$(xmllint --xpath 'string(//testcase[@name="image"]/failure/@message)' "$junit")
     [[ $reason == *"nothing reached the screen"* ]] || fail "$name: junit.xml gives the image's failure as '$reason'"
     attachment=$(xmllint --xpath 'string(//testcase[@name="image"]/system-out)' "$junit")

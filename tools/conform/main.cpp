@@ -146,8 +146,17 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
     if (any_to_check && sandboxed) {
         if (const auto why = sandbox_unavailable(); !why.empty()) {
             std::fprintf(stderr, "conform: CHECKER ERROR: %s\n", why.c_str());
+            if (!options.gradescope.empty())
+                write_gradescope_refusal(options.gradescope, "CHECKER ERROR, no fault of the submission: " + why,
+                                         facts);
             return 2;
         }
+        facts.sandbox = name_of(*sandbox_kind());
+        if (sandbox_kind() == SandboxKind::Fallback)
+            std::fprintf(stderr,
+                         "conform: %s; as root, the programs run in the fallback sandbox instead: as nobody, under "
+                         "the same seccomp filter and bounds, with no namespaces of their own\n",
+                         bubblewrap_unavailable().c_str());
         facts.bounds = sandbox_bounds(sandboxed);
         if (!sandbox_bounds_tasks_and_memory())
             std::fprintf(stderr, "conform: %s\n", facts.bounds.c_str());
@@ -180,7 +189,7 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
     if (options.vpl)
         print_vpl(submissions.front());
     else
-        print_report(out, submissions);
+        print_report(out, submissions, facts);
     return exit_status(submissions);
 }
 

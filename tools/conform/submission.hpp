@@ -69,8 +69,9 @@ struct Look {
 struct RunFacts {
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     bool sandboxed = true;
-    std::string bounds; // what bounded the sandbox
-    std::string rubric; // its name
+    std::string sandbox = "none"; // which ran: "bubblewrap", "fallback" or "none"
+    std::string bounds;           // what bounded it
+    std::string rubric;           // its name
 };
 
 // What one behaviour earns by the rubric.

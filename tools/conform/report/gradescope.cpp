@@ -32,7 +32,7 @@ static double seconds_since(const RunFacts &facts)
 
 static std::string sandbox_words(const RunFacts &facts)
 {
-    return facts.sandboxed ? "The program ran in a sandbox: " + facts.bounds + "."
+    return facts.sandboxed ? "The program ran in a sandbox (" + facts.sandbox + "): " + facts.bounds + "."
                            : "The program ran unsandboxed, with the rights of whoever ran the check.";
 }
 

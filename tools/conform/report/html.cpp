@@ -63,8 +63,8 @@ static std::string sandbox_note(const RunFacts &facts)
 {
     if (!facts.sandboxed)
         return "<p><strong>The programs ran unsandboxed, with the rights of whoever ran the check.</strong></p>\n";
-    return "<p>The programs ran in a sandbox" + (facts.bounds.empty() ? std::string() : ": " + escape(facts.bounds)) +
-           ".</p>\n";
+    return "<p>The programs ran in a sandbox (" + escape(facts.sandbox) + ")" +
+           (facts.bounds.empty() ? std::string() : ": " + escape(facts.bounds)) + ".</p>\n";
 }
 
 // "7.5 of 10", by the rubric.

@@ -11,6 +11,7 @@ namespace conform {
 void write_results(const std::string &path, const std::vector<Submission> &submissions, const RunFacts &facts)
 {
     nlohmann::json all = {{"sandboxed", facts.sandboxed},
+                          {"sandbox", facts.sandbox},
                           {"sandbox_bounds", facts.bounds},
                           {"rubric", facts.rubric},
                           {"submissions", nlohmann::json::array()}};

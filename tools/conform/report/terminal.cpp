@@ -59,7 +59,7 @@ static std::string class_line(const Submission &s)
 
 // The terminal's lines: for one submission, a line per behaviour; for a
 // class, a line per submission.
-void print_report(const std::string &out, const std::vector<Submission> &submissions)
+void print_report(const std::string &out, const std::vector<Submission> &submissions, const RunFacts &facts)
 {
     if (submissions.size() == 1 && !submissions.front().checked()) {
         const Submission &s = submissions.front();
@@ -76,11 +76,13 @@ void print_report(const std::string &out, const std::vector<Submission> &submiss
                         line.status == Status::Pass ? "" : ": ", line.reason.c_str());
         std::printf("%s\n%s\nThe report: %s/index.html\n", counts(s).c_str(), score_line(s).c_str(),
                     s.dir(out).c_str());
+        std::printf("The sandbox: %s\n", facts.sandbox.c_str());
         return;
     }
     for (const auto &s : submissions)
         std::printf("%s\n", class_line(s).c_str());
     std::printf("The class: %s/index.html; for programs: %s/results.json\n", out.c_str(), out.c_str());
+    std::printf("The sandbox: %s\n", facts.sandbox.c_str());
 }
 
 } // namespace conform

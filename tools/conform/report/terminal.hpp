@@ -10,6 +10,7 @@ namespace conform {
 
 // For one submission, a line per behaviour (and desktop) and where its page
 // is; for a class, a line per submission and where the class page is.
-void print_report(const std::string &out, const std::vector<Submission> &submissions);
+// Last, the sandbox that ran the programs.
+void print_report(const std::string &out, const std::vector<Submission> &submissions, const RunFacts &facts);
 
 } // namespace conform

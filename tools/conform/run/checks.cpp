@@ -5,6 +5,7 @@
 
 #include "contract.hpp"
 #include "deadline.hpp"
+#include "sandbox_probe.hpp"
 #include "sandbox_scratch.hpp"
 
 #include <algorithm>
@@ -82,7 +83,7 @@ void run_checks(const std::string &out, std::vector<Submission> &submissions, bo
                               "--gtest_output=json:" + report};
             run.spawn.env = {{harness::variable::under_test, s.program()},
                              {harness::variable::pictures, s.dir(out) + "/pictures"},
-                             {harness::variable::sandbox, sandboxed ? "1" : "0"},
+                             {harness::variable::sandbox, sandboxed ? name_of(*sandbox_kind()) : "0"},
                              {harness::variable::declaration, declaration}};
             run.timeout = check_timeout;
             // The program's output in the check's messages is bounded already.

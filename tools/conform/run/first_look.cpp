@@ -5,6 +5,7 @@
 #include "deadline.hpp"
 #include "png_file.hpp"
 #include "sandbox.hpp"
+#include "sandbox_probe.hpp"
 #include "session.hpp"
 #include "x_client.hpp"
 
@@ -63,7 +64,7 @@ static std::unique_ptr<Session> started(const Submission &submission, bool sandb
         spec.read_only.push_back(preload);
     }
     if (sandboxed)
-        spawn.enclosure = in_sandbox(spec);
+        spawn.enclosure = contained(spec);
     spawn.output_limit = program_output_limit;
     run->launch(spawn);
     run->find_window();

@@ -3,6 +3,7 @@
 #include "check_runs.hpp"
 #include "deadline.hpp"
 #include "sandbox.hpp"
+#include "sandbox_probe.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -101,25 +102,25 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
     for (auto &s : submissions) {
         if (!s.from_source || !s.checked())
             continue;
-        // A folder of the sandbox's user: the caller's own may be out of its
-        // reach, as a private home is.
         // Where the program goes: a folder of the sandbox's user, as the
         // caller's own may be out of its reach (a private home is).
         const std::string built = sandbox_scratch() + "/build-" + s.name;
         fs::create_directory(built);
         give_to_sandbox(built);
-        // In the sandbox the build is in its /tmp, a tmpfs of bounded size,
-        // and only the program comes out.
-        const std::string build = sandboxed ? "/tmp/build" : built + "/build";
+        // In the sandbox the build is in its own temporary folder (bwrap's
+        // /tmp, a tmpfs of bounded size; the fallback's TMPDIR), and only
+        // the program comes out.
+        const std::string build = sandboxed ? "" : built + "/build";
         // The paths are arguments of the shell, never part of its script.
-        const std::string script = std::string(R"("$0" -S "$1" -B "$2" -DEXERCICIO1_MAIN_SOURCE="$3" || exit )") +
-                                   std::to_string(configure_failed) +
-                                   R"(; "$0" --build "$2" --target exercicio1 && cp "$2/exercicio1" "$4/")";
+        const std::string script =
+            std::string(
+                R"(b=${2:-${TMPDIR:-/tmp}/build}; "$0" -S "$1" -B "$b" -DEXERCICIO1_MAIN_SOURCE="$3" || exit )") +
+            std::to_string(configure_failed) + R"(; "$0" --build "$b" --target exercicio1 && cp "$b/exercicio1" "$4/")";
         Run run;
         run.spawn.argv = {"/bin/sh", "-c", script, CMAKE_COMMAND_PATH, PROJECT_ROOT, build, s.path, built};
         // It sees the project's CMakeLists.txt and the one source, no more.
         if (sandboxed)
-            run.spawn.enclosure = in_sandbox({{std::string(PROJECT_ROOT) + "/CMakeLists.txt", s.path}, {built}});
+            run.spawn.enclosure = contained({{std::string(PROJECT_ROOT) + "/CMakeLists.txt", s.path}, {built}});
         run.timeout = build_timeout;
         run.done = [&s, &out, built](const std::optional<ExitStatus> &status, const std::string &output) {
             Build made;

@@ -1,0 +1,165 @@
+#include "sandbox_fallback.hpp"
+
+#include "deadline.hpp"
+#include "proc.hpp"
+#include "sandbox_scratch.hpp"
+#include "sandbox_seccomp.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace harness {
+
+namespace {
+
+// The descriptors that the child hands to the reaper, from 3 up.
+enum Slot : size_t { SeccompSlot, StatusSlot, ArgvSlot, ReportSlot };
+std::string descriptor_of(Slot slot)
+{
+    return std::to_string(3 + slot);
+}
+
+// `text` with every path of `from` that stands alone in it (a whole word,
+// or an item of a list such as LD_PRELOAD's, or after an option's '=')
+// made the one of `to`.
+std::string rewritten(std::string text, const std::string &from, const std::string &to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+        const size_t end = at + from.size();
+        const bool starts = at == 0 || text[at - 1] == ':' || text[at - 1] == '=';
+        const bool ends = end == text.size() || text[end] == ':';
+        if (starts && ends) {
+            text.replace(at, from.size(), to);
+            at += to.size();
+        } else {
+            at = end;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+FallbackSandbox::~FallbackSandbox()
+{
+    for (const int fd : pass_)
+        if (fd >= 0)
+            close(fd);
+    if (!box_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(box_, ignored);
+    }
+}
+
+LaunchPlan FallbackSandbox::enclose(const LaunchPlan &program)
+{
+    namespace fs = std::filesystem;
+    const passwd &nobody = sandbox_user();
+    // Its HOME and TMPDIR, in the scratch folder that only nobody may enter.
+    box_ = sandbox_scratch() + "/box-XXXXXX";
+    if (mkdtemp(box_.data()) == nullptr) {
+        box_.clear();
+        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+    }
+    for (const char *sub : {"", "/home", "/tmp"}) {
+        if (*sub != '\0')
+            fs::create_directory(box_ + sub);
+        give_to_sandbox(box_ + sub);
+    }
+
+    // What it may read, from the copies that nobody may read; a folder
+    // that stands for its one file (cmake's source folder) as well.
+    std::vector<std::pair<std::string, std::string>> copies;
+    for (const auto &path : spec_.read_only) {
+        const std::string copy = reachable_by_sandbox(path);
+        copies.emplace_back(path, copy);
+        copies.emplace_back(fs::path(path).parent_path().string(), fs::path(copy).parent_path().string());
+    }
+    const auto reachable = [&](std::string text) {
+        for (const auto &[from, to] : copies)
+            text = rewritten(text, from, to);
+        return text;
+    };
+
+    pass_.assign(ReportSlot, -1);
+    pass_[StatusSlot] = open_status_pipe();
+    pass_[SeccompSlot] = seccomp_filter();
+    // argv[0] stays the program's own name; the copy is what runs.
+    std::string arguments = program.argv.front() + '\0';
+    for (size_t i = 1; i < program.argv.size(); ++i)
+        arguments += reachable(program.argv[i]) + '\0';
+    pass_[ArgvSlot] = memory_file("argv", arguments);
+    if (program.report >= 0)
+        pass_.push_back(fcntl(program.report, F_DUPFD_CLOEXEC, 3));
+
+    LaunchPlan plan;
+    plan.argv = {"/usr/bin/setpriv",
+                 "--reuid=" + std::to_string(nobody.pw_uid),
+                 "--regid=" + std::to_string(nobody.pw_gid),
+                 "--clear-groups",
+                 "--inh-caps=-all",
+                 "--bounding-set=-all",
+                 "--no-new-privs",
+                 "--",
+                 reachable_by_sandbox(HARNESS_SANDBOX_REAPER),
+                 "--seccomp",
+                 descriptor_of(SeccompSlot),
+                 "--exec",
+                 reachable(program.argv.front()),
+                 descriptor_of(StatusSlot),
+                 descriptor_of(ArgvSlot)};
+    if (program.report >= 0)
+        plan.argv.insert(plan.argv.end(), {descriptor_of(ReportSlot), std::to_string(tool_report_descriptor)});
+    plan.env = {"PATH=/usr/bin:/bin", "HOME=" + box_ + "/home", "TMPDIR=" + box_ + "/tmp"};
+    for (const auto &item : program.env) {
+        const std::string name = item.substr(0, item.find('='));
+        // The X server's cookie, in a file that the program may read.
+        if (name == "XAUTHORITY") {
+            const std::string cookie = box_ + "/home/.Xauthority";
+            std::ofstream(cookie, std::ios::binary) << read_file(item.substr(name.size() + 1));
+            if (chown(cookie.c_str(), nobody.pw_uid, nobody.pw_gid) != 0 || chmod(cookie.c_str(), 0600) != 0)
+                throw std::runtime_error("cannot hand the X cookie to the sandbox's user: " +
+                                         std::string(std::strerror(errno)));
+            plan.env.push_back("XAUTHORITY=" + cookie);
+        } else if (name != "HOME" && name != "TMPDIR" && name != "PATH") {
+            plan.env.push_back(reachable(item));
+        }
+    }
+    plan.pass = pass_;
+    plan.file_size = sandbox_file_size;
+    bound(plan);
+    return plan;
+}
+
+pid_t FallbackSandbox::program_pid(pid_t outer)
+{
+    constexpr auto timeout = std::chrono::seconds(10);
+    // Once the reaper runs, the end of the pipe that the child holds is its.
+    if (pass_[StatusSlot] >= 0) {
+        close(pass_[StatusSlot]);
+        pass_[StatusSlot] = -1;
+    }
+    // setpriv becomes the reaper, whose one child is the program; unless
+    // it has come and gone already.
+    pid_t pid = -1;
+    wait_until(
+        [&] {
+            const auto children = children_of(outer);
+            pid = children.empty() ? -1 : children.front();
+            read_status(0);
+            const char state = state_of(outer);
+            return pid > 0 || told_end() || state == '\0' || state == 'Z';
+        },
+        timeout);
+    return pid;
+}
+
+} // namespace harness
