@@ -8,7 +8,8 @@
 # behaviours earn; the junit.xml of the same runs must be well formed and
 # carry the reasons and pictures. Some run where bubblewrap cannot make its
 # namespaces, as in most containers: in the fallback sandbox. Then make
-# conform FORMAT=vpl, as Moodle VPL reads it. As root only, as on
+# conform FORMAT=vpl, as Moodle VPL reads it, and the command of the
+# Kubernetes Indexed Job of docs/grading.md. As root only, as on
 # Gradescope (setup.sh installs packages); anyone else skips it (77).
 #
 #   tests/grading_platforms.sh PROJECT-FOLDER BUILD-FOLDER
@@ -144,5 +145,20 @@ cp "$copies/no_flush.cpp" "$work/"
 grep -qvE '^(Comment :=>>|Grade :=>>)' "$work/vpl.out" && fail "VPL: lines of another kind: $(grep -vE '^(Comment|Grade) :=>>' "$work/vpl.out" | head -3)"
 [ "$(tail -1 "$work/vpl.out")" = "Grade :=>> 50" ] || fail "VPL: the last line is '$(tail -1 "$work/vpl.out")'"
 grep -q '^Comment :=>>FAIL image: the window stayed white' "$work/vpl.out" || fail "VPL: no comment on the image"
+# The Indexed Job's command: its index picks one submission of the folder,
+# in the order of their names, and writes one results.json.
+mkdir -p "$work/turma"
+cp "$project/main.cpp" "$work/turma/a.cpp"
+cp "$copies/no_flush.cpp" "$work/turma/b.cpp"
+JOB_COMPLETION_INDEX=1 BUILD_DIR=$build "$project/scripts/conform-one.sh" "$work/turma" "$work/job" >"$work/job.log" 2>&1
+job=$work/job/b.cpp/results.json
+if [ -s "$job" ]; then
+  picked=$(/usr/bin/python3 -c 'import json, sys; r = json.load(open(sys.argv[1]))["submissions"]
+print(len(r), r[0]["name"], "%g" % r[0]["score"])' "$job")
+  [ "$picked" = "1 b.cpp 5" ] || fail "the Indexed Job's command checked '$picked', not b.cpp alone, with 5 points"
+else
+  fail "the Indexed Job's command wrote no $job"; tail -5 "$work/job.log"
+fi
+
 echo "$failures failed"
 [ "$failures" -eq 0 ]
