@@ -145,6 +145,12 @@ cp "$copies/no_flush.cpp" "$work/"
 grep -qvE '^(Comment :=>>|Grade :=>>)' "$work/vpl.out" && fail "VPL: lines of another kind: $(grep -vE '^(Comment|Grade) :=>>' "$work/vpl.out" | head -3)"
 [ "$(tail -1 "$work/vpl.out")" = "Grade :=>> 50" ] || fail "VPL: the last line is '$(tail -1 "$work/vpl.out")'"
 grep -q '^Comment :=>>FAIL image: the window stayed white' "$work/vpl.out" || fail "VPL: no comment on the image"
+# GitHub Classroom's command grader: PATH and HOME alone, no display, no
+# locale; it passes on exit status 0.
+(cd "$project" && env -i PATH=/usr/bin:/bin HOME="$work" make -s conform SOURCE="$project/main.cpp" \
+  BUILD_DIR="$build") >"$work/classroom.log" 2>&1 ||
+  fail "GitHub Classroom: make conform with PATH and HOME alone: $(tail -3 "$work/classroom.log")"
+
 # The Indexed Job's command: its index picks one submission of the folder,
 # in the order of their names, and writes one results.json.
 mkdir -p "$work/turma"

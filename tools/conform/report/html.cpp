@@ -198,7 +198,7 @@ static std::string behaviour_cell(const Submission &s, const std::string &behavi
                        escape(link) + "#" + anchor(*worst) + "\">" + label(worst->status) + "</a>";
     if (lines.size() > 1)
         cell += " <small>" + std::to_string(ok) + "/" + std::to_string(lines.size()) + "</small>";
-    return cell + "</td>";
+    return cell + "<br><small>" + points_of(s, behaviour) + " points</small></td>";
 }
 
 // A submission that could not be checked: its reason across the row.
@@ -215,14 +215,15 @@ void write_class_page(const std::string &out, const std::vector<Submission> &sub
     const auto passed =
         std::count_if(submissions.begin(), submissions.end(), [](const Submission &s) { return s.passed(); });
     std::ofstream page(out + "/index.html");
-    page << head("exercicio1 conformance: the class") << "<h1>exercicio1 conformance</h1>\n<p>"
-         << count_of(submissions.size(), "submission") << ", " << passed << " passing everything. Each cell is "
-         << "a behaviour: its worst status on any desktop, and how many of its lines passed; it links to the "
-         << R"(submission's page. <a href="results.json">results.json</a></p>)"
-         << "\n"
-         << sandbox_note(facts) << "<p>Scores by " << escape(facts.rubric) << ".</p>\n"
-         << R"(<table class="class"><tr><th class="name">submission</th>)"
-         << "<th>score</th><th>result</th>";
+    page
+        << head("exercicio1 conformance: the class") << "<h1>exercicio1 conformance</h1>\n<p>"
+        << count_of(submissions.size(), "submission") << ", " << passed << " passing everything. Each cell is "
+        << "a behaviour: its worst status on any desktop, how many of its lines passed and its points; it links to the "
+        << R"(submission's page. <a href="results.json">results.json</a></p>)"
+        << "\n"
+        << sandbox_note(facts) << "<p>Scores by " << escape(facts.rubric) << ".</p>\n"
+        << R"(<table class="class"><tr><th class="name">submission</th>)"
+        << "<th>score</th><th>result</th>";
     for (const auto &behaviour : behaviours)
         page << "<th>" << escape(behaviour) << "</th>";
     page << "</tr>\n";
