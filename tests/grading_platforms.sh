@@ -3,7 +3,7 @@
 # Gradescope runs it: the zip unpacked into a folder laid out as
 # Gradescope's /autograder (AUTOGRADER_ROOT), setup.sh once, then
 # run_autograder for each submission of a table. Every results.json must
-# meet a schema written from Gradescope's specifications
+# meet a schema written from Gradescope's documentation
 # (gradescope-results.schema.json) and give the score that the submission's
 # behaviours earn; the junit.xml of the same runs must be well formed and
 # carry the reasons and pictures. Some run where bubblewrap cannot make its
