@@ -30,7 +30,7 @@ BUILD_PACKAGES    := cmake $(COMPILER_PACKAGES) libgl-dev libglu1-mesa-dev libgl
 # Showing it on a private X server when there is no display.
 HEADLESS_PACKAGES := xvfb libx11-dev libxcomposite-dev libxtst-dev libxres-dev libpng-dev libseccomp-dev pkg-config
 # The test suite.
-TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev nlohmann-json3-dev libxml2-dev libxml2-utils python3-jsonschema apitrace apitrace-tracers valgrind bubblewrap \
+TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev nlohmann-json3-dev libxml2-dev libxml2-utils python3-jsonschema gettext apitrace apitrace-tracers valgrind bubblewrap \
                      openbox weston xwayland devscripts
 
 # Static analysis and format.

@@ -14,6 +14,7 @@
 // everything, 1 when any fails, and 2 when nothing could be checked, or the
 // checker itself was in trouble (CHECKER ERROR).
 
+#include "language.hpp"
 #include "report/gradescope.hpp"
 #include "report/html.hpp"
 #include "report/json.hpp"
@@ -264,6 +265,7 @@ static bool one_to_grade(const std::vector<Submission> &submissions, const Optio
 
 int main(int argc, char **argv)
 {
+    choose_language();
     Options options;
     std::vector<std::pair<std::string, bool>> given; // a path, and whether it is a source
     if (const auto refused = read_options(argc, argv, options, given))

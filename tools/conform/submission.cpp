@@ -1,5 +1,7 @@
 #include "submission.hpp"
 
+#include "language.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -9,17 +11,17 @@ const char *label(Status status)
 {
     switch (status) {
     case Status::Pass:
-        return "PASS";
+        return N_("PASS");
     case Status::NotChecked:
-        return "NOT CHECKED";
+        return N_("NOT CHECKED");
     case Status::Fail:
-        return "FAIL";
+        return N_("FAIL");
     case Status::Timeout:
-        return "TIMEOUT";
+        return N_("TIMEOUT");
     case Status::Crash:
-        return "CRASH";
+        return N_("CRASH");
     case Status::CheckerError:
-        return "CHECKER ERROR";
+        return N_("CHECKER ERROR");
     }
     return "?";
 }

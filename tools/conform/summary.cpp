@@ -1,10 +1,12 @@
 #include "summary.hpp"
 
 #include "contract.hpp"
+#include "language.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -89,11 +91,14 @@ std::string counts(const Submission &submission)
          : line.status == Status::NotChecked   ? not_checked
          : line.status == Status::CheckerError ? trouble
                                                : failed) += 1;
-    std::string text = std::to_string(passed) + " passed, " + std::to_string(failed) + " failed";
+    char text[256];
+    // TRANSLATORS: lines of the report that passed, and that failed.
+    int n = std::snprintf(text, sizeof text, _("%zu passed, %zu failed"), passed, failed);
     if (not_checked > 0)
-        text += ", " + std::to_string(not_checked) + " not checked";
+        n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), _(", %zu not checked"), not_checked);
     if (trouble > 0)
-        text += ", " + count_of(trouble, "checker error");
+        std::snprintf(text + n, sizeof text - static_cast<size_t>(n),
+                      ngettext(", %zu checker error", ", %zu checker errors", trouble), trouble);
     return text;
 }
 

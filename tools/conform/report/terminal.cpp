@@ -1,5 +1,6 @@
 #include "terminal.hpp"
 
+#include "language.hpp"
 #include "rubric.hpp"
 #include "summary.hpp"
 
@@ -21,7 +22,11 @@ static std::string titles(const Submission &s, const std::function<bool(Status)>
 // "7.5 of 10"
 static std::string score(const Submission &s)
 {
-    return points_text(s.grades.score) + " of " + points_text(s.grades.max_score);
+    char text[128];
+    // TRANSLATORS: a score: points earned of the rubric's most.
+    std::snprintf(text, sizeof text, _("%s of %s"), shown_number(s.grades.score).c_str(),
+                  shown_number(s.grades.max_score).c_str());
+    return text;
 }
 
 // "Score: 7.5 of 10 (window 1/1, image 0/2, ...)"
@@ -32,10 +37,10 @@ static std::string score_line(const Submission &s)
         each.append(each.empty() ? "" : ", ")
             .append(g.behaviour)
             .append(" ")
-            .append(points_text(g.points))
+            .append(shown_number(g.points))
             .append("/")
-            .append(points_text(g.max_points));
-    return "Score: " + score(s) + " (" + each + ")";
+            .append(shown_number(g.max_points));
+    return _("Score: ") + score(s) + " (" + each + ")";
 }
 
 // A submission's line in a class: its status, and what failed and what was
@@ -43,18 +48,18 @@ static std::string score_line(const Submission &s)
 static std::string class_line(const Submission &s)
 {
     if (!s.checker_error().empty())
-        return "CHECKER ERROR  " + s.given + ": " + s.checker_error();
+        return std::string(_(label(Status::CheckerError))) + "  " + s.given + ": " + s.checker_error();
     if (!s.checked())
-        return "FAIL  " + s.given + ": " + s.unusable() + "; score " + score(s);
+        return std::string(_(label(Status::Fail))) + "  " + s.given + ": " + s.unusable() + _("; score ") + score(s);
     const auto failed = titles(s, [](Status st) { return st != Status::Pass && st != Status::NotChecked; });
     const auto not_checked = titles(s, [](Status st) { return st == Status::NotChecked; });
-    std::string line = s.troubled() ? "CHECKER ERROR" : s.passed() ? "PASS" : "FAIL";
+    std::string line = _(label(s.troubled() ? Status::CheckerError : s.passed() ? Status::Pass : Status::Fail));
     line.append("  ").append(s.given).append(": ").append(counts(s));
     if (!failed.empty())
-        line.append("; failed: ").append(failed);
+        line.append(_("; failed: ")).append(failed);
     if (!not_checked.empty())
-        line.append("; not checked: ").append(not_checked);
-    return line.append("; score ").append(score(s));
+        line.append(_("; not checked: ")).append(not_checked);
+    return line.append(_("; score ")).append(score(s));
 }
 
 // The terminal's lines: for one submission, a line per behaviour; for a
@@ -64,7 +69,7 @@ void print_report(const std::string &out, const std::vector<Submission> &submiss
     if (submissions.size() == 1 && !submissions.front().checked()) {
         const Submission &s = submissions.front();
         if (!s.checker_error().empty())
-            std::fprintf(stderr, "conform: CHECKER ERROR: %s\n", s.checker_error().c_str());
+            std::fprintf(stderr, _("conform: CHECKER ERROR: %s\n"), s.checker_error().c_str());
         else
             std::fprintf(stderr, "conform: %s\n", s.unusable().c_str());
         return;
@@ -72,17 +77,17 @@ void print_report(const std::string &out, const std::vector<Submission> &submiss
     if (submissions.size() == 1) {
         const Submission &s = submissions.front();
         for (const auto &line : s.lines)
-            std::printf("%-4s  %s%s%s\n", label(line.status), line.title().c_str(),
+            std::printf("%-4s  %s%s%s\n", _(label(line.status)), line.title().c_str(),
                         line.status == Status::Pass ? "" : ": ", line.reason.c_str());
-        std::printf("%s\n%s\nThe report: %s/index.html\n", counts(s).c_str(), score_line(s).c_str(),
-                    s.dir(out).c_str());
-        std::printf("The sandbox: %s\n", facts.sandbox.c_str());
+        std::printf("%s\n%s\n", counts(s).c_str(), score_line(s).c_str());
+        std::printf(_("The report: %s/index.html\n"), s.dir(out).c_str());
+        std::printf(_("The sandbox: %s\n"), facts.sandbox.c_str());
         return;
     }
     for (const auto &s : submissions)
         std::printf("%s\n", class_line(s).c_str());
-    std::printf("The class: %s/index.html; for programs: %s/results.json\n", out.c_str(), out.c_str());
-    std::printf("The sandbox: %s\n", facts.sandbox.c_str());
+    std::printf(_("The class: %s/index.html; for programs: %s/results.json\n"), out.c_str(), out.c_str());
+    std::printf(_("The sandbox: %s\n"), facts.sandbox.c_str());
 }
 
 } // namespace conform

@@ -84,7 +84,10 @@ void run_checks(const std::string &out, std::vector<Submission> &submissions, bo
             run.spawn.env = {{harness::variable::under_test, s.program()},
                              {harness::variable::pictures, s.dir(out) + "/pictures"},
                              {harness::variable::sandbox, sandboxed ? name_of(*sandbox_kind()) : "0"},
-                             {harness::variable::declaration, declaration}};
+                             {harness::variable::declaration, declaration},
+                             // The checks' reasons, as yet, are English.
+                             {"LC_ALL", "C"},
+                             {"LANGUAGE", std::nullopt}};
             run.timeout = check_timeout;
             // The program's output in the check's messages is bounded already.
             run.spawn.output_limit = 8 * program_output_limit;

@@ -118,6 +118,9 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
             std::to_string(configure_failed) + R"(; "$0" --build "$b" --target exercicio1 && cp "$b/exercicio1" "$4/")";
         Run run;
         run.spawn.argv = {"/bin/sh", "-c", script, CMAKE_COMMAND_PATH, PROJECT_ROOT, build, s.path, built};
+        // The compiler's messages in English, which its verdict is read from,
+        // whatever the language of the person reading make conform's.
+        run.spawn.env = {{"LC_ALL", "C"}, {"LANGUAGE", std::nullopt}};
         // It sees the project's CMakeLists.txt and the one source, no more.
         if (sandboxed)
             run.spawn.enclosure = contained({{std::string(PROJECT_ROOT) + "/CMakeLists.txt", s.path}, {built}});
