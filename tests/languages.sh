@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The same faulty copy checked in English and under CONFORM_LANG=pt_BR, as
 # where no Portuguese locale is installed: the same statuses, points and
-# keys in results.json, and the lines in Portuguese, numbers with a
-# decimal comma.
+# keys in results.json, and the lines and the pages in Portuguese, numbers
+# with a decimal comma.
 #
 #   tests/languages.sh CONFORM COPY
 set -uo pipefail
@@ -25,6 +25,14 @@ done
 for words in "FAIL  image: " "Score: 5 of 10 (" "geometry 0/1.5"; do
   grep -qF -- "$words" "$work/en.out" || fail "'$words' not in the English lines"
 done
+page=$work/pt/$(basename "$copy")/index.html
+for words in '<html lang="pt-BR">' "Verificações que não passaram" "<th>comportamento</th><th>pontos</th>" \
+  "A janela tal como foi mostrada pela primeira vez"; do
+  grep -qF -- "$words" "$page" || fail "'$words' not on the Portuguese page"
+done
+grep -qF '<html lang="pt-BR">' "$work/pt/index.html" || fail "the Portuguese class page is not pt-BR"
+grep -qF '<html lang="en">' "$work/en/index.html" || fail "the English class page is not en"
+
 # What machines read is the same, but for the times and the folders.
 same=$(/usr/bin/python3 - "$work/en/results.json" "$work/pt/results.json" <<'PY'
 import json, sys

@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,33 @@ void choose_language()
     bindtextdomain("exercicio1-conform", CONFORM_LOCALE_DIR);
     bind_textdomain_codeset("exercicio1-conform", "UTF-8");
     textdomain("exercicio1-conform");
+}
+
+// NOLINTNEXTLINE(cert-dcl50-cpp): printf's own, checked by the compiler (see the header)
+std::string format(const char *format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    va_list again;
+    va_copy(again, arguments);
+    const int size = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    if (size > 0)
+        std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
+
+std::string shown_points(double number)
+{
+    return format(ngettext("%s point", "%s points", number == 1 ? 1 : 2), shown_number(number).c_str());
+}
+
+std::string page_language()
+{
+    // TRANSLATORS: the language of the pages, as <html lang> takes it.
+    return _("en");
 }
 
 std::string shown_number(double number)

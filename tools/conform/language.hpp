@@ -21,7 +21,16 @@ namespace conform {
 // always: what machines read keeps its decimal point.
 void choose_language();
 
-// A number of points as the language writes it: "7.5", "7,5".
+// A number of points as the language writes it: "7.5", "7,5"; and with
+// its word: "1 point", "7,5 pontos".
 std::string shown_number(double number);
+std::string shown_points(double number);
+
+// printf's formatting, into a string: for a translated format, whose words
+// may come in another order around its numbers.
+std::string format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// "en" or "pt-BR", as <html lang> takes it.
+std::string page_language();
 
 } // namespace conform

@@ -88,7 +88,7 @@ static void look_at_each(const std::string &out, std::vector<Submission> &submis
             s.look.stop.unusable = why;
             continue;
         }
-        std::printf("Checking %s\n", s.given.c_str());
+        std::printf(_("Checking %s\n"), s.given.c_str());
         std::fflush(stdout);
         s.look = look_apart(s, s.dir(out), sandboxed);
     }
@@ -137,7 +137,8 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
 {
     const bool sandboxed = options.sandboxed;
     if (!sandboxed)
-        std::fprintf(stderr, "conform: WARNING: SANDBOX=off: the programs run unsandboxed, with your rights\n");
+        std::fprintf(stderr, "%s",
+                     _("conform: WARNING: SANDBOX=off: the programs run unsandboxed, with your rights\n"));
     prepare(out, submissions);
     const bool any_to_check =
         std::any_of(submissions.begin(), submissions.end(), [](const Submission &s) { return s.checked(); });
@@ -146,17 +147,17 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
     facts.rubric = options.rubric.name;
     if (any_to_check && sandboxed) {
         if (const auto why = sandbox_unavailable(); !why.empty()) {
-            std::fprintf(stderr, "conform: CHECKER ERROR: %s\n", why.c_str());
+            std::fprintf(stderr, _("conform: CHECKER ERROR: %s\n"), why.c_str());
             if (!options.gradescope.empty())
-                write_gradescope_refusal(options.gradescope, "CHECKER ERROR, no fault of the submission: " + why,
-                                         facts);
+                write_gradescope_refusal(
+                    options.gradescope, format(_("CHECKER ERROR, no fault of the submission: %s"), why.c_str()), facts);
             return 2;
         }
         facts.sandbox = name_of(*sandbox_kind());
         if (sandbox_kind() == SandboxKind::Fallback)
             std::fprintf(stderr,
-                         "conform: %s; as root, the programs run in the fallback sandbox instead: as nobody, under "
-                         "the same seccomp filter and bounds, with no namespaces of their own\n",
+                         _("conform: %s; as root, the programs run in the fallback sandbox instead: as nobody, under "
+                           "the same seccomp filter and bounds, with no namespaces of their own\n"),
                          bubblewrap_unavailable().c_str());
         facts.bounds = sandbox_bounds(sandboxed);
         if (!sandbox_bounds_tasks_and_memory())
@@ -184,7 +185,7 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
         write_gradescope(options.gradescope, submissions.front(), facts);
 
     if (!errors.empty()) {
-        std::fprintf(stderr, "conform: CHECKER ERROR: the checks themselves are wrong:\n%s", errors.c_str());
+        std::fprintf(stderr, _("conform: CHECKER ERROR: the checks themselves are wrong:\n%s"), errors.c_str());
         return 2;
     }
     if (options.vpl)
@@ -222,13 +223,13 @@ static std::optional<int> read_options(int argc, char **argv, Options &options,
         } else if (c == RubricFile) {
             const auto rubric = read_rubric(optarg, error);
             if (!rubric) {
-                std::fprintf(stderr, "conform: %s; nothing was checked\n", error.c_str());
+                std::fprintf(stderr, _("conform: %s; nothing was checked\n"), error.c_str());
                 return 2;
             }
             options.rubric = *rubric;
         } else if (c == Format) {
             if (std::string(optarg) != "lines" && std::string(optarg) != "vpl") {
-                std::fprintf(stderr, "conform: the format is lines or vpl, not '%s'; nothing was checked\n", optarg);
+                std::fprintf(stderr, _("conform: the format is lines or vpl, not '%s'; nothing was checked\n"), optarg);
                 return 2;
             }
             options.vpl = std::string(optarg) == "vpl";
@@ -254,11 +255,11 @@ static bool one_to_grade(const std::vector<Submission> &submissions, const Optio
     std::string names;
     for (const auto &s : submissions)
         names += (names.empty() ? "" : ", ") + s.given;
-    const std::string why = std::to_string(submissions.size()) + " source files (" + names +
-                            "), where one is graded: submit the one file of the exercise";
+    const std::string why = format(_("%zu source files (%s), where one is graded: submit the one file of the exercise"),
+                                   submissions.size(), names.c_str());
     if (!options.gradescope.empty())
         write_gradescope_refusal(options.gradescope, why, RunFacts{});
-    std::fprintf(stderr, "conform: %s grades one submission, and there are %s; nothing was checked\n",
+    std::fprintf(stderr, _("conform: %s grades one submission, and there are %s; nothing was checked\n"),
                  options.vpl ? "FORMAT=vpl" : "--gradescope", why.c_str());
     return false;
 }
@@ -292,7 +293,7 @@ int main(int argc, char **argv)
         const std::string out = fs::absolute(output).lexically_normal().string();
         return conform_all(out, submissions, options);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "conform: CHECKER ERROR: %s\n", e.what());
+        std::fprintf(stderr, _("conform: CHECKER ERROR: %s\n"), e.what());
         return 2;
     }
 }

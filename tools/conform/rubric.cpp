@@ -3,6 +3,7 @@
 #include "default_rubric.hpp" // made from rubric.json
 
 #include "contract.hpp"
+#include "language.hpp"
 #include "posix.hpp"
 
 #include <nlohmann/json.hpp>
@@ -40,11 +41,12 @@ std::optional<Rubric> parse_rubric(const std::string &text, const std::string &n
         // "[json.exception.parse_error.101] parse error at line 1, ...": the
         // words after the library's tag.
         const std::string what = e.what();
-        error = name + " is not valid JSON (" + what.substr(what.find(']') + 2) + ")";
+        error = format(_("%s is not valid JSON (%s)"), name.c_str(), what.substr(what.find(']') + 2).c_str());
         return std::nullopt;
     }
     if (!json.is_object() || !json.contains("points") || !json["points"].is_object()) {
-        error = name + R"( gives no "points": it must read {"points": {"window": 1, "image": 2, ...}})";
+        error = format(_("%s gives no \"points\": it must read {\"points\": {\"window\": 1, \"image\": 2, ...}}"),
+                       name.c_str());
         return std::nullopt;
     }
     const auto &given = json["points"];
@@ -54,15 +56,13 @@ std::optional<Rubric> parse_rubric(const std::string &text, const std::string &n
         const bool known = std::any_of(harness::behaviour_table.begin(), harness::behaviour_table.end(),
                                        [&](const auto &row) { return behaviour == row.name; });
         if (!known) {
-            error = name;
-            error.append(" names \"").append(behaviour).append("\", which is no behaviour; the behaviours are ");
-            error.append(known_behaviours());
+            error = format(_("%s names \"%s\", which is no behaviour; the behaviours are %s"), name.c_str(),
+                           behaviour.c_str(), known_behaviours().c_str());
             return std::nullopt;
         }
         if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0) {
-            error = name;
-            error.append(" gives \"").append(behaviour).append("\" ").append(value.dump());
-            error.append(", not a number of points, 0 or more");
+            error = format(_("%s gives \"%s\" %s, not a number of points, 0 or more"), name.c_str(), behaviour.c_str(),
+                           value.dump().c_str());
             return std::nullopt;
         }
     }
@@ -76,7 +76,7 @@ std::optional<Rubric> parse_rubric(const std::string &text, const std::string &n
 std::optional<Rubric> read_rubric(const std::string &path, std::string &error)
 {
     if (access(path.c_str(), R_OK) != 0) {
-        error = "cannot read the rubric " + path;
+        error = format(_("cannot read the rubric %s"), path.c_str());
         return std::nullopt;
     }
     return parse_rubric(harness::read_file(path), path, error);
@@ -116,12 +116,6 @@ std::string points_text(double points)
     char text[32];
     std::snprintf(text, sizeof text, "%g", std::round(points * 100) / 100);
     return text;
-}
-
-std::string points_words(double points)
-{
-    const std::string text = points_text(points);
-    return text + (text == "1" ? " point" : " points");
 }
 
 } // namespace conform

@@ -1,5 +1,6 @@
 #include "gradescope.hpp"
 
+#include "language.hpp"
 #include "rubric.hpp"
 
 #include <nlohmann/json.hpp>
@@ -32,8 +33,9 @@ static double seconds_since(const RunFacts &facts)
 
 static std::string sandbox_words(const RunFacts &facts)
 {
-    return facts.sandboxed ? "The program ran in a sandbox (" + facts.sandbox + "): " + facts.bounds + "."
-                           : "The program ran unsandboxed, with the rights of whoever ran the check.";
+    return facts.sandboxed
+               ? format(_("The program ran in a sandbox (%s): %s."), facts.sandbox.c_str(), facts.bounds.c_str())
+               : _("The program ran unsandboxed, with the rights of whoever ran the check.");
 }
 
 static void write(const std::string &path, const nlohmann::json &results)
@@ -47,10 +49,10 @@ void write_gradescope(const std::string &path, const Submission &s, const RunFac
     for (const auto &g : s.grades.behaviours) {
         std::string output;
         if (!s.checked())
-            output = "Not checked: " + markdown_text(s.checker_error().empty() ? s.unusable() : s.checker_error());
+            output = _("Not checked: ") + markdown_text(s.checker_error().empty() ? s.unusable() : s.checker_error());
         for (const auto &line : s.lines)
             if (line.behaviour == g.behaviour)
-                output += std::string("- **") + label(line.status) + "** " + markdown_text(line.title()) +
+                output += std::string("- **") + _(label(line.status)) + "** " + markdown_text(line.title()) +
                           (line.reason.empty() ? "" : ": " + markdown_text(line.reason)) + "\n";
         tests.push_back({{"name", g.behaviour},
                          {"score", g.points},
@@ -60,11 +62,14 @@ void write_gradescope(const std::string &path, const Submission &s, const RunFac
                          {"output_format", "md"},
                          {"visibility", "visible"}});
     }
-    std::string summary = "exercicio1: " + points_text(s.grades.score) + " of " + points_text(s.grades.max_score) +
-                          " points, by " + s.grades.rubric + ". " + sandbox_words(facts);
+    std::string summary = "exercicio1: " +
+                          format(_("%s of %s, by %s"), shown_number(s.grades.score).c_str(),
+                                 shown_points(s.grades.max_score).c_str(), s.grades.rubric.c_str()) +
+                          ". " + sandbox_words(facts);
     if (!s.checked())
-        summary += (s.checker_error().empty() ? " It could not be checked: " + s.unusable()
-                                              : " CHECKER ERROR, the checker's own trouble: " + s.checker_error());
+        summary += " " + (s.checker_error().empty()
+                              ? format(_("It could not be checked: %s"), s.unusable().c_str())
+                              : format(_("CHECKER ERROR, the checker's own trouble: %s"), s.checker_error().c_str()));
     write(path, {{"score", s.grades.score},
                  {"execution_time", seconds_since(facts)},
                  {"output", summary},
@@ -77,7 +82,7 @@ void write_gradescope_refusal(const std::string &path, const std::string &why, c
 {
     write(path, {{"score", 0},
                  {"execution_time", seconds_since(facts)},
-                 {"output", "exercicio1: not checked: " + why},
+                 {"output", "exercicio1: " + format(_("not checked: %s"), why.c_str())},
                  {"output_format", "text"},
                  {"visibility", "visible"},
                  {"tests", nlohmann::json::array()}});

@@ -1,5 +1,6 @@
 #include "html.hpp"
 
+#include "language.hpp"
 #include "rubric.hpp"
 #include "summary.hpp"
 
@@ -55,22 +56,23 @@ static std::string anchor(const Line &line)
 
 static std::string head(const std::string &title)
 {
-    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>" + escape(title) + "</title>\n" +
-           "<style>\n" + page_css + "</style>\n</head><body>\n";
+    return "<!DOCTYPE html>\n<html lang=\"" + page_language() + "\"><head><meta charset=\"utf-8\">\n<title>" +
+           escape(title) + "</title>\n" + "<style>\n" + page_css + "</style>\n</head><body>\n";
 }
 
 static std::string sandbox_note(const RunFacts &facts)
 {
     if (!facts.sandboxed)
-        return "<p><strong>The programs ran unsandboxed, with the rights of whoever ran the check.</strong></p>\n";
-    return "<p>The programs ran in a sandbox (" + escape(facts.sandbox) + ")" +
+        return std::string("<p><strong>") +
+               _("The programs ran unsandboxed, with the rights of whoever ran the check.") + "</strong></p>\n";
+    return "<p>" + escape(format(_("The programs ran in a sandbox (%s)"), facts.sandbox.c_str())) +
            (facts.bounds.empty() ? std::string() : ": " + escape(facts.bounds)) + ".</p>\n";
 }
 
 // "7.5 of 10", by the rubric.
 static std::string score_of(const Submission &s)
 {
-    return points_text(s.grades.score) + " of " + points_text(s.grades.max_score);
+    return format(_("%s of %s"), shown_number(s.grades.score).c_str(), shown_number(s.grades.max_score).c_str());
 }
 
 // The points of a behaviour, "2/2" or "0/2".
@@ -78,7 +80,7 @@ static std::string points_of(const Submission &s, const std::string &behaviour)
 {
     const auto g = std::find_if(s.grades.behaviours.begin(), s.grades.behaviours.end(),
                                 [&](const BehaviourGrade &b) { return b.behaviour == behaviour; });
-    return g == s.grades.behaviours.end() ? "" : points_text(g->points) + "/" + points_text(g->max_points);
+    return g == s.grades.behaviours.end() ? "" : shown_number(g->points) + "/" + shown_number(g->max_points);
 }
 
 // The desktops that any line is on, in their order.
@@ -104,10 +106,11 @@ static std::string why_not_checked(const Submission &s, const std::string &dir)
 {
     std::string html = s.checker_error().empty()
                            ? "<p class=\"FAIL\">" + escape(s.unusable()) + "</p>\n"
-                           : "<p class=\"CHECKER-ERROR\">CHECKER ERROR: " + escape(s.checker_error()) +
-                                 "</p>\n<p>This is the checker's own trouble, not the submission's.</p>\n";
+                           : "<p class=\"CHECKER-ERROR\">" + std::string(_(label(Status::CheckerError))) + ": " +
+                                 escape(s.checker_error()) + "</p>\n<p>" +
+                                 _("This is the checker's own trouble, not the submission's.") + "</p>\n";
     if (!s.build.compile_log.empty())
-        html += "<h2>The compiler's messages</h2>\n<pre>" +
+        html += "<h2>" + std::string(_("The compiler's messages")) + "</h2>\n<pre>" +
                 escape(harness::read_file(dir + "/" + s.build.compile_log)) + "</pre>\n";
     return html;
 }
@@ -116,11 +119,12 @@ void write_submission_page(const std::string &out, const Submission &s, const Ru
 {
     const std::string dir = s.dir(out);
     std::ofstream page(dir + "/index.html");
-    page << head("exercicio1 conformance: " + s.name) << "<h1>" << escape(s.name) << "</h1>\n<p>"
-         << (s.from_source ? "Source" : "Program") << ": <code>" << escape(s.given) << "</code><br>"
-         << (s.checked() ? escape(counts(s)) : "not checked") << "<br>Score: <strong>" << score_of(s)
-         << "</strong>, by " << escape(facts.rubric) << "</p>\n"
-         << sandbox_note(facts) << "<p><a href=\"../index.html\">The class</a></p>\n";
+    page << head(format(_("exercicio1 conformance: %s"), s.name.c_str())) << "<h1>" << escape(s.name) << "</h1>\n<p>"
+         << (s.from_source ? _("Source") : _("Program")) << ": <code>" << escape(s.given) << "</code><br>"
+         << (s.checked() ? escape(counts(s)) : _("not checked")) << "<br>"
+         << format(_("Score: <strong>%s</strong>, by %s"), score_of(s).c_str(), escape(facts.rubric).c_str())
+         << "</p>\n"
+         << sandbox_note(facts) << "<p><a href=\"../index.html\">" << _("The class") << "</a></p>\n";
     if (!s.checked()) {
         page << why_not_checked(s, dir) << "</body></html>\n";
         return;
@@ -130,7 +134,7 @@ void write_submission_page(const std::string &out, const Submission &s, const Ru
     std::vector<const Line *> lines;
     std::transform(s.lines.begin(), s.lines.end(), std::back_inserter(lines), [](const Line &l) { return &l; });
     const auto columns = desktops_of(lines);
-    page << "<table><tr><th>behaviour</th><th>points</th>";
+    page << "<table><tr><th>" << _("behaviour") << "</th><th>" << _("points") << "</th>";
     for (const auto &desktop : columns)
         page << "<th>" << escape(desktop) << "</th>";
     page << "</tr>\n";
@@ -145,17 +149,18 @@ void write_submission_page(const std::string &out, const Submission &s, const Ru
                 continue;
             }
             page << "<td class=\"" << css_class(line->status) << "\" title=\"" << escape(line->reason) << "\">"
-                 << "<a href=\"#" << anchor(*line) << "\">" << label(line->status) << "</a> <small>" << line->passed
+                 << "<a href=\"#" << anchor(*line) << "\">" << _(label(line->status)) << "</a> <small>" << line->passed
                  << "/" << line->checks << "</small></td>";
         }
         page << "</tr>\n";
     }
-    page << "</table>\n<table><tr><th>line</th><th>status</th><th>what was seen</th></tr>\n";
+    page << "</table>\n<table><tr><th>" << _("line") << "</th><th>" << _("status") << "</th><th>" << _("what was seen")
+         << "</th></tr>\n";
     for (const auto &line : s.lines)
         page << "<tr id=\"" << anchor(line) << "\"><td>" << escape(line.title()) << "</td><td class=\""
-             << css_class(line.status) << "\">" << label(line.status) << "</td><td>" << escape(line.reason)
+             << css_class(line.status) << "\">" << _(label(line.status)) << "</td><td>" << escape(line.reason)
              << "</td></tr>\n";
-    page << "</table>\n<h2>The window</h2>\n";
+    page << "</table>\n<h2>" << _("The window") << "</h2>\n";
     for (const auto &picture : s.look.pictures)
         page << "<figure><img alt=\"" << escape(picture.caption) << "\" src=\"" << escape(picture.file)
              << "\"><figcaption>" << escape(picture.caption) << "</figcaption></figure>\n";
@@ -164,16 +169,15 @@ void write_submission_page(const std::string &out, const Submission &s, const Ru
     for (const auto &line : s.lines)
         for (const CheckResult *result : line.not_passed) {
             if (!any)
-                page << "<h2>Checks that did not pass</h2>\n";
+                page << "<h2>" << _("Checks that did not pass") << "</h2>\n";
             any = true;
             page << "<h3>" << escape(line.title()) << ": <code>" << escape(result->check) << "</code> <span class=\""
-                 << css_class(result->status) << "\">" << label(result->status) << "</span></h3>\n<p>"
+                 << css_class(result->status) << "\">" << _(label(result->status)) << "</span></h3>\n<p>"
                  << escape(result->reason) << "</p>\n<pre>" << escape(result->details) << "</pre>\n";
+            const std::string last = _("The last image this check read");
             for (const auto &picture : result->pictures)
-                page << R"(<figure><img alt="The last image this check read" src=")"
-                     << escape(relative_to(dir, picture))
-                     << R"("><figcaption>The last image this check read</figcaption></figure>)"
-                     << "\n";
+                page << "<figure><img alt=\"" << last << "\" src=\"" << escape(relative_to(dir, picture))
+                     << "\"><figcaption>" << last << "</figcaption></figure>\n";
         }
     page << "</body></html>\n";
 }
@@ -193,12 +197,12 @@ static std::string behaviour_cell(const Submission &s, const std::string &behavi
     const auto ok = std::count_if(lines.begin(), lines.end(), [](const Line *l) { return l->status == Status::Pass; });
     std::string tip;
     for (const Line *l : lines)
-        tip += l->title() + ": " + label(l->status) + (l->reason.empty() ? "" : " - " + l->reason) + "\n";
+        tip += l->title() + ": " + _(label(l->status)) + (l->reason.empty() ? "" : " - " + l->reason) + "\n";
     std::string cell = "<td class=\"" + css_class(worst->status) + "\" title=\"" + escape(tip) + "\"><a href=\"" +
-                       escape(link) + "#" + anchor(*worst) + "\">" + label(worst->status) + "</a>";
+                       escape(link) + "#" + anchor(*worst) + "\">" + _(label(worst->status)) + "</a>";
     if (lines.size() > 1)
         cell += " <small>" + std::to_string(ok) + "/" + std::to_string(lines.size()) + "</small>";
-    return cell + "<br><small>" + points_of(s, behaviour) + " points</small></td>";
+    return cell + "<br><small>" + format(_("%s points"), points_of(s, behaviour).c_str()) + "</small></td>";
 }
 
 // A submission that could not be checked: its reason across the row.
@@ -207,7 +211,8 @@ static std::string reason_row(const Submission &s, const std::string &link)
     const bool trouble = !s.checker_error().empty();
     return std::string(R"(<td class=")") + (trouble ? "CHECKER-ERROR" : "FAIL") + R"( reason" colspan=")" +
            std::to_string(behaviours.size() + 1) + R"("><a href=")" + escape(link) + "\">" +
-           (trouble ? "CHECKER ERROR: " : "") + escape(trouble ? s.checker_error() : s.unusable()) + "</a></td>";
+           (trouble ? std::string(_(label(Status::CheckerError))) + ": " : "") +
+           escape(trouble ? s.checker_error() : s.unusable()) + "</a></td>";
 }
 
 void write_class_page(const std::string &out, const std::vector<Submission> &submissions, const RunFacts &facts)
@@ -215,15 +220,18 @@ void write_class_page(const std::string &out, const std::vector<Submission> &sub
     const auto passed =
         std::count_if(submissions.begin(), submissions.end(), [](const Submission &s) { return s.passed(); });
     std::ofstream page(out + "/index.html");
-    page
-        << head("exercicio1 conformance: the class") << "<h1>exercicio1 conformance</h1>\n<p>"
-        << count_of(submissions.size(), "submission") << ", " << passed << " passing everything. Each cell is "
-        << "a behaviour: its worst status on any desktop, how many of its lines passed and its points; it links to the "
-        << R"(submission's page. <a href="results.json">results.json</a></p>)"
-        << "\n"
-        << sandbox_note(facts) << "<p>Scores by " << escape(facts.rubric) << ".</p>\n"
-        << R"(<table class="class"><tr><th class="name">submission</th>)"
-        << "<th>score</th><th>result</th>";
+    page << head(_("exercicio1 conformance: the class")) << "<h1>" << _("exercicio1 conformance") << "</h1>\n<p>"
+         << format(ngettext("%zu submission, %zu passing everything.", "%zu submissions, %zu passing everything.",
+                            submissions.size()),
+                   submissions.size(), static_cast<size_t>(passed))
+         << " "
+         << _("Each cell is a behaviour: its worst status on any desktop, how many of its lines passed and its points; "
+              "it links to the submission's page.")
+         << R"( <a href="results.json">results.json</a></p>)"
+         << "\n"
+         << sandbox_note(facts) << "<p>" << format(_("Scores by %s."), escape(facts.rubric).c_str()) << "</p>\n"
+         << R"(<table class="class"><tr><th class="name">)" << _("submission") << "</th><th>" << _("score")
+         << "</th><th>" << _("result") << "</th>";
     for (const auto &behaviour : behaviours)
         page << "<th>" << escape(behaviour) << "</th>";
     page << "</tr>\n";

@@ -1,5 +1,6 @@
 #include "vpl.hpp"
 
+#include "language.hpp"
 #include "rubric.hpp"
 #include "summary.hpp"
 
@@ -46,19 +47,24 @@ static double from_environment(const char *name, double otherwise)
 void print_vpl(const Submission &s)
 {
     const Grades &g = s.grades;
-    std::fprintf(grade_stream, "Comment :=>>-exercicio1: %s of %s, by %s\n", points_text(g.score).c_str(),
-                 points_words(g.max_score).c_str(), one_line(g.rubric).c_str());
+    std::fprintf(grade_stream, "Comment :=>>-exercicio1: %s\n",
+                 one_line(format(_("%s of %s, by %s"), shown_number(g.score).c_str(), shown_points(g.max_score).c_str(),
+                                 g.rubric.c_str()))
+                     .c_str());
     if (!s.checked())
-        std::fprintf(grade_stream, "Comment :=>>%s%s\n", s.checker_error().empty() ? "" : "CHECKER ERROR: ",
-                     one_line(s.checker_error().empty() ? s.unusable() : s.checker_error()).c_str());
+        std::fprintf(grade_stream, "Comment :=>>%s\n",
+                     one_line(s.checker_error().empty()
+                                  ? s.unusable()
+                                  : std::string(_(label(Status::CheckerError))) + ": " + s.checker_error())
+                         .c_str());
     for (const auto &b : g.behaviours) {
         if (b.passed)
             continue;
-        std::fprintf(grade_stream, "Comment :=>>-%s: 0 of %s\n", b.behaviour.c_str(),
-                     points_words(b.max_points).c_str());
+        std::fprintf(grade_stream, "Comment :=>>-%s: %s\n", b.behaviour.c_str(),
+                     format(_("0 of %s"), shown_points(b.max_points).c_str()).c_str());
         for (const auto &line : s.lines)
             if (line.behaviour == b.behaviour && line.status != Status::Pass)
-                std::fprintf(grade_stream, "Comment :=>>%s %s: %s\n", label(line.status), line.title().c_str(),
+                std::fprintf(grade_stream, "Comment :=>>%s %s: %s\n", _(label(line.status)), line.title().c_str(),
                              one_line(line.reason).c_str());
     }
     const double min = from_environment("VPL_GRADEMIN", 0);

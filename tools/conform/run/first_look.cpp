@@ -1,5 +1,7 @@
 #include "first_look.hpp"
 
+#include "language.hpp"
+
 #include "child_process.hpp"
 #include "contract.hpp"
 #include "deadline.hpp"
@@ -43,11 +45,11 @@ static void save(const Image &image, const std::string &dir, const std::string &
 static std::string how_it_ended(ChildProcess &program)
 {
     const auto status = *program.poll();
-    std::string text = status.signaled ? "crashed (" + status.describe() + ")" : "ended (" + status.describe() + ")";
+    std::string text = format(status.signaled ? _("crashed (%s)") : _("ended (%s)"), status.describe().c_str());
     std::string printed = program.output();
     if (!printed.empty()) {
         printed.resize(std::min(printed.find('\n'), printed.size()));
-        text += "; it printed: " + printed;
+        text += format(_("; it printed: %s"), printed.c_str());
     }
     return text;
 }
@@ -78,18 +80,21 @@ void first_look(const Submission &submission, const std::string &dir, bool sandb
     ChildProcess &program = *run->program;
     if (run->window == 0) {
         if (program.running())
-            look.stop.unusable = path + " opened no window within " + std::to_string(window_timeout.count()) + " s";
+            look.stop.unusable = format(_("%s opened no window within %lld s"), path.c_str(),
+                                        static_cast<long long>(window_timeout.count()));
         else if (const auto &failure = program.enclosure_failure())
-            look.stop.checker_error = "the sandbox could not be made, so the program never ran: " + *failure;
+            look.stop.checker_error =
+                format(_("the sandbox could not be made, so the program never ran: %s"), failure->c_str());
         else
-            look.stop.unusable = path + " " + how_it_ended(program) + " before opening a window";
+            look.stop.unusable =
+                format(_("%s %s before opening a window"), path.c_str(), how_it_ended(program).c_str());
         return;
     }
     // A frame: anything but the white of an X server's root.
     if (const auto image = run->look([](const Image &i) { return !i.any(white); }))
-        save(*image, dir, "first-shown.png", "The window as first shown", look);
+        save(*image, dir, "first-shown.png", _("The window as first shown"), look);
     if (!program.running())
-        look.stop.unusable = path + " " + how_it_ended(program) + " after opening its window";
+        look.stop.unusable = format(_("%s %s after opening its window"), path.c_str(), how_it_ended(program).c_str());
 }
 
 // The middle of the window, world -1 to 1 on both axes, where the points
@@ -139,10 +144,9 @@ void points_pictures(const Submission &submission, const std::string &dir, bool 
             continue;
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         save(enlarged_middle(*image, 4), dir, "points-" + size + ".png",
-             "The drawing colour made visible, " + size +
-                 ": the middle of the window (world -1 to 1), enlarged 4 times; the green frames mark where "
-                 "the 3 points belong. Drawn: " +
-                 describe(spots(*image, black)),
+             format(_("The drawing colour made visible, %s: the middle of the window (world -1 to 1), enlarged 4 "
+                      "times; the green frames mark where the 3 points belong. Drawn: %s"),
+                    size.c_str(), describe(spots(*image, black)).c_str()),
              look);
     }
     run->close_and_wait();
@@ -184,16 +188,17 @@ Look look_apart(const Submission &submission, const std::string &dir, bool sandb
     if (!ended) {
         ::kill(child, SIGKILL);
         waitpid(child, &raw, 0);
-        look.stop.unusable = "the first look at its window did not end within " + std::to_string(deadline.count()) +
-                             " s: the program holds the X server (a grab that it never lets go) or its window";
+        look.stop.unusable = format(_("the first look at its window did not end within %lld s: the program holds the X "
+                                      "server (a grab that it never lets go) or its window"),
+                                    static_cast<long long>(deadline.count()));
         return look;
     }
     std::ifstream in(told);
     const auto result = nlohmann::json::parse(in, nullptr, false);
     if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0 || !result.is_object()) {
         // Xlib ends a client whose connection breaks.
-        look.stop.unusable = "the first look at its window was cut short: the program broke the checker's "
-                             "connection to the X server (as XKillClient does)";
+        look.stop.unusable = _("the first look at its window was cut short: the program broke the checker's "
+                               "connection to the X server (as XKillClient does)");
         return look;
     }
     look.stop.unusable = result.value("unusable", "");

@@ -1,5 +1,7 @@
 #include "given.hpp"
 
+#include "language.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -49,19 +51,20 @@ static std::string why_not_source(const std::string &path)
 {
     std::error_code error;
     if (unmatched_glob(path))
-        return "'" + path + "' matches no file";
+        return format(_("'%s' matches no file"), path.c_str());
     if (!fs::exists(path, error))
-        return path + ": no such file";
+        return format(_("%s: no such file"), path.c_str());
     if (!fs::is_regular_file(path, error))
-        return path + " is not a regular file";
+        return format(_("%s is not a regular file"), path.c_str());
     if (!is_source(path))
-        return path + " is not a C or C++ source file (.c, .cpp, .cc or .cxx)";
+        return format(_("%s is not a C or C++ source file (.c, .cpp, .cc or .cxx)"), path.c_str());
     // CMake reads a ';' as a list of two, and its makefiles a '$' as make's.
     if (fs::absolute(path).string().find_first_of(";$\n") != std::string::npos)
-        return path + " cannot be built as it is named: CMake and make read a ';', a '$' or a new line in a path "
-                      "as their own; rename it";
+        return format(_("%s cannot be built as it is named: CMake and make read a ';', a '$' or a new line in a "
+                        "path as their own; rename it"),
+                      path.c_str());
     if (access(path.c_str(), R_OK) != 0)
-        return path + " cannot be read: " + std::strerror(errno);
+        return format(_("%s cannot be read: %s"), path.c_str(), std::strerror(errno));
     return {};
 }
 
@@ -87,7 +90,7 @@ bool add_submissions(const std::string &given, bool source, std::vector<Submissi
 {
     const auto paths = paths_of(given, source);
     if (paths.empty()) {
-        std::fprintf(stderr, "conform: %s holds no C or C++ source file (.c, .cpp, .cc or .cxx)\n", given.c_str());
+        std::fprintf(stderr, _("conform: %s holds no C or C++ source file (.c, .cpp, .cc or .cxx)\n"), given.c_str());
         return false;
     }
     for (const auto &path : paths) {
@@ -99,7 +102,7 @@ bool add_submissions(const std::string &given, bool source, std::vector<Submissi
         if (source)
             s.refused.unusable = why_not_source(path);
         else if (unmatched_glob(path))
-            s.refused.unusable = "'" + path + "' matches no file";
+            s.refused.unusable = format(_("'%s' matches no file"), path.c_str());
         submissions.push_back(std::move(s));
     }
     return true;

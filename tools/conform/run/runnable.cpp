@@ -1,5 +1,7 @@
 #include "runnable.hpp"
 
+#include "language.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -27,18 +29,19 @@ std::string why_not_runnable(const std::string &path)
     if (stat(path.c_str(), &st) != 0)
         return path + ": " + std::strerror(errno);
     if (!S_ISREG(st.st_mode))
-        return path + " is not a regular file";
+        return format(_("%s is not a regular file"), path.c_str());
     if (access(path.c_str(), X_OK) != 0)
-        return path + " is not executable (chmod +x it, or build it again)";
+        return format(_("%s is not executable (chmod +x it, or build it again)"), path.c_str());
     const auto header = elf_header(path);
     if (!header)
-        return path + " is not an ELF executable (a script or a text file?): give the compiled program";
+        return format(_("%s is not an ELF executable (a script or a text file?): give the compiled program"),
+                      path.c_str());
     // This machine's kind is the one this checker was built for.
     const auto own = elf_header("/proc/self/exe");
     if (!own || header->e_ident[EI_CLASS] != own->e_ident[EI_CLASS] || header->e_machine != own->e_machine)
-        return path + " is built for another machine than this one";
+        return format(_("%s is built for another machine than this one"), path.c_str());
     if (header->e_type != ET_EXEC && header->e_type != ET_DYN)
-        return path + " is an ELF file but not an executable (an object file or a core?)";
+        return format(_("%s is an ELF file but not an executable (an object file or a core?)"), path.c_str());
     return {};
 }
 

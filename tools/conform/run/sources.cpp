@@ -1,5 +1,7 @@
 #include "sources.hpp"
 
+#include "language.hpp"
+
 #include "check_runs.hpp"
 #include "deadline.hpp"
 #include "sandbox.hpp"
@@ -58,16 +60,16 @@ std::string compiler_verdict(const std::string &output, const std::string &sourc
         // Out of room in its folder, or a file past the largest it may write
         // (the assembler seeks past it at once, so that may come first).
         if (line.find("No space left on device") != std::string::npos)
-            return "did not compile: the build outgrew the folder it may use (" +
-                   std::to_string(sandbox_folder_size >> 20) + " MiB): " + line;
+            return format(_("did not compile: the build outgrew the folder it may use (%lld MiB): %s"),
+                          sandbox_folder_size >> 20, line.c_str());
         if (line.find("File size limit exceeded") != std::string::npos)
-            return "did not compile: the build outgrew the folder it may use (no file over " +
-                   std::to_string(sandbox_file_size >> 20) + " MiB): " + line;
+            return format(_("did not compile: the build outgrew the folder it may use (no file over %llu MiB): %s"),
+                          static_cast<unsigned long long>(sandbox_file_size >> 20), line.c_str());
         for (const char *mark : {": error: ", ": fatal error: "})
             if (const auto at = line.find(mark); at != std::string::npos && ends_with_a_place(line.substr(0, at)))
-                return "did not compile: " + line;
+                return format(_("did not compile: %s"), line.c_str());
         if (link.empty() && holds_any(line, {"undefined reference to", "multiple definition of", "ld returned"}))
-            link = "did not link: " + line;
+            link = format(_("did not link: %s"), line.c_str());
     }
     return link;
 }
@@ -92,7 +94,7 @@ static std::string what_went_wrong(const std::string &output)
     std::string kept;
     for (auto it = from; it != lines.end() && it - from < 3; ++it)
         kept += (kept.empty() ? "" : " ") + it->substr(it->find_first_not_of(' '));
-    return kept.empty() ? "it said nothing" : kept;
+    return kept.empty() ? _("it said nothing") : kept;
 }
 
 void build_sources(std::vector<Submission> &submissions, const std::string &out, bool sandboxed)
@@ -131,29 +133,32 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
             const std::string log = s.dir(out) + "/" + made.compile_log;
             std::ofstream(log) << output;
             if (!status) {
-                made.stop.unusable = "did not compile within " + std::to_string(build_timeout.count()) +
-                                     " s; the compiler's messages: " + log;
+                made.stop.unusable = format(_("did not compile within %lld s; the compiler's messages: %s"),
+                                            static_cast<long long>(build_timeout.count()), log.c_str());
             } else if (status->exited_with(0)) {
                 made.program = s.dir(out) + "/exercicio1";
                 std::error_code error;
                 fs::copy_file(built + "/exercicio1", made.program, fs::copy_options::overwrite_existing, error);
                 if (error)
-                    made.stop.checker_error =
-                        "cannot copy the built program to " + made.program + ": " + error.message();
+                    made.stop.checker_error = format(_("cannot copy the built program to %s: %s"), made.program.c_str(),
+                                                     error.message().c_str());
             } else if (const auto verdict = compiler_verdict(output, s.path, s.given);
                        !verdict.empty() && !status->exited_with(configure_failed)) {
                 made.stop.unusable = verdict;
-                made.stop.unusable.append("; the compiler's messages: ").append(log);
+                made.stop.unusable.append(format(_("; the compiler's messages: %s"), log.c_str()));
             } else {
-                made.stop.checker_error = "the build failed before the compiler read the file (" + status->describe() +
-                                          "): " + what_went_wrong(output) + "; the whole log: " + log;
+                made.stop.checker_error =
+                    format(_("the build failed before the compiler read the file (%s): %s; the whole log: %s"),
+                           status->describe().c_str(), what_went_wrong(output).c_str(), log.c_str());
             }
             s.build = made;
         };
         runs.push_back(std::move(run));
     }
     if (!runs.empty()) {
-        std::printf("Building %zu source%s as main.cpp is built\n", runs.size(), runs.size() == 1 ? "" : "s");
+        std::printf(ngettext("Building %zu source as main.cpp is built\n",
+                             "Building %zu sources as main.cpp is built\n", runs.size()),
+                    runs.size());
         std::fflush(stdout);
         run_all(runs, cpus());
     }
