@@ -139,13 +139,6 @@ void Sandbox::let_in(const std::vector<std::string> &env)
     }
 }
 
-Sandbox::~Sandbox()
-{
-    for (const int fd : pass_)
-        if (fd >= 0)
-            close(fd);
-}
-
 pid_t Sandbox::program_pid(pid_t outer)
 {
     constexpr int timeout_ms = 10000;

@@ -43,9 +43,6 @@ bool sandbox_bounds_tasks_and_memory();
 class Sandbox final : public ReapedSandbox {
 public:
     explicit Sandbox(SandboxSpec spec) : spec_(std::move(spec)) {}
-    ~Sandbox() override;
-    Sandbox(const Sandbox &) = delete;
-    Sandbox &operator=(const Sandbox &) = delete;
 
     // The program's environment is all it gets; DISPLAY and XAUTHORITY in
     // it name the X server to let in. Its report, where given, reaches it
@@ -56,7 +53,6 @@ public:
 private:
     SandboxSpec spec_;
     std::vector<std::string> argv_;
-    std::vector<int> pass_;
     Descriptor info_read_;
     void let_in(const std::vector<std::string> &env);
 };

@@ -50,9 +50,6 @@ std::string rewritten(std::string text, const std::string &from, const std::stri
 
 FallbackSandbox::~FallbackSandbox()
 {
-    for (const int fd : pass_)
-        if (fd >= 0)
-            close(fd);
     if (!box_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(box_, ignored);

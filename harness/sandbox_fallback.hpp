@@ -37,7 +37,6 @@ public:
 private:
     SandboxSpec spec_;
     std::string box_; // its HOME and TMPDIR, nobody's
-    std::vector<int> pass_;
 };
 
 } // namespace harness

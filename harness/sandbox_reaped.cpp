@@ -18,6 +18,9 @@ constexpr unsigned long shared_task_headroom = 4096; // without a cgroup
 
 ReapedSandbox::~ReapedSandbox()
 {
+    for (const int fd : pass_)
+        if (fd >= 0)
+            close(fd);
     kill_cgroups(cgroups_);
     release_cgroups(cgroups_);
 }

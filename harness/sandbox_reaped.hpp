@@ -40,6 +40,10 @@ protected:
     // (address space would not do: llvmpipe's threads reserve 2.45 GB).
     void bound(LaunchPlan &plan);
 
+    // The descriptors that the child hands down, from 3 up; closed here
+    // once the sandbox goes.
+    std::vector<int> pass_;
+
 private:
     Descriptor status_read_;
     std::string status_text_; // the reaper's: "started\n", then the wait status

@@ -1,7 +1,8 @@
 #include "language.hpp"
 
+#include "rubric.hpp"
+
 #include <clocale>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -57,9 +58,7 @@ std::string page_language()
 
 std::string shown_number(double number)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", std::round(number * 100) / 100);
-    std::string shown = text;
+    std::string shown = points_text(number);
     // TRANSLATORS: the decimal sign of the language, as in 7.5 points.
     const char *sign = _(".");
     if (std::strcmp(sign, ".") != 0)
