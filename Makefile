@@ -30,7 +30,7 @@ BUILD_PACKAGES    := cmake $(COMPILER_PACKAGES) libgl-dev libglu1-mesa-dev libgl
 # Showing it on a private X server when there is no display.
 HEADLESS_PACKAGES := xvfb libx11-dev libxcomposite-dev libxtst-dev libxres-dev libpng-dev libseccomp-dev pkg-config
 # The test suite.
-TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev nlohmann-json3-dev libxml2-dev libxml2-utils python3-jsonschema gettext apitrace apitrace-tracers valgrind bubblewrap \
+TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev nlohmann-json3-dev libxml2-dev libxml2-utils python3-jsonschema gettext locales apitrace apitrace-tracers valgrind bubblewrap \
                      openbox weston xwayland devscripts
 
 # Static analysis and format.
@@ -64,6 +64,9 @@ run:
 	$(BUILD_DIR)/tools/headless-run $(PICTURE) $(BUILD_DIR)/exercicio1 $(ARGS)
 endif
 
+# The tests read the checker's words in English, whatever the user's locale.
+IN_ENGLISH := env -u LANGUAGE -u CONFORM_LANG LC_ALL=C
+
 # Failed image checks leave pictures in $(BUILD_DIR)/test-output; CTest
 # writes a JUnit report beside them. The run of make conform on a whole class
 # takes minutes on two cores, so it is left to make test-conform.
@@ -72,13 +75,13 @@ test:
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) -DBUILD_TESTING=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	rm -rf $(BUILD_DIR)/test-output
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE 'conform|windows' --output-junit test-output/junit.xml
+	cd $(BUILD_DIR) && $(IN_ENGLISH) ctest --output-on-failure -j $(JOBS) -LE 'conform|windows' --output-junit test-output/junit.xml
 
 test-conform:
 	@scripts/need-packages.sh $(TEST_PACKAGES)
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) -DBUILD_TESTING=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && ctest --output-on-failure -L conform --output-junit conformance-class/junit.xml
+	cd $(BUILD_DIR) && $(IN_ENGLISH) ctest --output-on-failure -L conform --output-junit conformance-class/junit.xml
 
 # The same main.cpp and CMakeLists.txt, cross-built for 64-bit Windows with
 # MinGW-w64, against a static freeglut built from Debian's own source
@@ -107,7 +110,7 @@ test-windows: windows
 	cmake --build $(WINDOWS_DIR)/no_flush -j $(JOBS)
 	test -d $(WINDOWS_DIR)/wineprefix || { export WINEPREFIX=$(abspath $(WINDOWS_DIR)/wineprefix); \
 	  env -u DISPLAY WINEDLLOVERRIDES='mscoree,mshtml=' WINEDEBUG=-all wineboot --init && wineserver -k; }
-	cd $(BUILD_DIR) && ctest --output-on-failure -L windows --output-junit windows-junit.xml
+	cd $(BUILD_DIR) && $(IN_ENGLISH) ctest --output-on-failure -L windows --output-junit windows-junit.xml
 
 # Checks other builds of the program: PROGRAM='path/to/binary ...', or
 # SOURCE='path/to/file.cpp ...' (or .c), built here exactly as main.cpp is.

@@ -93,11 +93,11 @@ TEST_F(Calls, EveryDisplayCallIssuesTheSameFrame)
 {
     const auto frames = display_calls(calls.begin(), calls.end());
     ASSERT_GE(frames.size(), static_cast<size_t>(1 + redisplays))
-        << "expected the first showing and every redisplay in the trace";
+        << _("expected the first showing and every redisplay in the trace");
     for (size_t i = 0; i < frames.size(); ++i)
-        EXPECT_TRUE(frames[i] == frame) << describe_difference(frames[i], frame) << " (display call " << i + 1 << " of "
-                                        << frames.size() << ")\nIt issued:\n"
-                                        << join(frames[i]);
+        EXPECT_TRUE(frames[i] == frame) << format(_("%s (display call %zu of %zu)\nIt issued:\n%s"),
+                                                  describe_difference(frames[i], frame).c_str(), i + 1, frames.size(),
+                                                  join(frames[i]).c_str());
 }
 
 TEST_F(Calls, TheProgramMakesNoGLCallOutsideItsDisplayCallback)
@@ -107,8 +107,9 @@ TEST_F(Calls, TheProgramMakesNoGLCallOutsideItsDisplayCallback)
             continue;
         const std::string &caller = call.stack.front();
         EXPECT_NE(caller.rfind(program_path() + "+", 0), 0U)
-            << "the program calls " << without_addresses(call.text)
-            << " outside its display callback; the exercise's program makes every GL call in display";
+            << format(_("the program calls %s outside its display callback; the exercise's program makes every GL "
+                        "call in display"),
+                      without_addresses(call.text).c_str());
     }
 }
 
@@ -121,8 +122,9 @@ TEST_F(Calls, AsksForSingleBufferedRgbaWithNoOtherBuffers)
     for (const auto &call : calls)
         if (call.name == "glXChooseFBConfig" || call.name == "glXChooseVisual")
             requests.push_back(&call);
-    ASSERT_EQ(requests.size(), 1U) << "freeglut chose a window configuration " << requests.size()
-                                   << " times, where the exercise's one window needs one";
+    ASSERT_EQ(requests.size(), 1U) << format(_("freeglut chose a window configuration %zu times, where the "
+                                               "exercise's one window needs one"),
+                                             requests.size());
 
     const std::string &text = requests.front()->text;
     const auto open = text.find('{'), close = text.find('}');
@@ -136,32 +138,32 @@ TEST_F(Calls, AsksForSingleBufferedRgbaWithNoOtherBuffers)
     const std::string request = without_addresses(text);
     for (const char *colour : {"GLX_RED_SIZE", "GLX_GREEN_SIZE", "GLX_BLUE_SIZE"})
         EXPECT_EQ(attributes.count(colour), 1U)
-            << "the window is not RGBA (GLUT_RGB): freeglut asked for no " << colour << " (" << request << ")";
+            << format(_("the window is not RGBA (GLUT_RGB): freeglut asked for no %s (%s)"), colour, request.c_str());
     if (attributes.count("GLX_RENDER_TYPE") != 0) {
         EXPECT_EQ(attributes["GLX_RENDER_TYPE"], "GLX_RGBA_BIT")
-            << "the window uses colour indices (GLUT_INDEX), not RGBA (GLUT_RGB) (" << request << ")";
+            << format(_("the window uses colour indices (GLUT_INDEX), not RGBA (GLUT_RGB) (%s)"), request.c_str());
     }
     // What each buffer is in the words of glutInitDisplayMode.
     const std::pair<const char *, const char *> none_of[] = {
-        {"GLX_DOUBLEBUFFER", "is double-buffered (GLUT_DOUBLE)"},
-        {"GLX_ALPHA_SIZE", "has an alpha channel (GLUT_ALPHA)"},
-        {"GLX_DEPTH_SIZE", "has a depth buffer (GLUT_DEPTH)"},
-        {"GLX_STENCIL_SIZE", "has a stencil buffer (GLUT_STENCIL)"},
-        {"GLX_ACCUM_RED_SIZE", "has an accumulation buffer (GLUT_ACCUM)"},
-        {"GLX_ACCUM_GREEN_SIZE", "has an accumulation buffer (GLUT_ACCUM)"},
-        {"GLX_ACCUM_BLUE_SIZE", "has an accumulation buffer (GLUT_ACCUM)"},
-        {"GLX_ACCUM_ALPHA_SIZE", "has an accumulation buffer (GLUT_ACCUM)"},
-        {"GLX_SAMPLE_BUFFERS", "is multisampled (GLUT_MULTISAMPLE)"},
-        {"GLX_SAMPLES", "is multisampled (GLUT_MULTISAMPLE)"},
-        {"GLX_STEREO", "is stereo (GLUT_STEREO)"},
-        {"GLX_AUX_BUFFERS", "has auxiliary buffers"},
+        {"GLX_DOUBLEBUFFER", N_("the window is double-buffered (GLUT_DOUBLE)")},
+        {"GLX_ALPHA_SIZE", N_("the window has an alpha channel (GLUT_ALPHA)")},
+        {"GLX_DEPTH_SIZE", N_("the window has a depth buffer (GLUT_DEPTH)")},
+        {"GLX_STENCIL_SIZE", N_("the window has a stencil buffer (GLUT_STENCIL)")},
+        {"GLX_ACCUM_RED_SIZE", N_("the window has an accumulation buffer (GLUT_ACCUM)")},
+        {"GLX_ACCUM_GREEN_SIZE", N_("the window has an accumulation buffer (GLUT_ACCUM)")},
+        {"GLX_ACCUM_BLUE_SIZE", N_("the window has an accumulation buffer (GLUT_ACCUM)")},
+        {"GLX_ACCUM_ALPHA_SIZE", N_("the window has an accumulation buffer (GLUT_ACCUM)")},
+        {"GLX_SAMPLE_BUFFERS", N_("the window is multisampled (GLUT_MULTISAMPLE)")},
+        {"GLX_SAMPLES", N_("the window is multisampled (GLUT_MULTISAMPLE)")},
+        {"GLX_STEREO", N_("the window is stereo (GLUT_STEREO)")},
+        {"GLX_AUX_BUFFERS", N_("the window has auxiliary buffers")},
     };
-    const char *asked = "the exercise asks for a single-buffered RGBA window and nothing more, "
-                        "glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB), with the frame ended by glFlush";
+    const char *asked = _("the exercise asks for a single-buffered RGBA window and nothing more, "
+                          "glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB), with the frame ended by glFlush");
     for (const auto &[buffer, what] : none_of)
         if (attributes.count(buffer) != 0) {
             EXPECT_TRUE(attributes[buffer] == "0" || attributes[buffer] == "False")
-                << "the window " << what << "; " << asked << " (freeglut asked GLX for " << buffer << ")";
+                << format(_("%s; %s (freeglut asked GLX for %s)"), _(what), asked, buffer);
         }
 
     bool draws_to_front = false, swaps = false;
@@ -169,8 +171,8 @@ TEST_F(Calls, AsksForSingleBufferedRgbaWithNoOtherBuffers)
         draws_to_front = draws_to_front || call.text == "glDrawBuffer(GL_FRONT)";
         swaps = swaps || call.name == "glXSwapBuffers";
     }
-    EXPECT_FALSE(swaps) << "the program swaps buffers (glutSwapBuffers); " << asked;
-    EXPECT_TRUE(draws_to_front) << "freeglut does not draw to the front buffer, as it does for a single-buffered "
-                                   "window; "
-                                << asked;
+    EXPECT_FALSE(swaps) << format(_("the program swaps buffers (glutSwapBuffers); %s"), asked);
+    EXPECT_TRUE(draws_to_front) << format(_("freeglut does not draw to the front buffer, as it does for a "
+                                            "single-buffered window; %s"),
+                                          asked);
 }

@@ -66,7 +66,7 @@ protected:
             return handled;
         const auto g = x.geometry(window);
         if (!g)
-            return ::testing::AssertionFailure() << "the window went away";
+            return ::testing::AssertionFailure() << _("the window went away");
         seen.geometry = *g;
         seen.title = x.text_property(window, "WM_NAME");
         seen.initial_state = x.initial_state(window);
@@ -74,7 +74,7 @@ protected:
         x.expose(window);
         const auto image = look([&](const Image &i) { return like != nullptr ? same(i, *like) : i.all(black); });
         if (!image)
-            return ::testing::AssertionFailure() << "the window could not be read";
+            return ::testing::AssertionFailure() << _("the window could not be read");
         seen.image = *image;
         return ::testing::AssertionSuccess();
     }
@@ -92,21 +92,23 @@ TEST_P(AcceptedCommandLine, OpensTheWindowItOpensWithoutArguments)
     ASSERT_TRUE(run_and_look(c.args, with, &without.image));
     EXPECT_EQ(std::make_pair(with.geometry.width, with.geometry.height),
               std::make_pair(without.geometry.width, without.geometry.height))
-        << "the command line changed the window's size";
+        << _("the command line changed the window's size");
     if (c.position) {
         EXPECT_EQ(std::make_pair(with.geometry.x, with.geometry.y), *c.position);
     }
-    EXPECT_EQ(with.title, without.title) << "the command line changed the title";
+    EXPECT_EQ(with.title, without.title) << _("the command line changed the title");
     EXPECT_EQ(with.initial_state, c.initial_state == iconic_state ? iconic_state : without.initial_state);
     EXPECT_TRUE(same(with.image, without.image))
-        << "the command line changed the image: " << describe(spots(with.image, black)) << " where without it "
-        << describe(spots(without.image, black)) << " " << save_picture(with.image);
+        << format(_("the command line changed the image: %s where without it %s"),
+                  describe(spots(with.image, black)).c_str(), describe(spots(without.image, black)).c_str())
+        << " " << save_picture(with.image);
     EXPECT_TRUE(closes_with_status_zero());
     // (Compared whole, not by GoogleTest's line diff, whose time grows with
     // the product of the two outputs' lengths.)
     const std::string printed = program->output();
-    EXPECT_TRUE(printed == without.printed) << "the command line changed what the program prints: " << printed.size()
-                                            << " bytes where without it " << without.printed.size();
+    EXPECT_TRUE(printed == without.printed)
+        << format(_("the command line changed what the program prints: %zu bytes where without it %zu"), printed.size(),
+                  without.printed.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AcceptedCommandLine, ::testing::ValuesIn(accepted),
@@ -173,7 +175,7 @@ TEST_P(ToolkitRefusesCommandLine, EndsWithItsMessageAndAFailureStatus)
     const RefusedCommandLine &c = GetParam();
     start({c.args, {}, {}});
     const auto status = program->wait_for_exit(exit_timeout);
-    ASSERT_TRUE(status) << "still running";
+    ASSERT_TRUE(status) << _("still running");
     EXPECT_FALSE(status->signaled) << status->describe();
     EXPECT_NE(status->code, 0);
     EXPECT_EQ(program->stderr_text(), toolkit_message(c.message));

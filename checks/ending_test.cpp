@@ -57,7 +57,7 @@ TEST_P(WithoutDisplay, TheToolkitSaysSoAndTheRunFailsAtOnce)
     ChildProcess program(spawn);
     const auto status = program.wait_for_exit(std::chrono::seconds(1));
     note_sandbox_failure(program);
-    ASSERT_TRUE(status) << "still running a second later";
+    ASSERT_TRUE(status) << _("still running a second later");
     EXPECT_FALSE(status->signaled) << status->describe();
     EXPECT_NE(status->code, 0);
     EXPECT_EQ(program.stderr_text(),

@@ -24,7 +24,7 @@ TEST_F(Faults, XServerDyingEndsTheProgramWithAFailureStatus)
     x.disconnect();
     desktop.kill_x_server();
     const auto status = program->wait_for_exit(std::chrono::seconds(2));
-    ASSERT_TRUE(status) << "still running 2 s after the X server died";
+    ASSERT_TRUE(status) << _("still running 2 s after the X server died");
     EXPECT_FALSE(status->signaled) << status->describe() << "\n" << program->output();
     EXPECT_FALSE(status->core_dumped);
     EXPECT_NE(status->code, 0);
@@ -36,7 +36,7 @@ TEST_F(Faults, SigtermEndsTheProgramAtOnce)
 {
     program->signal(SIGTERM);
     const auto status = program->wait_for_exit(std::chrono::seconds(1));
-    ASSERT_TRUE(status) << "still running 1 s after SIGTERM";
+    ASSERT_TRUE(status) << _("still running 1 s after SIGTERM");
     EXPECT_TRUE(status->signaled && status->code == SIGTERM) << status->describe();
     EXPECT_FALSE(status->core_dumped);
 }

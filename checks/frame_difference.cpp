@@ -1,7 +1,11 @@
 #include "frame_difference.hpp"
 
+#include "translation.hpp"
+
 #include <algorithm>
 #include <sstream>
+
+using harness::format;
 
 namespace {
 
@@ -27,9 +31,9 @@ std::string colour_of(const std::string &call)
     if (at != std::string::npos)
         rgb.resize(at); // alpha left out
     if (rgb == "0, 0, 0")
-        return "black";
+        return _("black");
     if (rgb == "1, 1, 1")
-        return "white";
+        return _("white");
     return "(" + rgb + ")";
 }
 
@@ -38,14 +42,17 @@ std::string changed(const std::string &seen, const std::string &expected)
 {
     const std::string name = name_of(seen);
     if (name == "glColor3f")
-        return "the points are drawn in " + colour_of(seen) + " (" + seen + "), not in " + colour_of(expected);
+        return format(_("the points are drawn in %s (%s), not in %s"), colour_of(seen).c_str(), seen.c_str(),
+                      colour_of(expected).c_str());
     if (name == "glClearColor")
-        return "the window is cleared to " + colour_of(seen) + " (" + seen + "), not to " + colour_of(expected);
+        return format(_("the window is cleared to %s (%s), not to %s"), colour_of(seen).c_str(), seen.c_str(),
+                      colour_of(expected).c_str());
     if (name == "glVertex2f")
-        return "a point is at (" + arguments_of(seen) + ") where (" + arguments_of(expected) + ") belongs";
+        return format(_("a point is at (%s) where (%s) belongs"), arguments_of(seen).c_str(),
+                      arguments_of(expected).c_str());
     if (name == "glOrtho")
-        return "the view is " + seen + " where " + expected + " (gluOrtho2D(-2, 2, -2, 2)) belongs";
-    return seen + " where " + expected + " belongs";
+        return format(_("the view is %s where %s (gluOrtho2D(-2, 2, -2, 2)) belongs"), seen.c_str(), expected.c_str());
+    return format(_("%s where %s belongs"), seen.c_str(), expected.c_str());
 }
 
 std::string extra(const std::string &call)
@@ -53,27 +60,27 @@ std::string extra(const std::string &call)
     const std::string name = name_of(call);
     if (name == "glPointSize") {
         const std::string size = arguments_of(call);
-        return call + " makes each point " + size + " x " + size + " pixels, not 1";
+        return format(_("%s makes each point %s x %s pixels, not 1"), call.c_str(), size.c_str(), size.c_str());
     }
     if (name == "glVertex2f")
-        return "an extra point at (" + arguments_of(call) + ")";
-    return "an extra call, " + call;
+        return format(_("an extra point at (%s)"), arguments_of(call).c_str());
+    return format(_("an extra call, %s"), call.c_str());
 }
 
 std::string missing(const std::string &call)
 {
     const std::string name = name_of(call);
     if (name == "glFlush")
-        return "glFlush is missing at the end of the frame, so nothing reaches the screen";
+        return _("glFlush is missing at the end of the frame, so nothing reaches the screen");
     if (name == "glLoadIdentity")
-        return "glLoadIdentity is missing, so the projection piles up from one frame to the next";
+        return _("glLoadIdentity is missing, so the projection piles up from one frame to the next");
     if (name == "glVertex2f")
-        return "the point at (" + arguments_of(call) + ") is not drawn";
+        return format(_("the point at (%s) is not drawn"), arguments_of(call).c_str());
     if (call == "glOrtho(-2, 2, -2, 2, -1, 1)")
-        return "gluOrtho2D(-2, 2, -2, 2) is missing (it reaches OpenGL as " + call +
-               "), so the view is not the "
-               "square from -2 to 2";
-    return call + " is missing";
+        return format(_("gluOrtho2D(-2, 2, -2, 2) is missing (it reaches OpenGL as %s), so the view is not the "
+                        "square from -2 to 2"),
+                      call.c_str());
+    return format(_("%s is missing"), call.c_str());
 }
 
 } // namespace

@@ -52,17 +52,17 @@ protected:
         auto result = wait_until_lit(layout.width, layout.height, layout.points);
         const auto image = x.capture(window);
         if (!image)
-            return ::testing::AssertionFailure() << "the window could not be read: it is not shown";
+            return ::testing::AssertionFailure() << _("the window could not be read: it is not shown");
         const Pixel corner = layout.missing_corner;
         if (image->at(corner.x, corner.y) != black && !stayed_white(*image))
             return ::testing::AssertionFailure()
-                   << "(" << corner.x << ", " << corner.y << ") is lit, the fourth corner; " << result.message();
+                   << format(_("(%d, %d) is lit, the fourth corner; %s"), corner.x, corner.y, result.message());
         if (!result)
             return result;
         for (const Pixel &p : layout.points)
             if (image->at(p.x, p.y) != white)
                 return ::testing::AssertionFailure()
-                       << "point " << describe({p}) << " is not white " << save_picture(*image);
+                       << format(_("point %s is not white"), describe({p}).c_str()) << " " << save_picture(*image);
         return ::testing::AssertionSuccess();
     }
 };

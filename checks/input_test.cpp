@@ -57,10 +57,11 @@ TEST_F(Input, ChangesNothing)
     // One redisplay of the test's own, queued behind all of that input.
     x.expose(window);
     const auto handled = wait_until_handled();
-    ASSERT_TRUE(program->running()) << "the input ended the program (" << program->poll()->describe() << ")";
+    ASSERT_TRUE(program->running()) << format(_("the input ended the program (%s)"),
+                                              program->poll()->describe().c_str());
     EXPECT_TRUE(handled);
     if (printed_before.empty()) {
-        EXPECT_EQ(TraceFile::program_output(program->output()), "") << "the input made the program print";
+        EXPECT_EQ(TraceFile::program_output(program->output()), "") << _("the input made the program print");
     }
     ASSERT_TRUE(closes_with_status_zero());
 
@@ -68,8 +69,9 @@ TEST_F(Input, ChangesNothing)
     const auto calls = read_trace(trace.path);
     const std::string marker = "glViewport(0, 0, " + std::to_string(side) + ", " + std::to_string(side) + ")";
     const auto at = std::find_if(calls.begin(), calls.end(), [&](const TracedCall &c) { return c.text == marker; });
-    ASSERT_NE(at, calls.end()) << "no " << marker << " in the trace";
+    ASSERT_NE(at, calls.end()) << format(_("no %s in the trace"), marker.c_str());
     const size_t frames = display_calls(at, calls.end()).size();
-    EXPECT_EQ(frames, 2U) << frames << " display calls since the resize, where 2 belong (the resize's and the "
-                          << "expose's): the input caused the rest";
+    EXPECT_EQ(frames, 2U) << format(_("%zu display calls since the resize, where 2 belong (the resize's and the "
+                                      "expose's): the input caused the rest"),
+                                    frames);
 }

@@ -98,9 +98,11 @@ TEST_F(Load, ExposeAndResizeBurstsLeaveItRightAndTheSameSize)
     // (AddressSanitizer holds freed memory in quarantine, so under it
     // resident memory grows by design; LeakSanitizer checks leaks there.)
     EXPECT_LE(std::labs(memory_after - memory_before), mebibyte)
-        << "resident memory " << (memory_after > memory_before ? "grew" : "shrank") << " by "
-        << std::labs(memory_after - memory_before) / 1024 << " KiB over the burst, more than 1 MiB (from "
-        << memory_before / 1024 << " KiB to " << memory_after / 1024 << " KiB)";
+        << format(memory_after > memory_before
+                      ? _("resident memory grew by %ld KiB over the burst, more than 1 MiB (from %ld KiB to %ld KiB)")
+                      : _("resident memory shrank by %ld KiB over the burst, more than 1 MiB (from %ld KiB to %ld "
+                          "KiB)"),
+                  std::labs(memory_after - memory_before) / 1024, memory_before / 1024, memory_after / 1024);
 #endif
 
     EXPECT_TRUE(closes_with_status_zero());
@@ -114,5 +116,7 @@ TEST_F(Load, AtRestItUsesNoCpu)
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const double used = program->cpu_seconds() - before;
     report("cpu_ms_idle_2s", used * 1e3, "ms");
-    EXPECT_LT(used, 0.010);
+    EXPECT_LT(used, 0.010) << format(_("at rest the program used %s ms of CPU in 2 s, where one that waits for events "
+                                       "uses next to none (under 10 ms)"),
+                                     decimal(used * 1e3, 1).c_str());
 }

@@ -17,17 +17,22 @@ constexpr auto valgrind_timeout = std::chrono::seconds(90);
 static std::string findings(const std::optional<MemcheckReport> &report, const ExitStatus &status)
 {
     if (!report)
-        return "memcheck's report is not whole: the program ended outside memcheck (" + status.describe() + ")";
+        return format(_("memcheck's report is not whole: the program ended outside memcheck (%s)"),
+                      status.describe().c_str());
     if (!report->finished)
-        return "memcheck did not see the program to its end: the program left it before its leak check, as by "
-               "starting another program in its place (" +
-               status.describe() + ")";
+        return format(_("memcheck did not see the program to its end: the program left it before its leak check, "
+                        "as by starting another program in its place (%s)"),
+                      status.describe().c_str());
     if (report->errors.empty())
-        return status.exited_with(0) ? "" : "the program ended with " + status.describe() + " under memcheck";
+        return status.exited_with(0) ? ""
+                                     : format(_("the program ended with %s under memcheck"), status.describe().c_str());
     const MemcheckError &first = report->errors.front();
-    std::string said = (first.is_leak() ? "memory is lost: " : "memcheck reports: ") + first.what;
+    // valgrind's own words follow, in English.
+    std::string said =
+        format(first.is_leak() ? _("memory is lost: %s") : _("memcheck reports: %s"), first.what.c_str());
     if (report->errors.size() > 1)
-        said += " (and " + std::to_string(report->errors.size() - 1) + " more)";
+        said += format(_(" (and %zu more)"), report->errors.size() - 1);
+    // (valgrind's own words, as its stacks: "at", "by".)
     for (size_t i = 0; i < first.frames.size() && i < 12; ++i)
         said += std::string(i == 0 ? "\n   at " : "\n   by ") + first.frames[i];
     return said;
@@ -64,8 +69,8 @@ TEST_F(Memcheck, FindsNothingFromStartToClose)
     x.resize(window, 800, 400);
     NEEDS(wait_until_handled(valgrind_timeout), "a program that waits for events (load)");
     const auto status = close_and_wait(valgrind_timeout);
-    ASSERT_TRUE(status) << "still running under valgrind " << valgrind_timeout.count()
-                        << " s after the window was closed";
+    ASSERT_TRUE(status) << format(_("still running under valgrind %d s after the window was closed"),
+                                  static_cast<int>(valgrind_timeout.count()));
     const std::string said = findings(read_memcheck_report(report.text()), *status);
     EXPECT_TRUE(said.empty()) << said;
 }

@@ -14,7 +14,7 @@ static std::string quoted(const std::string &printed)
     for (const char c : printed.substr(0, shown))
         text += c == '\n' ? std::string("\\n") : std::string(1, c);
     return "\"" + text + "\"" +
-           (printed.size() > shown ? " (and " + std::to_string(printed.size() - shown) + " bytes more)" : "");
+           (printed.size() > shown ? format(_(" (and %zu bytes more)"), printed.size() - shown) : std::string());
 }
 
 class Output : public ProgramTest {
@@ -30,8 +30,10 @@ protected:
         if (added.empty())
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
-               << "the program printed " << quoted(added) << " " << when
-               << "; the exercise's program prints nothing of its own (no printf, puts or cout)";
+               // TRANSLATORS: what it printed, then when: "at start", "in its frames", "by its end".
+               << format(_("the program printed %s %s; the exercise's program prints nothing of its own (no printf, "
+                           "puts or cout)"),
+                         quoted(added).c_str(), when);
     }
 };
 
@@ -40,15 +42,15 @@ TEST_F(Output, NothingAtStartInItsFramesOrAtItsEnd)
     NEEDS(start_and_wait_for_window(), "a window (window)");
     NEEDS(wait_until_handled(), "a program that handles its events (load)");
     size_t seen = 0;
-    EXPECT_TRUE(printed_nothing_since(seen, "at start"));
+    EXPECT_TRUE(printed_nothing_since(seen, _("at start")));
     for (int frame = 0; frame < 3; ++frame) {
         x.expose(window);
         NEEDS(wait_until_handled(), "a program that handles its events (load)");
     }
-    EXPECT_TRUE(printed_nothing_since(seen, "in its frames"));
+    EXPECT_TRUE(printed_nothing_since(seen, _("in its frames")));
     const auto ended = close_and_wait();
-    NEEDS(ended ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "still running after the close",
+    NEEDS(ended ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << _("still running after the close"),
           "a program that ends when its window is closed (ending)");
     // (What goes to a file or a pipe waits in stdio's buffer until the end.)
-    EXPECT_TRUE(printed_nothing_since(seen, "by its end"));
+    EXPECT_TRUE(printed_nothing_since(seen, _("by its end")));
 }

@@ -104,7 +104,7 @@ void note_sandbox_failure(const ChildProcess &process)
 {
     if (const auto &failure = process.enclosure_failure()) {
         ::testing::Test::RecordProperty(property::checker_error, *failure);
-        ADD_FAILURE() << "the sandbox could not be made, so the program never ran: " << *failure;
+        ADD_FAILURE() << format(_("the sandbox could not be made, so the program never ran: %s"), failure->c_str());
     }
 }
 
@@ -166,10 +166,11 @@ ChildProcess &ProgramTest::start(const Launch &launch)
 {
     start(launch);
     if (!find_window(timeout)) {
-        auto failure = ::testing::AssertionFailure() << "no window appeared";
-        if (const auto status = program->poll())
-            failure << ": the program ended (" << status->describe() << ")";
-        return failure << "; it printed: " << program->output();
+        const auto status = program->poll();
+        return ::testing::AssertionFailure()
+               << (status ? format(_("no window appeared: the program ended (%s); it printed: %s"),
+                                   status->describe().c_str(), program->output().c_str())
+                          : format(_("no window appeared; it printed: %s"), program->output().c_str()));
     }
     return ::testing::AssertionSuccess();
 }
@@ -195,16 +196,14 @@ ChildProcess &ProgramTest::start(const Launch &launch)
         },
         timeout);
     if (const auto status = program->poll())
-        return ::testing::AssertionFailure() << "the program ended (" << status->describe() << ")";
+        return ::testing::AssertionFailure() << format(_("the program ended (%s)"), status->describe().c_str());
     if (!handled) {
         const double busy = std::chrono::duration<double>(Clock::now() - since).count();
-        char used[160];
-        std::snprintf(used, sizeof used, "still busy after %.0f s, with no input, having used %.1f s of CPU", busy,
-                      program->cpu_seconds() - cpu_before);
-        return ::testing::AssertionFailure()
-               << "the program never waits for events: " << used
-               << ", as an idle function (glutIdleFunc) that asks for a redisplay keeps it; the exercise's program "
-                  "registers none, and rests in glutMainLoop between events";
+        return ::testing::AssertionFailure() << format(
+                   _("the program never waits for events: still busy after %s s, with no input, having used %s s of "
+                     "CPU, as an idle function (glutIdleFunc) that asks for a redisplay keeps it; the exercise's "
+                     "program registers none, and rests in glutMainLoop between events"),
+                   decimal(busy, 0).c_str(), decimal(program->cpu_seconds() - cpu_before, 1).c_str());
     }
     return ::testing::AssertionSuccess();
 }
@@ -233,17 +232,22 @@ std::string ProgramTest::save_picture(const Image &image)
     return picture_mark + path + "]";
 }
 
+std::string window_size(int width, int height, int expected_width, int expected_height)
+{
+    return format(_("the window is %d x %d, not %d x %d"), width, height, expected_width, expected_height);
+}
+
 // What a person would say of the window, for a failure message: what it
 // looks like first, then the numbers.
 static std::string seen(const Image &image, Rgb expected)
 {
     if (expected == black && stayed_white(image))
-        return "the window stayed white: nothing reached the screen, as when a single-buffered frame is never "
-               "flushed (glFlush)";
+        return _("the window stayed white: nothing reached the screen, as when a single-buffered frame is never "
+                 "flushed (glFlush)");
     const auto others = image.pixels_not(expected);
-    return "the window is not " + colour_name(expected) + " all over: " + describe(spots(image, expected)) + " (" +
-           std::to_string(others.size()) + " of its " + std::to_string(image.width) + " x " +
-           std::to_string(image.height) + " pixels)";
+    // TRANSLATORS: a colour, then what is seen instead, e.g. "3 white dots at (1, 2), ...".
+    return format(_("the window is not %s all over: %s (%zu of its %d x %d pixels)"), colour_name(expected).c_str(),
+                  describe(spots(image, expected)).c_str(), others.size(), image.width, image.height);
 }
 
 // What a person would say of lit pixels where `expected` single points belong.
@@ -255,12 +259,13 @@ static std::string seen_points(const Image &image, const std::vector<Pixel> &exp
         return s.width == found.front().width && s.height == found.front().height && s.width > 1;
     });
     if (squares && found.size() == expected.size())
-        return std::to_string(lit.size()) + " pixels are lit where " + std::to_string(expected.size()) +
-               " single points belong: the points are " + std::to_string(found.front().width) + " x " +
-               std::to_string(found.front().height) + " (" + describe(found) + ")";
+        return format(_("%zu pixels are lit where %zu single points belong: the points are %d x %d (%s)"), lit.size(),
+                      expected.size(), found.front().width, found.front().height, describe(found).c_str());
     if (lit.empty())
-        return "nothing is lit where " + std::to_string(expected.size()) + " points belong";
-    return "lit: " + describe(lit) + "; expected " + describe(expected);
+        return format(ngettext("nothing is lit where %zu point belongs", "nothing is lit where %zu points belong",
+                               expected.size()),
+                      expected.size());
+    return format(_("lit: %s; expected %s"), describe(lit).c_str(), describe(expected).c_str());
 }
 
 ::testing::AssertionResult ProgramTest::one_window()
@@ -271,13 +276,13 @@ static std::string seen_points(const Image &image, const std::vector<Pixel> &exp
     if (shown.size() == 1 && shown.front() == window)
         return ::testing::AssertionSuccess();
     auto failure = ::testing::AssertionFailure()
-                   << "the program shows " << shown.size() << " windows, where the exercise has one";
+                   << format(_("the program shows %zu windows, where the exercise has one"), shown.size());
     for (const auto w : shown) {
         const auto title = x.text_property(w, "WM_NAME");
         const auto g = x.geometry(w);
-        failure << "; " << (title ? "\"" + *title + "\"" : std::string("one with no title"));
+        failure << "; " << (title ? "\"" + *title + "\"" : std::string(_("one with no title")));
         if (g)
-            failure << " of " << g->width << " x " << g->height;
+            failure << format(_(" of %d x %d"), g->width, g->height);
     }
     return failure;
 }
@@ -286,10 +291,9 @@ static std::string seen_points(const Image &image, const std::vector<Pixel> &exp
 {
     const auto g = x.geometry(window);
     if (!g)
-        return ::testing::AssertionFailure() << "the window went away";
+        return ::testing::AssertionFailure() << _("the window went away");
     if (g->width != width || g->height != height)
-        return ::testing::AssertionFailure()
-               << "the window is " << g->width << " x " << g->height << ", not " << width << " x " << height;
+        return ::testing::AssertionFailure() << window_size(g->width, g->height, width, height);
     return ::testing::AssertionSuccess();
 }
 
@@ -297,7 +301,7 @@ static std::string seen_points(const Image &image, const std::vector<Pixel> &exp
 {
     const auto image = look([&](const Image &i) { return i.all(colour); }, timeout);
     if (!image)
-        return ::testing::AssertionFailure() << "the window could not be read: it is not shown";
+        return ::testing::AssertionFailure() << _("the window could not be read: it is not shown");
     if (const auto one = one_window(); !one)
         return one;
     if (!image->all(colour))
@@ -314,14 +318,14 @@ static std::string seen_points(const Image &image, const std::vector<Pixel> &exp
     };
     const auto image = look(matches, timeout);
     if (!image)
-        return ::testing::AssertionFailure() << "the window could not be read: it is not shown";
+        return ::testing::AssertionFailure() << _("the window could not be read: it is not shown");
     if (const auto one = one_window(); !one)
         return one;
     if (matches(*image))
         return ::testing::AssertionSuccess();
     auto failure = ::testing::AssertionFailure();
     if (image->width != width || image->height != height)
-        failure << "the window is " << image->width << "x" << image->height << ", not " << width << "x" << height;
+        failure << window_size(image->width, image->height, width, height);
     else if (stayed_white(*image))
         failure << seen(*image, black);
     else
@@ -333,10 +337,10 @@ static std::string seen_points(const Image &image, const std::vector<Pixel> &exp
 {
     const auto status = close_and_wait(timeout);
     if (!status)
-        return ::testing::AssertionFailure() << "still running after the window was closed";
+        return ::testing::AssertionFailure() << _("still running after the window was closed");
     if (!status->exited_with(0))
-        return ::testing::AssertionFailure() << "closing the window ended the program with " << status->describe()
-                                             << ", not exit status 0; it printed:\n"
-                                             << program->output();
+        return ::testing::AssertionFailure()
+               << format(_("closing the window ended the program with %s, not exit status 0; it printed:\n%s"),
+                         status->describe().c_str(), program->output().c_str());
     return ::testing::AssertionSuccess();
 }

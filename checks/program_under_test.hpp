@@ -15,6 +15,7 @@
 #include "sandbox.hpp"
 #include "sandbox_probe.hpp"
 #include "session.hpp"
+#include "translation.hpp"
 #include "x_client.hpp"
 
 #include <gtest/gtest.h>
@@ -53,9 +54,9 @@ bool checking_our_own_build();
         if (!needs_result_) {                                                                                          \
             if (checking_our_own_build())                                                                              \
                 FAIL() << "needs " << (what) << ", which our own build must give: " << needs_result_.message();        \
-            ::testing::Test::RecordProperty("not_checked",                                                             \
-                                            std::string("needs ") + (what) + ": " + needs_result_.message());          \
-            GTEST_SKIP() << "needs " << (what) << ": " << needs_result_.message();                                     \
+            const std::string needs_ = harness::format(_("needs %s: %s"), gettext(what), needs_result_.message());     \
+            ::testing::Test::RecordProperty("not_checked", needs_);                                                    \
+            GTEST_SKIP() << needs_;                                                                                    \
         }                                                                                                              \
     } while (false)
 // The built program; EXERCICIO1_UNDER_TEST may name another build of it, so
@@ -74,6 +75,9 @@ void contain(harness::Spawn &spawn);
 // never ran: records that for make conform as the checker's own trouble, not
 // the program's, and fails the check.
 void note_sandbox_failure(const harness::ChildProcess &process);
+
+// "the window is W x H, not EW x EH".
+std::string window_size(int width, int height, int expected_width, int expected_height);
 
 // A message of the toolkit's own, as freeglut prints it on stderr.
 std::string toolkit_message(const std::string &text);

@@ -38,7 +38,7 @@ protected:
             },
             window_timeout);
         if (!framed)
-            return ::testing::AssertionFailure() << "the manager did not frame the window";
+            return ::testing::AssertionFailure() << _("the manager did not frame the window");
         const auto e = x.cardinal_property(window, "_NET_FRAME_EXTENTS");
         extents = {e[0], e[1], e[2], e[3]};
         return ::testing::AssertionSuccess();
@@ -62,12 +62,12 @@ TEST_F(WindowUnderManager, FramesTheWindowAndKeepsItsClientArea500By500)
     ASSERT_TRUE(start_and_wait_for_window());
     Extents e;
     ASSERT_TRUE(wait_until_framed(e));
-    EXPECT_GT(e.top, 0) << "no title bar";
+    EXPECT_GT(e.top, 0) << _("no title bar");
     const auto client = x.geometry(window);
     const auto frame = frame_geometry();
     ASSERT_TRUE(client && frame);
     EXPECT_TRUE(client->width == 500 && client->height == 500)
-        << "the client area is " << client->width << " x " << client->height << ", not 500 x 500";
+        << format(_("the client area is %d x %d, not 500 x 500"), client->width, client->height);
     EXPECT_EQ(frame->width, 500 + e.left + e.right);
     EXPECT_EQ(frame->height, 500 + e.top + e.bottom);
     EXPECT_EQ(client->x, frame->x + e.left);
@@ -75,8 +75,10 @@ TEST_F(WindowUnderManager, FramesTheWindowAndKeepsItsClientArea500By500)
     // The manager sets WM_STATE once it has managed the window, which on a
     // loaded machine may come after the frame.
     EXPECT_TRUE(wait_until([&] { return x.wm_state(window) == NormalState; }, window_timeout))
-        << "the window manager never put the window in its normal state (WM_STATE): "
-        << (x.wm_state(window) ? std::to_string(*x.wm_state(window)) : std::string("not set"));
+        << (x.wm_state(window)
+                ? format(_("the window manager never put the window in its normal state (WM_STATE): %d"),
+                         static_cast<int>(*x.wm_state(window)))
+                : std::string(_("the window manager never put the window in its normal state (WM_STATE): not set")));
 }
 
 // The frame's outer corner goes where -geometry says (ICCCM, with the
@@ -105,10 +107,10 @@ static ::testing::AssertionResult iconify_and_restore(XClient &x, WindowId w)
 {
     x.iconify(w);
     if (!wait_until([&] { return x.wm_state(w) == IconicState && !x.geometry(w)->viewable; }, window_timeout))
-        return ::testing::AssertionFailure() << "the window was not iconified";
+        return ::testing::AssertionFailure() << _("the window was not iconified");
     x.activate(w);
     if (!wait_until([&] { return x.wm_state(w) == NormalState && x.geometry(w)->viewable; }, window_timeout))
-        return ::testing::AssertionFailure() << "the window was not restored";
+        return ::testing::AssertionFailure() << _("the window was not restored");
     return ::testing::AssertionSuccess();
 }
 
@@ -121,7 +123,7 @@ static ::testing::AssertionResult move(XClient &x, WindowId w)
         return g && g->x == 200 && g->y == 150;
     };
     if (!wait_until(moved, window_timeout))
-        return ::testing::AssertionFailure() << "the frame did not move to (200, 150)";
+        return ::testing::AssertionFailure() << _("the frame did not move to (200, 150)");
     return ::testing::AssertionSuccess();
 }
 
@@ -146,7 +148,7 @@ static ::testing::AssertionResult maximize(XClient &x, WindowId w)
     };
     if (!wait_until(maximized, window_timeout))
         return ::testing::AssertionFailure()
-               << "not maximized: the client area is " << (g ? g->width : 0) << "x" << (g ? g->height : 0);
+               << format(_("not maximized: the client area is %d x %d"), g ? g->width : 0, g ? g->height : 0);
     return ::testing::AssertionSuccess();
 }
 
@@ -194,6 +196,6 @@ TEST_F(EndingUnderManager, ClosingThroughTheManagerEndsWithStatusZero)
     NEEDS(wait_until_handled(), "a program that waits for events (load)");
     x.close_through_manager(window);
     const auto status = program->wait_for_exit(exit_timeout);
-    ASSERT_TRUE(status) << "still running after the manager closed the window";
+    ASSERT_TRUE(status) << _("still running after the manager closed the window");
     EXPECT_TRUE(status->exited_with(0)) << status->describe() << "\n" << program->output();
 }

@@ -20,9 +20,12 @@ TEST_P(Window_, TitleIsExactlyTheProgramsName)
         const auto seen = x.text_property(window, property);
         if (!seen && std::string(property) == "_NET_WM_NAME")
             continue; // freeglut need not set it
-        EXPECT_EQ(seen, expected) << "the window's title (" << property << ") is "
-                                  << (seen ? "\"" + *seen + "\"" : std::string("not set"))
-                                  << "; the exercise asks for \"" << expected << "\" (glutCreateWindow)";
+        EXPECT_EQ(seen, expected) << (seen ? format(_("the window's title (%s) is \"%s\"; the exercise asks for "
+                                                      "\"%s\" (glutCreateWindow)"),
+                                                    property, seen->c_str(), expected.c_str())
+                                           : format(_("the window's title (%s) is not set; the exercise asks for "
+                                                      "\"%s\" (glutCreateWindow)"),
+                                                    property, expected.c_str()));
     }
 }
 
@@ -30,10 +33,10 @@ TEST_P(Window_, ClientAreaIs500By500AndShown)
 {
     ASSERT_TRUE(start_and_wait_for_window());
     const auto shown = wait_until([&] { return x.geometry(window) && x.geometry(window)->viewable; }, window_timeout);
-    ASSERT_TRUE(shown) << "the window was never mapped";
+    ASSERT_TRUE(shown) << _("the window was never mapped");
     const auto g = x.geometry(window);
     EXPECT_TRUE(g->width == 500 && g->height == 500)
-        << "the client area is " << g->width << " x " << g->height << ", not 500 x 500";
+        << format(_("the client area is %d x %d, not 500 x 500"), g->width, g->height);
     EXPECT_TRUE(one_window());
 }
 

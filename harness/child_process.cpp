@@ -1,6 +1,7 @@
 #include "child_process.hpp"
 
 #include "deadline.hpp"
+#include "translation.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -85,9 +86,9 @@ std::vector<char *> pointers(std::vector<std::string> &strings)
 std::string ExitStatus::describe() const
 {
     if (signaled)
-        return "killed by signal " + std::to_string(code) + " (" + strsignal(code) + ")" +
-               (core_dumped ? ", core dumped" : "");
-    return "exit status " + std::to_string(code);
+        return format(core_dumped ? _("killed by signal %d (%s), core dumped") : _("killed by signal %d (%s)"), code,
+                      strsignal(code));
+    return format(_("exit status %d"), code);
 }
 
 namespace {

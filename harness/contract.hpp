@@ -4,6 +4,8 @@
 // picture mark). A misspelt behaviour or desktop does not compile.
 #pragma once
 
+#include "translation.hpp"
+
 #include <array>
 #include <chrono>
 
@@ -27,21 +29,21 @@ enum class Behaviour { Window, Image, Geometry, Calls, CommandLine, Ending, Outp
 
 struct BehaviourRow {
     Behaviour id;
-    const char *name; // as the reports and results.json say it
+    const char *name; // as the rubric and results.json say it; a person reads its translation
 };
 
 inline constexpr std::array<BehaviourRow, 11> behaviour_table = {{
-    {Behaviour::Window, "window"},
-    {Behaviour::Image, "image"},
-    {Behaviour::Geometry, "geometry"},
-    {Behaviour::Calls, "calls"},
-    {Behaviour::CommandLine, "command line"},
-    {Behaviour::Ending, "ending"},
-    {Behaviour::Output, "output"},
-    {Behaviour::Faults, "faults"},
-    {Behaviour::Load, "load"},
-    {Behaviour::Input, "input"},
-    {Behaviour::Memory, "memory"},
+    {Behaviour::Window, N_("window")},
+    {Behaviour::Image, N_("image")},
+    {Behaviour::Geometry, N_("geometry")},
+    {Behaviour::Calls, N_("calls")},
+    {Behaviour::CommandLine, N_("command line")},
+    {Behaviour::Ending, N_("ending")},
+    {Behaviour::Output, N_("output")},
+    {Behaviour::Faults, N_("faults")},
+    {Behaviour::Load, N_("load")},
+    {Behaviour::Input, N_("input")},
+    {Behaviour::Memory, N_("memory")},
 }};
 
 // Where a check runs the program (see desktop.hpp for how each starts).
@@ -62,16 +64,16 @@ enum class Manager { None, Openbox, Weston };
 struct DesktopRow {
     DesktopKind id;
     const char *test_name; // in GoogleTest's names of the checks
-    const char *label;     // as the reports and results.json say it
+    const char *label;     // as results.json says it; a person reads its translation
     Manager manager;
     bool shared_memory; // whether the Xvfb offers MIT-SHM
 };
 
 inline constexpr std::array<DesktopRow, 4> desktop_table = {{
-    {DesktopKind::Bare, "Bare", "bare", Manager::None, true},
-    {DesktopKind::Openbox, "Openbox", "openbox", Manager::Openbox, true},
-    {DesktopKind::Weston, "Weston", "weston", Manager::Weston, true},
-    {DesktopKind::RemoteNoShm, "RemoteNoShm", "remote, no MIT-SHM", Manager::None, false},
+    {DesktopKind::Bare, "Bare", N_("bare"), Manager::None, true},
+    {DesktopKind::Openbox, "Openbox", N_("openbox"), Manager::Openbox, true},
+    {DesktopKind::Weston, "Weston", N_("weston"), Manager::Weston, true},
+    {DesktopKind::RemoteNoShm, "RemoteNoShm", N_("remote, no MIT-SHM"), Manager::None, false},
 }};
 
 const char *name_of(Behaviour behaviour);

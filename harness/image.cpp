@@ -1,5 +1,7 @@
 #include "image.hpp"
 
+#include "translation.hpp"
+
 #include <algorithm>
 #include <map>
 #include <tuple>
@@ -24,10 +26,9 @@ bool Image::any(Rgb colour) const
 
 std::string describe(const std::vector<Pixel> &pixels, size_t limit)
 {
-    std::string text = std::to_string(pixels.size()) + " pixel(s)";
+    std::string text = format(ngettext("%zu pixel", "%zu pixels", pixels.size()), pixels.size());
     for (size_t i = 0; i < pixels.size() && i < limit; ++i)
-        text += (i == 0 ? ": " : ", ") + std::string("(") + std::to_string(pixels[i].x) + ", " +
-                std::to_string(pixels[i].y) + ")";
+        text += format(i == 0 ? ": (%d, %d)" : ", (%d, %d)", pixels[i].x, pixels[i].y);
     if (pixels.size() > limit)
         text += ", ...";
     return text;
@@ -78,18 +79,19 @@ std::vector<Spot> spots(const Image &image, Rgb background)
 std::string colour_name(Rgb colour)
 {
     static const std::map<std::tuple<int, int, int>, const char *> names = {
-        {{0, 0, 0}, "black"},  {{255, 255, 255}, "white"}, {{255, 0, 0}, "red"},    {{0, 255, 0}, "green"},
-        {{0, 0, 255}, "blue"}, {{255, 255, 0}, "yellow"},  {{0, 255, 255}, "cyan"}, {{255, 0, 255}, "magenta"}};
+        {{0, 0, 0}, N_("black")},    {{255, 255, 255}, N_("white")}, {{255, 0, 0}, N_("red")},
+        {{0, 255, 0}, N_("green")},  {{0, 0, 255}, N_("blue")},      {{255, 255, 0}, N_("yellow")},
+        {{0, 255, 255}, N_("cyan")}, {{255, 0, 255}, N_("magenta")}};
     const auto name = names.find({colour.r, colour.g, colour.b});
     if (name != names.end())
-        return name->second;
+        return _(name->second);
     return "(" + std::to_string(colour.r) + ", " + std::to_string(colour.g) + ", " + std::to_string(colour.b) + ")";
 }
 
 std::string describe(const std::vector<Spot> &found)
 {
     if (found.empty())
-        return "nothing";
+        return _("nothing");
     const Spot &first = found.front();
     const bool alike = std::all_of(found.begin(), found.end(), [&](const Spot &s) {
         return s.width == first.width && s.height == first.height && s.colour == first.colour &&
@@ -97,19 +99,26 @@ std::string describe(const std::vector<Spot> &found)
     });
     std::string text;
     if (alike) {
-        const bool dots = first.width == 1 && first.height == 1;
-        const std::string shape = dots ? "dot" : first.width == first.height ? "square" : "rectangle";
-        text = std::to_string(found.size()) + " " + colour_name(first.colour) + " " + shape +
-               (found.size() > 1 ? "s" : "");
-        if (!dots)
-            text += " of " + std::to_string(first.width) + " x " + std::to_string(first.height) + " pixels";
+        const auto n = found.size();
+        const std::string colour = colour_name(first.colour);
+        if (first.width == 1 && first.height == 1)
+            // TRANSLATORS: a count, then a colour: "3 white dots".
+            text = format(ngettext("%zu %s dot", "%zu %s dots", n), n, colour.c_str());
+        else if (first.width == first.height)
+            // TRANSLATORS: "3 white squares of 2 x 2 pixels".
+            text = format(ngettext("%zu %s square of %d x %d pixels", "%zu %s squares of %d x %d pixels", n), n,
+                          colour.c_str(), first.width, first.height);
+        else
+            text = format(ngettext("%zu %s rectangle of %d x %d pixels", "%zu %s rectangles of %d x %d pixels", n), n,
+                          colour.c_str(), first.width, first.height);
     } else {
-        text = std::to_string(found.size()) + " patch" + (found.size() > 1 ? "es" : "") + " of colour";
+        text = format(ngettext("%zu patch of colour", "%zu patches of colour", found.size()), found.size());
     }
     constexpr size_t listed = 5;
     for (size_t i = 0; i < found.size() && i < listed; ++i)
-        text += (i == 0 ? " at (" : ", (") + std::to_string(found[i].corner.x) + ", " +
-                std::to_string(found[i].corner.y) + ")";
+        // TRANSLATORS: where the first spot is: " at (10, 20)".
+        text += i == 0 ? format(_(" at (%d, %d)"), found[i].corner.x, found[i].corner.y)
+                       : format(", (%d, %d)", found[i].corner.x, found[i].corner.y);
     if (found.size() > listed)
         text += ", ...";
     return text;

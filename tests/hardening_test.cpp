@@ -139,8 +139,7 @@ static std::map<std::string, std::string> compile_commands()
 TEST(HardeningDefinitions, AreInTheProgramsCompileCommand)
 {
     const auto commands = compile_commands();
-    const auto main = std::find_if(commands.begin(), commands.end(),
-                                   [](const auto &c) { return c.first.find("/main.cpp") != std::string::npos; });
+    const auto main = commands.find(std::string(PROJECT_ROOT) + "/main.cpp");
     ASSERT_NE(main, commands.end());
     const std::string &command = main->second;
     EXPECT_NE(command.find("-D_GLIBCXX_ASSERTIONS"), std::string::npos) << command;

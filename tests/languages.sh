@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The same faulty copy checked in English and under CONFORM_LANG=pt_BR, as
-# where no Portuguese locale is installed: the same statuses, points and
-# keys in results.json, and the lines and the pages in Portuguese, numbers
-# with a decimal comma.
+# The same faulty copy checked in English, under CONFORM_LANG=pt_BR as where
+# no Portuguese locale is installed, and under LANG=pt_BR.UTF-8: the same
+# statuses, points and keys in results.json, and the lines, the checks'
+# reasons and the pages in Portuguese, with no English left, numbers with a
+# decimal comma.
 #
 #   tests/languages.sh CONFORM COPY
 set -uo pipefail
@@ -18,17 +19,52 @@ fail() {
 
 LC_ALL=C "$conform" "$work/en" --program "$copy" >"$work/en.out" 2>&1
 env -u LC_ALL -u LANG -u LANGUAGE CONFORM_LANG=pt_BR "$conform" "$work/pt" --program "$copy" >"$work/pt.out" 2>&1
-for words in "FALHOU  image: " "PASSOU  window" "NÃO VERIFICADO  load: " "passaram, " "Nota: 5 de 10 (" \
-  "geometry 0/1,5" "O relatório: " "A sandbox: "; do
-  grep -qF -- "$words" "$work/pt.out" || fail "'$words' not in the Portuguese lines"
+# And as on a machine set to pt_BR.UTF-8: the locale, built into a folder of
+# the test's own (LOCPATH), with no CONFORM_LANG.
+mkdir -p "$work/locales"
+if ! localedef -i pt_BR -f UTF-8 "$work/locales/pt_BR.UTF-8" 2>"$work/localedef.err"; then
+  fail "cannot build the pt_BR.UTF-8 locale: $(cat "$work/localedef.err") (sudo apt-get install locales)"
+fi
+env -u LC_ALL -u LANGUAGE -u CONFORM_LANG LOCPATH="$work/locales" LANG=pt_BR.UTF-8 \
+  "$conform" "$work/locale" --program "$copy" >"$work/locale.out" 2>&1
+white_pt="a janela ficou branca: nada chegou à tela, como quando um quadro com buffer simples nunca é descarregado"
+white_en="the window stayed white: nothing reached the screen, as when a single-buffered frame is never flushed"
+for words in "FALHOU  imagem: $white_pt" "PASSOU  janela (remoto, sem MIT-SHM)" "FALHOU  chamadas: falta glFlush" \
+  "NÃO VERIFICADO  carga: requer os pontos no lugar certo (geometria): " "14 passaram, 9 falharam, 1 não verificada" \
+  "Nota: 5 de 10 (janela 1/1, imagem 0/2, geometria 0/1,5" "O relatório: " "A sandbox: "; do
+  for out in pt locale; do
+    grep -qF -- "$words" "$work/$out.out" || fail "'$words' not in the Portuguese lines ($out)"
+  done
 done
-for words in "FAIL  image: " "Score: 5 of 10 (" "geometry 0/1.5"; do
+for words in "FAIL  image: $white_en" "PASS  window (remote, no MIT-SHM)" "FAIL  calls: glFlush is missing" \
+  "NOT CHECKED  load: needs the points where they belong (geometry): " "14 passed, 9 failed, 1 not checked" \
+  "Score: 5 of 10 (window 1/1, image 0/2, geometry 0/1.5"; do
   grep -qF -- "$words" "$work/en.out" || fail "'$words' not in the English lines"
 done
 page=$work/pt/$(basename "$copy")/index.html
 for words in '<html lang="pt-BR">' "Verificações que não passaram" "<th>comportamento</th><th>pontos</th>" \
-  "A janela tal como foi mostrada pela primeira vez"; do
+  "A janela tal como foi mostrada pela primeira vez" "$white_pt" "(rubrica: padrão)" "um cgroup próprio"; do
   grep -qF -- "$words" "$page" || fail "'$words' not on the Portuguese page"
+done
+# No English is left in what a person reads: the lines, and the pages but
+# for what the checks printed whole (<pre>), GoogleTest's own words among it.
+english='\b(the|is|are|not|of|window|needs|passed|failed|checked|score)\b'
+for out in pt locale; do
+  if grep -nE "$english" "$work/$out.out"; then fail "English in the Portuguese lines ($out)"; fi
+done
+for shown in "$page" "$work/pt/index.html" "$work/locale/index.html"; do
+  if /usr/bin/python3 - "$shown" "$english" <<'PY'
+import html, re, sys
+page = open(sys.argv[1], encoding="utf-8").read()
+for element in ("style", "pre"):
+    page = re.sub(r"<%s>.*?</%s>" % (element, element), " ", page, flags=re.S)
+text = html.unescape(re.sub(r"<[^>]+>", " ", page))
+found = [m.group(0) for m in re.finditer(r".{0,40}%s.{0,40}" % sys.argv[2], text)]
+if found:
+    print("\n".join(found))
+sys.exit(0 if found else 1)
+PY
+  then fail "English on the Portuguese page $(basename "$(dirname "$shown")")/$(basename "$shown")"; fi
 done
 grep -qF '<html lang="pt-BR">' "$work/pt/index.html" || fail "the Portuguese class page is not pt-BR"
 grep -qF '<html lang="en">' "$work/en/index.html" || fail "the English class page is not en"

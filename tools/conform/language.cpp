@@ -2,69 +2,30 @@
 
 #include "rubric.hpp"
 
-#include <clocale>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
 
 namespace conform {
-
-void choose_language()
-{
-    const char *forced = std::getenv("CONFORM_LANG");
-    if (forced != nullptr && *forced != '\0') {
-        // Its own locale where one is installed; else C.UTF-8, with which
-        // gettext still follows LANGUAGE (it ignores it only in C itself).
-        const std::string name = std::string(forced) + ".UTF-8";
-        if (std::setlocale(LC_ALL, name.c_str()) == nullptr)
-            std::setlocale(LC_ALL, "C.UTF-8");
-        setenv("LANGUAGE", forced, 1);
-    } else {
-        std::setlocale(LC_ALL, "");
-    }
-    std::setlocale(LC_NUMERIC, "C");
-    bindtextdomain("exercicio1-conform", CONFORM_LOCALE_DIR);
-    bind_textdomain_codeset("exercicio1-conform", "UTF-8");
-    textdomain("exercicio1-conform");
-}
-
-// NOLINTNEXTLINE(cert-dcl50-cpp): printf's own, checked by the compiler (see the header)
-std::string format(const char *format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    va_list again;
-    va_copy(again, arguments);
-    const int size = std::vsnprintf(nullptr, 0, format, arguments);
-    va_end(arguments);
-    std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-    if (size > 0)
-        std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
-    return text;
-}
 
 std::string shown_points(double number)
 {
     return format(ngettext("%s point", "%s points", number == 1 ? 1 : 2), shown_number(number).c_str());
 }
 
+std::string shown_name(const std::string &name)
+{
+    return name.empty() ? name : gettext(name.c_str()); // marked where each is made
+}
+
 std::string page_language()
 {
-    // TRANSLATORS: the language of the pages, as <html lang> takes it.
-    return _("en");
+    std::string code = harness::language_code();
+    std::replace(code.begin(), code.end(), '_', '-');
+    return code;
 }
 
 std::string shown_number(double number)
 {
-    std::string shown = points_text(number);
-    // TRANSLATORS: the decimal sign of the language, as in 7.5 points.
-    const char *sign = _(".");
-    if (std::strcmp(sign, ".") != 0)
-        for (auto at = shown.find('.'); at != std::string::npos; at = shown.find('.', at))
-            shown.replace(at, 1, sign);
-    return shown;
+    return harness::with_decimal_sign(points_text(number));
 }
 
 } // namespace conform

@@ -1,34 +1,26 @@
-// The words that make conform shows a person, in the user's language: the
-// locale's (LC_ALL, LC_MESSAGES, LANG, LANGUAGE), or CONFORM_LANG's where
-// set, as where no locale but C is installed (containers, GitHub
-// Classroom). Catalogues: English, the source, and Brazilian Portuguese
-// (tools/conform/po/pt_BR.po); a message with no translation stays English.
-// Keys, the statuses of results.json and the rubric's names never change.
+// make conform's words in the user's language (harness/translation.hpp), and
+// how it shows a person its numbers. Keys, the statuses of results.json and
+// the rubric's names never change.
 #pragma once
 
-#include <libintl.h>
+#include "translation.hpp"
 
 #include <string>
 
-// A message to translate, and one only marked for xgettext, translated
-// where it is shown.
-#define _(text) gettext(text)
-#define N_(text) text
-
 namespace conform {
 
-// Once, first thing: the language of the messages. Numbers in the C locale
-// always: what machines read keeps its decimal point.
-void choose_language();
+using harness::choose_language;
+using harness::format;
 
 // A number of points as the language writes it: "7.5", "7,5"; and with
 // its word: "1 point", "7,5 pontos".
 std::string shown_number(double number);
 std::string shown_points(double number);
 
-// printf's formatting, into a string: for a translated format, whose words
-// may come in another order around its numbers.
-std::string format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A name that files for machines keep as it is (a behaviour, a desktop, the
+// default rubric, the sandbox's bounds), as a person reads it: "imagem" for
+// "image". A name of no catalogue's, as a rubric's path, stays itself.
+std::string shown_name(const std::string &name);
 
 // "en" or "pt-BR", as <html lang> takes it.
 std::string page_language();

@@ -99,11 +99,11 @@ static void look_at_each(const std::string &out, std::vector<Submission> &submis
 static std::string sandbox_bounds(bool sandboxed)
 {
     if (!sandboxed)
-        return "none: the programs ran unsandboxed, with the rights of whoever ran the check";
+        return N_("none: the programs ran unsandboxed, with the rights of whoever ran the check");
     if (sandbox_bounds_tasks_and_memory())
-        return "a cgroup of its own for each program: at most 256 tasks and 1 GiB of memory";
-    return "no cgroup could be made here (as root, one can), so the sandbox bounds its user's tasks, all checks "
-           "together, and each program's data memory instead";
+        return N_("a cgroup of its own for each program: at most 256 tasks and 1 GiB of memory");
+    return N_("no cgroup could be made here (as root, one can), so the sandbox bounds its user's tasks, all checks "
+              "together, and each program's data memory instead");
 }
 
 // The exit status: 0 only if every submission passes everything, 1 if any
@@ -161,7 +161,7 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
                          bubblewrap_unavailable().c_str());
         facts.bounds = sandbox_bounds(sandboxed);
         if (!sandbox_bounds_tasks_and_memory())
-            std::fprintf(stderr, "conform: %s\n", facts.bounds.c_str());
+            std::fprintf(stderr, "conform: %s\n", shown_name(facts.bounds).c_str());
     } else if (!sandboxed) {
         facts.bounds = sandbox_bounds(sandboxed);
     }
@@ -277,8 +277,8 @@ int main(int argc, char **argv)
     for (const auto &[path, source] : given)
         if (!add_submissions(path, source, submissions, taken)) {
             if (!options.gradescope.empty())
-                write_gradescope_refusal(options.gradescope, "it holds no C or C++ source file (.c, .cpp, .cc or .cxx)",
-                                         RunFacts{});
+                write_gradescope_refusal(options.gradescope,
+                                         _("it holds no C or C++ source file (.c, .cpp, .cc or .cxx)"), RunFacts{});
             return 2;
         }
     if (!one_to_grade(submissions, options))

@@ -85,7 +85,7 @@ std::optional<Rubric> read_rubric(const std::string &path, std::string &error)
 Rubric default_rubric()
 {
     std::string error;
-    const auto rubric = parse_rubric(default_rubric_json, "the default rubric", error);
+    const auto rubric = parse_rubric(default_rubric_json, N_("the default rubric"), error);
     if (!rubric)
         throw std::logic_error(error);
     return *rubric;

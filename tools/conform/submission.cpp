@@ -31,6 +31,11 @@ std::string Line::title() const
     return desktop == "bare" ? behaviour : behaviour + " (" + desktop + ")";
 }
 
+std::string Line::shown_title() const
+{
+    return desktop == "bare" ? shown_name(behaviour) : shown_name(behaviour) + " (" + shown_name(desktop) + ")";
+}
+
 const Stop &Submission::stop() const
 {
     const std::array<const Stop *, 3> stages = {&refused, &build.stop, &look.stop};

@@ -36,8 +36,10 @@ struct Line {
     int passed = 0;
     std::vector<const CheckResult *> not_passed;
 
-    // "image", or "image (openbox)" off the bare X server.
+    // "image", or "image (openbox)" off the bare X server; shown_title() is
+    // the same as a person reads it, in the user's language.
     std::string title() const;
+    std::string shown_title() const;
 };
 
 struct Picture {

@@ -91,14 +91,14 @@ std::string counts(const Submission &submission)
          : line.status == Status::NotChecked   ? not_checked
          : line.status == Status::CheckerError ? trouble
                                                : failed) += 1;
-    char text[256];
-    // TRANSLATORS: lines of the report that passed, and that failed.
-    int n = std::snprintf(text, sizeof text, _("%zu passed, %zu failed"), passed, failed);
+    // TRANSLATORS: lines of the report that passed, then failed, not checked
+    // and with a checker error: "14 passed, 9 failed, 1 not checked".
+    std::string text = format(ngettext("%zu passed", "%zu passed", passed), passed) +
+                       format(ngettext(", %zu failed", ", %zu failed", failed), failed);
     if (not_checked > 0)
-        n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), _(", %zu not checked"), not_checked);
+        text += format(ngettext(", %zu not checked", ", %zu not checked", not_checked), not_checked);
     if (trouble > 0)
-        std::snprintf(text + n, sizeof text - static_cast<size_t>(n),
-                      ngettext(", %zu checker error", ", %zu checker errors", trouble), trouble);
+        text += format(ngettext(", %zu checker error", ", %zu checker errors", trouble), trouble);
     return text;
 }
 

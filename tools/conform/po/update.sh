@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Regenerates the catalogue's template from the sources that POTFILES
-# names, and merges it into each language's catalogue, whose new messages
-# then wait for a translator (make test fails until they have one).
+# Regenerates the catalogue's template from every source of the checker
+# (make conform, its checks and the harness under them), and merges it into
+# each language's catalogue, whose new messages then wait for a translator
+# (make test fails until they have one).
 #
 #   tools/conform/po/update.sh [TEMPLATE]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 template=${1:-$here/exercicio1-conform.pot}
-(cd "$root" && xgettext --from-code=UTF-8 --language=C++ --keyword=_ --keyword=N_ --keyword=ngettext:1,2 \
-  --add-comments=TRANSLATORS --no-location --omit-header --sort-output -f "$here/POTFILES" -o "$template")
+cd "$root"
+find tools/conform checks harness -maxdepth 2 \( -name '*.cpp' -o -name '*.hpp' \) -not -path 'checks/preload/*' |
+  LC_ALL=C sort |
+  xgettext --from-code=UTF-8 --language=C++ --keyword=_ --keyword=N_ --keyword=ngettext:1,2 --keyword=NEEDS:2 \
+    --add-comments=TRANSLATORS --no-location --omit-header --sort-output -f - -o "$template"
 if [ $# -eq 0 ]; then
   for po in "$here"/*.po; do msgmerge --quiet --update --backup=none --no-location "$po" "$template"; done
 fi

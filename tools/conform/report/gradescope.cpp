@@ -33,9 +33,9 @@ static double seconds_since(const RunFacts &facts)
 
 static std::string sandbox_words(const RunFacts &facts)
 {
-    return facts.sandboxed
-               ? format(_("The program ran in a sandbox (%s): %s."), facts.sandbox.c_str(), facts.bounds.c_str())
-               : _("The program ran unsandboxed, with the rights of whoever ran the check.");
+    return facts.sandboxed ? format(_("The program ran in a sandbox (%s): %s."), facts.sandbox.c_str(),
+                                    shown_name(facts.bounds).c_str())
+                           : _("The program ran unsandboxed, with the rights of whoever ran the check.");
 }
 
 static void write(const std::string &path, const nlohmann::json &results)
@@ -52,9 +52,9 @@ void write_gradescope(const std::string &path, const Submission &s, const RunFac
             output = _("Not checked: ") + markdown_text(s.checker_error().empty() ? s.unusable() : s.checker_error());
         for (const auto &line : s.lines)
             if (line.behaviour == g.behaviour)
-                output += std::string("- **") + _(label(line.status)) + "** " + markdown_text(line.title()) +
+                output += std::string("- **") + _(label(line.status)) + "** " + markdown_text(line.shown_title()) +
                           (line.reason.empty() ? "" : ": " + markdown_text(line.reason)) + "\n";
-        tests.push_back({{"name", g.behaviour},
+        tests.push_back({{"name", shown_name(g.behaviour)},
                          {"score", g.points},
                          {"max_score", g.max_points},
                          {"status", g.passed ? "passed" : "failed"},
@@ -64,7 +64,7 @@ void write_gradescope(const std::string &path, const Submission &s, const RunFac
     }
     std::string summary = "exercicio1: " +
                           format(_("%s of %s, by %s"), shown_number(s.grades.score).c_str(),
-                                 shown_points(s.grades.max_score).c_str(), s.grades.rubric.c_str()) +
+                                 shown_points(s.grades.max_score).c_str(), shown_name(s.grades.rubric).c_str()) +
                           ". " + sandbox_words(facts);
     if (!s.checked())
         summary += " " + (s.checker_error().empty()

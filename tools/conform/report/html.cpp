@@ -66,7 +66,7 @@ static std::string sandbox_note(const RunFacts &facts)
         return std::string("<p><strong>") +
                _("The programs ran unsandboxed, with the rights of whoever ran the check.") + "</strong></p>\n";
     return "<p>" + escape(format(_("The programs ran in a sandbox (%s)"), facts.sandbox.c_str())) +
-           (facts.bounds.empty() ? std::string() : ": " + escape(facts.bounds)) + ".</p>\n";
+           (facts.bounds.empty() ? std::string() : ": " + escape(shown_name(facts.bounds))) + ".</p>\n";
 }
 
 // "7.5 of 10", by the rubric.
@@ -122,7 +122,8 @@ void write_submission_page(const std::string &out, const Submission &s, const Ru
     page << head(format(_("exercicio1 conformance: %s"), s.name.c_str())) << "<h1>" << escape(s.name) << "</h1>\n<p>"
          << (s.from_source ? _("Source") : _("Program")) << ": <code>" << escape(s.given) << "</code><br>"
          << (s.checked() ? escape(counts(s)) : _("not checked")) << "<br>"
-         << format(_("Score: <strong>%s</strong>, by %s"), score_of(s).c_str(), escape(facts.rubric).c_str())
+         << format(_("Score: <strong>%s</strong>, by %s"), score_of(s).c_str(),
+                   escape(shown_name(facts.rubric)).c_str())
          << "</p>\n"
          << sandbox_note(facts) << "<p><a href=\"../index.html\">" << _("The class") << "</a></p>\n";
     if (!s.checked()) {
@@ -136,10 +137,10 @@ void write_submission_page(const std::string &out, const Submission &s, const Ru
     const auto columns = desktops_of(lines);
     page << "<table><tr><th>" << _("behaviour") << "</th><th>" << _("points") << "</th>";
     for (const auto &desktop : columns)
-        page << "<th>" << escape(desktop) << "</th>";
+        page << "<th>" << escape(shown_name(desktop)) << "</th>";
     page << "</tr>\n";
     for (const auto &behaviour : behaviours) {
-        page << "<tr><td>" << escape(behaviour) << "</td><td>" << points_of(s, behaviour) << "</td>";
+        page << "<tr><td>" << escape(shown_name(behaviour)) << "</td><td>" << points_of(s, behaviour) << "</td>";
         for (const auto &desktop : columns) {
             const auto line = std::find_if(s.lines.begin(), s.lines.end(), [&](const Line &l) {
                 return l.behaviour == behaviour && l.desktop == desktop;
@@ -157,7 +158,7 @@ void write_submission_page(const std::string &out, const Submission &s, const Ru
     page << "</table>\n<table><tr><th>" << _("line") << "</th><th>" << _("status") << "</th><th>" << _("what was seen")
          << "</th></tr>\n";
     for (const auto &line : s.lines)
-        page << "<tr id=\"" << anchor(line) << "\"><td>" << escape(line.title()) << "</td><td class=\""
+        page << "<tr id=\"" << anchor(line) << "\"><td>" << escape(line.shown_title()) << "</td><td class=\""
              << css_class(line.status) << "\">" << _(label(line.status)) << "</td><td>" << escape(line.reason)
              << "</td></tr>\n";
     page << "</table>\n<h2>" << _("The window") << "</h2>\n";
@@ -171,9 +172,10 @@ void write_submission_page(const std::string &out, const Submission &s, const Ru
             if (!any)
                 page << "<h2>" << _("Checks that did not pass") << "</h2>\n";
             any = true;
-            page << "<h3>" << escape(line.title()) << ": <code>" << escape(result->check) << "</code> <span class=\""
-                 << css_class(result->status) << "\">" << _(label(result->status)) << "</span></h3>\n<p>"
-                 << escape(result->reason) << "</p>\n<pre>" << escape(result->details) << "</pre>\n";
+            page << "<h3>" << escape(line.shown_title()) << ": <code>" << escape(result->check)
+                 << "</code> <span class=\"" << css_class(result->status) << "\">" << _(label(result->status))
+                 << "</span></h3>\n<p>" << escape(result->reason) << "</p>\n<pre>" << escape(result->details)
+                 << "</pre>\n";
             const std::string last = _("The last image this check read");
             for (const auto &picture : result->pictures)
                 page << "<figure><img alt=\"" << last << "\" src=\"" << escape(relative_to(dir, picture))
@@ -197,7 +199,7 @@ static std::string behaviour_cell(const Submission &s, const std::string &behavi
     const auto ok = std::count_if(lines.begin(), lines.end(), [](const Line *l) { return l->status == Status::Pass; });
     std::string tip;
     for (const Line *l : lines)
-        tip += l->title() + ": " + _(label(l->status)) + (l->reason.empty() ? "" : " - " + l->reason) + "\n";
+        tip += l->shown_title() + ": " + _(label(l->status)) + (l->reason.empty() ? "" : " - " + l->reason) + "\n";
     std::string cell = "<td class=\"" + css_class(worst->status) + "\" title=\"" + escape(tip) + "\"><a href=\"" +
                        escape(link) + "#" + anchor(*worst) + "\">" + _(label(worst->status)) + "</a>";
     if (lines.size() > 1)
@@ -229,11 +231,12 @@ void write_class_page(const std::string &out, const std::vector<Submission> &sub
               "it links to the submission's page.")
          << R"( <a href="results.json">results.json</a></p>)"
          << "\n"
-         << sandbox_note(facts) << "<p>" << format(_("Scores by %s."), escape(facts.rubric).c_str()) << "</p>\n"
+         << sandbox_note(facts) << "<p>" << format(_("Scores by %s."), escape(shown_name(facts.rubric)).c_str())
+         << "</p>\n"
          << R"(<table class="class"><tr><th class="name">)" << _("submission") << "</th><th>" << _("score")
          << "</th><th>" << _("result") << "</th>";
     for (const auto &behaviour : behaviours)
-        page << "<th>" << escape(behaviour) << "</th>";
+        page << "<th>" << escape(shown_name(behaviour)) << "</th>";
     page << "</tr>\n";
     for (const auto &s : submissions) {
         const std::string link = s.name + "/index.html";

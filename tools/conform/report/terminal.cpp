@@ -15,7 +15,7 @@ static std::string titles(const Submission &s, const std::function<bool(Status)>
     std::string list;
     for (const auto &line : s.lines)
         if (which(line.status))
-            list += (list.empty() ? "" : ", ") + line.title();
+            list += (list.empty() ? "" : ", ") + line.shown_title();
     return list;
 }
 
@@ -35,7 +35,7 @@ static std::string score_line(const Submission &s)
     std::string each;
     for (const auto &g : s.grades.behaviours)
         each.append(each.empty() ? "" : ", ")
-            .append(g.behaviour)
+            .append(shown_name(g.behaviour))
             .append(" ")
             .append(shown_number(g.points))
             .append("/")
@@ -77,7 +77,7 @@ void print_report(const std::string &out, const std::vector<Submission> &submiss
     if (submissions.size() == 1) {
         const Submission &s = submissions.front();
         for (const auto &line : s.lines)
-            std::printf("%-4s  %s%s%s\n", _(label(line.status)), line.title().c_str(),
+            std::printf("%-4s  %s%s%s\n", _(label(line.status)), line.shown_title().c_str(),
                         line.status == Status::Pass ? "" : ": ", line.reason.c_str());
         std::printf("%s\n%s\n", counts(s).c_str(), score_line(s).c_str());
         std::printf(_("The report: %s/index.html\n"), s.dir(out).c_str());

@@ -60,11 +60,11 @@ void print_vpl(const Submission &s)
     for (const auto &b : g.behaviours) {
         if (b.passed)
             continue;
-        std::fprintf(grade_stream, "Comment :=>>-%s: %s\n", b.behaviour.c_str(),
+        std::fprintf(grade_stream, "Comment :=>>-%s: %s\n", shown_name(b.behaviour).c_str(),
                      format(_("0 of %s"), shown_points(b.max_points).c_str()).c_str());
         for (const auto &line : s.lines)
             if (line.behaviour == b.behaviour && line.status != Status::Pass)
-                std::fprintf(grade_stream, "Comment :=>>%s %s: %s\n", _(label(line.status)), line.title().c_str(),
+                std::fprintf(grade_stream, "Comment :=>>%s %s: %s\n", _(label(line.status)), line.shown_title().c_str(),
                              one_line(line.reason).c_str());
     }
     const double min = from_environment("VPL_GRADEMIN", 0);

@@ -7,6 +7,7 @@
 #include "deadline.hpp"
 #include "sandbox_probe.hpp"
 #include "sandbox_scratch.hpp"
+#include "translation.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,12 +38,13 @@ static CheckResult result_of(const std::string &check, const std::optional<ExitS
     result.check = check;
     if (!status) {
         result.status = Status::Timeout;
-        result.reason = "the check did not finish within " + std::to_string(check_timeout.count()) + " s";
+        result.reason = format(_("the check did not finish within %d s"), static_cast<int>(check_timeout.count()));
     } else if (result.status == Status::Crash && result.behaviour.empty()) {
-        result.reason = "the check itself " + status->describe() + " and left no report";
+        // TRANSLATORS: how it ended, e.g. "killed by signal 9 (Killed)".
+        result.reason = format(_("the check itself ended, %s, and left no report"), status->describe().c_str());
     } else if (status->signaled) {
         result.status = Status::Crash;
-        result.reason = "the check itself " + status->describe();
+        result.reason = format(_("the check itself ended, %s"), status->describe().c_str());
     }
     if (result.behaviour.empty()) {
         std::ifstream declared(declaration);
@@ -52,7 +54,7 @@ static CheckResult result_of(const std::string &check, const std::optional<ExitS
         // checker's own trouble.
         if (result.behaviour.empty()) {
             result.status = Status::CheckerError;
-            result.reason = "the check ended before it started the program: " + result.reason;
+            result.reason = format(_("the check ended before it started the program: %s"), result.reason.c_str());
         }
     }
     if (result.status != Status::Pass && result.details.empty())
@@ -85,7 +87,9 @@ void run_checks(const std::string &out, std::vector<Submission> &submissions, bo
                              {harness::variable::pictures, s.dir(out) + "/pictures"},
                              {harness::variable::sandbox, sandboxed ? name_of(*sandbox_kind()) : "0"},
                              {harness::variable::declaration, declaration},
-                             // The checks' reasons, as yet, are English.
+                             // The reasons in the language of the rest; all
+                             // else the checks run speaks the C locale.
+                             {"CONFORM_LANG", harness::language_code()},
                              {"LC_ALL", "C"},
                              {"LANGUAGE", std::nullopt}};
             run.timeout = check_timeout;

@@ -1,6 +1,7 @@
 #include "gtest_report.hpp"
 
 #include "contract.hpp"
+#include "translation.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +11,8 @@
 #include <stdexcept>
 
 namespace conform {
+
+using harness::format;
 
 static bool starts_with(const std::string &s, const std::string &prefix)
 {
@@ -107,7 +110,8 @@ CheckResult read_report(const std::string &json_file)
     result.desktop = test.value(harness::property::desktop, harness::label_of(harness::DesktopKind::Bare));
     if (test.contains(harness::property::checker_error)) {
         result.status = Status::CheckerError;
-        result.reason = "the checker could not run the program: " + bytes_of(test.at(harness::property::checker_error));
+        result.reason = format(_("the checker could not run the program: %s"),
+                               bytes_of(test.at(harness::property::checker_error)).c_str());
         result.details = result.reason;
     } else if (test.contains("failures")) {
         result.status = Status::Fail;

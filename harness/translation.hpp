@@ -1,0 +1,37 @@
+// The words that make conform and its checks show a person, in the user's
+// language: the locale's (LC_ALL, LC_MESSAGES, LANG, LANGUAGE), or
+// CONFORM_LANG's where set, as where no locale but C is installed
+// (containers, GitHub Classroom). One catalogue for both, English the
+// source, with Brazilian Portuguese beside it (tools/conform/po); a message
+// with no translation stays English.
+#pragma once
+
+#include <libintl.h>
+
+#include <string>
+
+// A message to translate, and one only marked for xgettext, translated
+// where it is shown.
+#define _(text) gettext(text)
+#define N_(text) text
+
+namespace harness {
+
+// Once, first thing: the language of the messages. Numbers stay in the C
+// locale: what machines read keeps its decimal point.
+void choose_language();
+
+// The language chosen, as CONFORM_LANG takes it ("pt_BR"); "en" for the
+// source's own.
+std::string language_code();
+
+// printf's formatting, into a string: for a translated format, whose words
+// may come in another order around its values.
+std::string format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// A number written in the C locale, with the language's decimal sign: "7,5".
+std::string with_decimal_sign(std::string number);
+// `number` with `digits` after the decimal sign, as the language writes it.
+std::string decimal(double number, int digits);
+
+} // namespace harness
