@@ -45,6 +45,17 @@ struct Unchanged {
     std::string printed;
 };
 
+static std::string state_name(std::optional<int> state)
+{
+    if (!state)
+        return _("not set");
+    if (*state == normal_state)
+        return _("normal");
+    if (*state == iconic_state)
+        return _("iconic");
+    return std::to_string(*state);
+}
+
 static bool same(const Image &a, const Image &b)
 {
     return a.width == b.width && a.height == b.height && a.rows == b.rows;
@@ -94,10 +105,15 @@ TEST_P(AcceptedCommandLine, OpensTheWindowItOpensWithoutArguments)
               std::make_pair(without.geometry.width, without.geometry.height))
         << _("the command line changed the window's size");
     if (c.position) {
-        EXPECT_EQ(std::make_pair(with.geometry.x, with.geometry.y), *c.position);
+        EXPECT_EQ(std::make_pair(with.geometry.x, with.geometry.y), *c.position)
+            << format(_("the window is at (%d, %d), not where -geometry puts it, (%d, %d)"), with.geometry.x,
+                      with.geometry.y, c.position->first, c.position->second);
     }
     EXPECT_EQ(with.title, without.title) << _("the command line changed the title");
-    EXPECT_EQ(with.initial_state, c.initial_state == iconic_state ? iconic_state : without.initial_state);
+    const auto expected_state = c.initial_state == iconic_state ? iconic_state : without.initial_state;
+    EXPECT_EQ(with.initial_state, expected_state)
+        << format(_("the window's initial state (WM_HINTS) is %s, not %s"), state_name(with.initial_state).c_str(),
+                  state_name(expected_state).c_str());
     EXPECT_TRUE(same(with.image, without.image))
         << format(_("the command line changed the image: %s where without it %s"),
                   describe(spots(with.image, black)).c_str(), describe(spots(without.image, black)).c_str())
@@ -177,10 +193,13 @@ TEST_P(ToolkitRefusesCommandLine, EndsWithItsMessageAndAFailureStatus)
     const auto status = program->wait_for_exit(exit_timeout);
     ASSERT_TRUE(status) << _("still running");
     EXPECT_FALSE(status->signaled) << status->describe();
-    EXPECT_NE(status->code, 0);
-    EXPECT_EQ(program->stderr_text(), toolkit_message(c.message));
-    EXPECT_EQ(program->stdout_text(), "");
-    EXPECT_TRUE(x.client_windows().empty());
+    EXPECT_NE(status->code, 0) << _("the run ended with exit status 0, where the toolkit's refusal ends it with a "
+                                    "failure status");
+    EXPECT_TRUE(printed_on_stderr(program->stderr_text(), toolkit_message(c.message)));
+    EXPECT_EQ(program->stdout_text(), "")
+        << format(_("the program printed %s on stdout"), quoted(program->stdout_text()).c_str());
+    EXPECT_TRUE(x.client_windows().empty())
+        << _("the program showed a window, where the toolkit refuses the command line before any");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ToolkitRefusesCommandLine, ::testing::ValuesIn(refused),

@@ -32,7 +32,7 @@ TEST_F(Ending, WhenTheEventLoopReturnsMainReturnsZero)
     NEEDS(start_and_wait_for_window({{}, {LOOP_RETURNS_PRELOAD}, {}}), "a window (window)");
     NEEDS(wait_until_handled(), "a program that waits for events (load)");
     EXPECT_TRUE(closes_with_status_zero());
-    EXPECT_EQ(program->stderr_text(), "glutMainLoop returned\n");
+    EXPECT_TRUE(printed_on_stderr(program->stderr_text(), "glutMainLoop returned\n"));
 }
 
 struct NoDisplay {
@@ -59,9 +59,10 @@ TEST_P(WithoutDisplay, TheToolkitSaysSoAndTheRunFailsAtOnce)
     note_sandbox_failure(program);
     ASSERT_TRUE(status) << _("still running a second later");
     EXPECT_FALSE(status->signaled) << status->describe();
-    EXPECT_NE(status->code, 0);
-    EXPECT_EQ(program.stderr_text(),
-              toolkit_message("failed to open display '" + GetParam().display.value_or("") + "'"));
+    EXPECT_NE(status->code, 0) << _("with no display to open, the run ended with exit status 0, where the toolkit ends "
+                                    "it with a failure status");
+    EXPECT_TRUE(printed_on_stderr(program.stderr_text(),
+                                  toolkit_message("failed to open display '" + GetParam().display.value_or("") + "'")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WithoutDisplay,

@@ -27,9 +27,12 @@ TEST_F(Faults, XServerDyingEndsTheProgramWithAFailureStatus)
     ASSERT_TRUE(status) << _("still running 2 s after the X server died");
     EXPECT_FALSE(status->signaled) << status->describe() << "\n" << program->output();
     EXPECT_FALSE(status->core_dumped);
-    EXPECT_NE(status->code, 0);
-    EXPECT_NE(program->stderr_text().find("X connection to " + desktop.display() + " broken"), std::string::npos)
-        << program->stderr_text();
+    EXPECT_NE(status->code, 0) << _("when the X server died, the program ended with exit status 0, where Xlib ends it "
+                                    "with a failure status");
+    const std::string lost = "X connection to " + desktop.display() + " broken";
+    EXPECT_NE(program->stderr_text().find(lost), std::string::npos)
+        << format(_("Xlib did not say that the connection was lost (%s); the program printed %s on stderr"),
+                  quoted(lost).c_str(), quoted(program->stderr_text()).c_str());
 }
 
 TEST_F(Faults, SigtermEndsTheProgramAtOnce)

@@ -46,7 +46,7 @@ TEST_P(ImageAfterRedisplay, IsBlackEverywhereAgain)
         current_case().trigger(x, window, round);
         ASSERT_TRUE(wait_until_all(black));
     }
-    EXPECT_TRUE(program->running());
+    EXPECT_TRUE(still_running());
 }
 
 static const Redisplay redisplays[] = {

@@ -46,6 +46,10 @@ MemcheckError error_of(const xmlNode *error)
     // A leak tells its loss in <xwhat><text>, other errors in <what>.
     const xmlNode *xwhat = child(error, "xwhat");
     found.what = xwhat != nullptr ? text_of(child(xwhat, "text")) : text_of(child(error, "what"));
+    if (xwhat != nullptr) {
+        found.leaked_bytes = text_of(child(xwhat, "leakedbytes"));
+        found.leaked_blocks = text_of(child(xwhat, "leakedblocks"));
+    }
     if (const xmlNode *stack = child(error, "stack"))
         for (const xmlNode *frame = stack->children; frame != nullptr; frame = frame->next)
             if (named(frame, "frame"))

@@ -8,8 +8,10 @@
 #include <vector>
 
 struct MemcheckError {
-    std::string kind;                // "InvalidRead", "Leak_DefinitelyLost", ...
-    std::string what;                // memcheck's own words
+    std::string kind; // "InvalidRead", "Leak_DefinitelyLost", ...
+    std::string what; // memcheck's own words
+    // A leak's loss, as numbers: empty where the report gives none.
+    std::string leaked_bytes, leaked_blocks;
     std::vector<std::string> frames; // "function (file:line)", innermost first
 
     bool is_leak() const { return kind.rfind("Leak_", 0) == 0; }

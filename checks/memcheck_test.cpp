@@ -7,6 +7,8 @@
 #include "program_under_test.hpp"
 #include "tool_report.hpp"
 
+#include <cstdlib>
+
 using namespace harness;
 
 // Valgrind runs Mesa's JIT-compiled rendering code some 50 times slower.
@@ -27,9 +29,16 @@ static std::string findings(const std::optional<MemcheckReport> &report, const E
         return status.exited_with(0) ? ""
                                      : format(_("the program ended with %s under memcheck"), status.describe().c_str());
     const MemcheckError &first = report->errors.front();
-    // valgrind's own words follow, in English.
-    std::string said =
-        format(first.is_leak() ? _("memory is lost: %s") : _("memcheck reports: %s"), first.what.c_str());
+    // A leak in words of our own, from its numbers; other errors in
+    // valgrind's, which are English.
+    std::string said;
+    if (first.is_leak() && !first.leaked_bytes.empty() && !first.leaked_blocks.empty())
+        said = format(ngettext("memory is lost: %s bytes in %s block, definitely lost",
+                               "memory is lost: %s bytes in %s blocks, definitely lost",
+                               std::strtoul(first.leaked_blocks.c_str(), nullptr, 10)),
+                      first.leaked_bytes.c_str(), first.leaked_blocks.c_str());
+    else
+        said = format(first.is_leak() ? _("memory is lost: %s") : _("memcheck reports: %s"), first.what.c_str());
     if (report->errors.size() > 1)
         said += format(_(" (and %zu more)"), report->errors.size() - 1);
     // (valgrind's own words, as its stacks: "at", "by".)

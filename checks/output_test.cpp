@@ -6,17 +6,6 @@
 
 using namespace harness;
 
-// What it printed, quoted, and cut short where it is long.
-static std::string quoted(const std::string &printed)
-{
-    constexpr size_t shown = 200;
-    std::string text;
-    for (const char c : printed.substr(0, shown))
-        text += c == '\n' ? std::string("\\n") : std::string(1, c);
-    return "\"" + text + "\"" +
-           (printed.size() > shown ? format(_(" (and %zu bytes more)"), printed.size() - shown) : std::string());
-}
-
 class Output : public ProgramTest {
 protected:
     Output() : ProgramTest(Behaviour::Output) {}

@@ -195,8 +195,8 @@ ChildProcess &ProgramTest::start(const Launch &launch)
             return image && !stayed_white(*image);
         },
         timeout);
-    if (const auto status = program->poll())
-        return ::testing::AssertionFailure() << format(_("the program ended (%s)"), status->describe().c_str());
+    if (auto running = still_running(); !running)
+        return running;
     if (!handled) {
         const double busy = std::chrono::duration<double>(Clock::now() - since).count();
         return ::testing::AssertionFailure() << format(
@@ -230,6 +230,31 @@ std::string ProgramTest::save_picture(const Image &image)
     if (!write_png(image, path, error))
         return no_picture_mark + error + "]";
     return picture_mark + path + "]";
+}
+
+std::string quoted(const std::string &printed)
+{
+    constexpr size_t shown = 200;
+    std::string text;
+    for (const char c : printed.substr(0, shown))
+        text += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return "\"" + text + "\"" +
+           (printed.size() > shown ? format(_(" (and %zu bytes more)"), printed.size() - shown) : std::string());
+}
+
+::testing::AssertionResult printed_on_stderr(const std::string &printed, const std::string &expected)
+{
+    if (printed == expected)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << format(_("the program printed %s on stderr, where %s belongs"),
+                                                   quoted(printed).c_str(), quoted(expected).c_str());
+}
+
+::testing::AssertionResult ProgramTest::still_running()
+{
+    if (const auto status = program->poll())
+        return ::testing::AssertionFailure() << format(_("the program ended (%s)"), status->describe().c_str());
+    return ::testing::AssertionSuccess();
 }
 
 std::string window_size(int width, int height, int expected_width, int expected_height)

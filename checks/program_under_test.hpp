@@ -76,6 +76,13 @@ void contain(harness::Spawn &spawn);
 // the program's, and fails the check.
 void note_sandbox_failure(const harness::ChildProcess &process);
 
+// What a program printed, quoted, and cut short where it is long.
+std::string quoted(const std::string &printed);
+
+// Whether a program's stderr is exactly `expected`, as the toolkit's own
+// messages are; a failure quotes both.
+::testing::AssertionResult printed_on_stderr(const std::string &printed, const std::string &expected);
+
 // "the window is W x H, not EW x EH".
 std::string window_size(int width, int height, int expected_width, int expected_height);
 
@@ -121,6 +128,8 @@ protected:
     // Whether the window found is the only one that the program shows: a
     // second one, or a decoy, is not judged in its place.
     ::testing::AssertionResult one_window();
+    // Whether the program is still running; a failure says how it ended.
+    ::testing::AssertionResult still_running();
     // Whether the window's client area is that size, for a check that needs it.
     ::testing::AssertionResult window_is(int width, int height);
     // Waits until every pixel of the window is `colour`.

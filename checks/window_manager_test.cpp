@@ -68,10 +68,11 @@ TEST_F(WindowUnderManager, FramesTheWindowAndKeepsItsClientArea500By500)
     ASSERT_TRUE(client && frame);
     EXPECT_TRUE(client->width == 500 && client->height == 500)
         << format(_("the client area is %d x %d, not 500 x 500"), client->width, client->height);
-    EXPECT_EQ(frame->width, 500 + e.left + e.right);
-    EXPECT_EQ(frame->height, 500 + e.top + e.bottom);
-    EXPECT_EQ(client->x, frame->x + e.left);
-    EXPECT_EQ(client->y, frame->y + e.top);
+    EXPECT_TRUE(frame->width == 500 + e.left + e.right && frame->height == 500 + e.top + e.bottom &&
+                client->x == frame->x + e.left && client->y == frame->y + e.top)
+        << format(_("the client area of %d x %d at (%d, %d) does not fill the manager's frame of %d x %d at (%d, %d), "
+                    "less its edges (_NET_FRAME_EXTENTS)"),
+                  client->width, client->height, client->x, client->y, frame->width, frame->height, frame->x, frame->y);
     // The manager sets WM_STATE once it has managed the window, which on a
     // loaded machine may come after the frame.
     EXPECT_TRUE(wait_until([&] { return x.wm_state(window) == NormalState; }, window_timeout))
@@ -90,9 +91,12 @@ TEST_F(CommandLineUnderManager, HonoursTheGeometryPosition)
     ASSERT_TRUE(wait_until_framed(e));
     const auto frame = frame_geometry();
     ASSERT_TRUE(frame);
-    EXPECT_EQ(std::make_pair(frame->x, frame->y), std::make_pair(10, 20));
+    EXPECT_EQ(std::make_pair(frame->x, frame->y), std::make_pair(10, 20))
+        << format(_("the frame is at (%d, %d), not where -geometry +10+20 puts it, (10, 20)"), frame->x, frame->y);
     const auto client = x.geometry(window);
-    EXPECT_EQ(std::make_pair(client->x, client->y), std::make_pair(10 + int(e.left), 20 + int(e.top)));
+    EXPECT_EQ(std::make_pair(client->x, client->y), std::make_pair(10 + int(e.left), 20 + int(e.top)))
+        << format(_("the client area is at (%d, %d), not inside the frame at (%d, %d)"), client->x, client->y,
+                  10 + int(e.left), 20 + int(e.top));
 }
 
 // An action of the manager's, and how to tell it is done.
@@ -168,7 +172,7 @@ TEST_P(WindowManagerAction, LeavesTheWindowBlackAllOver)
     ASSERT_TRUE(wait_until_all(black));
     ASSERT_TRUE(GetParam().act(x, window));
     EXPECT_TRUE(wait_until_all(black));
-    EXPECT_TRUE(program->running());
+    EXPECT_TRUE(still_running());
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, WindowManagerAction, ::testing::ValuesIn(actions),
@@ -183,7 +187,7 @@ TEST_F(GeometryUnderManager, MaximizedThePointsAreScaledToTheNewSize)
     ASSERT_TRUE(wait_until_lit(500, 500, points_for(500, 500)));
     ASSERT_TRUE(maximize(x, window));
     const auto [width, height] = maximized_size(x, window);
-    EXPECT_NE(std::make_pair(width, height), std::make_pair(500, 500));
+    EXPECT_NE(std::make_pair(width, height), std::make_pair(500, 500)) << _("maximized, the window is still 500 x 500");
     EXPECT_TRUE(wait_until_lit(width, height, points_for(width, height)));
 }
 
