@@ -67,6 +67,14 @@ PY
   then fail "English on the Portuguese page $(basename "$(dirname "$shown")")/$(basename "$shown")"; fi
 done
 grep -qF '<html lang="pt-BR">' "$work/pt/index.html" || fail "the Portuguese class page is not pt-BR"
+# VPL's comments, which a student reads in Moodle, and nothing else on stdout.
+env -u LC_ALL -u LANG -u LANGUAGE CONFORM_LANG=pt_BR "$conform" "$work/vpl" --format vpl --program "$copy" \
+  >"$work/vpl.out" 2>/dev/null
+for words in "Comment :=>>-exercicio1: 5 de 10 pontos (rubrica: padrão)" "Comment :=>>-geometria: 0 de 1,5 pontos" \
+  "Comment :=>>FALHOU imagem: $white_pt" "Grade :=>> 5"; do
+  grep -qF -- "$words" "$work/vpl.out" || fail "'$words' not in VPL's Portuguese comments"
+done
+if grep -nE "$english" "$work/vpl.out"; then fail "English in VPL's Portuguese comments"; fi
 grep -qF '<html lang="en">' "$work/en/index.html" || fail "the English class page is not en"
 
 # What machines read is the same, but for the times and the folders.

@@ -49,7 +49,7 @@ void print_vpl(const Submission &s)
     const Grades &g = s.grades;
     std::fprintf(grade_stream, "Comment :=>>-exercicio1: %s\n",
                  one_line(format(_("%s of %s, by %s"), shown_number(g.score).c_str(), shown_points(g.max_score).c_str(),
-                                 g.rubric.c_str()))
+                                 shown_name(g.rubric).c_str()))
                      .c_str());
     if (!s.checked())
         std::fprintf(grade_stream, "Comment :=>>%s\n",
