@@ -121,6 +121,9 @@ run "$mine" SOURCE=../turma
 check "a folder" 1 2 "PASS  ../turma/a.cpp: 24 passed" "FAIL  ../turma/sem_flush.cpp: "
 run "$mine" PROGRAM=build/exercicio1
 check "a relative path to a program" 0 1 "24 passed, 0 failed"
+CONFORM_LANG=pt_BR run "$mine" SOURCE=../turma/sem_flush.cpp
+check "in Portuguese" 1 1 "FALHOU  imagem: a janela ficou branca: nada chegou à tela" "passaram, " "Nota: " \
+  "O relatório: "
 run "$mine" SOURCE='../turma/*.c'
 check "a glob that matches nothing" 2 0 "'../turma/*.c' matches no file"
 
