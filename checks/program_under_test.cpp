@@ -257,7 +257,8 @@ std::string quoted(const std::string &printed)
     return ::testing::AssertionSuccess();
 }
 
-std::string window_size(int width, int height, int expected_width, int expected_height)
+// "the window is W x H, not EW x EH".
+static std::string window_size(int width, int height, int expected_width, int expected_height)
 {
     return format(_("the window is %d x %d, not %d x %d"), width, height, expected_width, expected_height);
 }

@@ -83,9 +83,6 @@ std::string quoted(const std::string &printed);
 // messages are; a failure quotes both.
 ::testing::AssertionResult printed_on_stderr(const std::string &printed, const std::string &expected);
 
-// "the window is W x H, not EW x EH".
-std::string window_size(int width, int height, int expected_width, int expected_height);
-
 // A message of the toolkit's own, as freeglut prints it on stderr.
 std::string toolkit_message(const std::string &text);
 

@@ -76,10 +76,8 @@ TEST_F(WindowUnderManager, FramesTheWindowAndKeepsItsClientArea500By500)
     // The manager sets WM_STATE once it has managed the window, which on a
     // loaded machine may come after the frame.
     EXPECT_TRUE(wait_until([&] { return x.wm_state(window) == NormalState; }, window_timeout))
-        << (x.wm_state(window)
-                ? format(_("the window manager never put the window in its normal state (WM_STATE): %d"),
-                         static_cast<int>(*x.wm_state(window)))
-                : std::string(_("the window manager never put the window in its normal state (WM_STATE): not set")));
+        << format(_("the window manager never put the window in its normal state (WM_STATE): %s"),
+                  x.wm_state(window) ? std::to_string(*x.wm_state(window)).c_str() : _("not set"));
 }
 
 // The frame's outer corner goes where -geometry says (ICCCM, with the

@@ -301,20 +301,6 @@ std::optional<Image> XClient::capture(WindowId w)
     return image;
 }
 
-std::optional<Image> XClient::wait_for_image(WindowId w, const std::function<bool(const Image &)> &condition,
-                                             Clock::duration timeout)
-{
-    std::optional<Image> last;
-    wait_until(
-        [&] {
-            if (auto image = capture(w))
-                last = std::move(image);
-            return last && condition(*last);
-        },
-        timeout);
-    return last;
-}
-
 std::optional<int> XClient::wm_state(WindowId w)
 {
     const auto state = cardinal_property(w, "WM_STATE"); // state, icon window

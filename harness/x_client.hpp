@@ -64,10 +64,6 @@ public:
     std::optional<int> initial_state(WindowId w);
     // The window's pixels; nothing if it cannot be read (e.g. not mapped).
     std::optional<Image> capture(WindowId w);
-    // Captures the window until `condition` holds for the image or the time
-    // is up; returns the last image read, so a failure can say what was seen.
-    std::optional<Image> wait_for_image(WindowId w, const std::function<bool(const Image &)> &condition,
-                                        std::chrono::steady_clock::duration timeout);
 
     // Covers the client area with a colour, from outside the program.
     void paint(WindowId w, Rgb colour);

@@ -78,11 +78,6 @@ std::string checker_errors(const Submission &submission)
     return errors;
 }
 
-std::string count_of(size_t n, const std::string &thing)
-{
-    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
-}
-
 std::string counts(const Submission &submission)
 {
     size_t passed = 0, failed = 0, not_checked = 0, trouble = 0;

@@ -26,7 +26,4 @@ std::string checker_errors(const Submission &submission);
 // there are any), counted in lines; TIMEOUT and CRASH count as failed.
 std::string counts(const Submission &submission);
 
-// "1 submission", "2 submissions".
-std::string count_of(size_t n, const std::string &thing);
-
 } // namespace conform
