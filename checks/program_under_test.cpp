@@ -112,6 +112,8 @@ void ProgramTest::TearDown()
 {
     if (program)
         note_sandbox_failure(*program);
+    if ((HasFailure() || IsSkipped()) && harness::held_back_by_the_machine())
+        RecordProperty(property::held_back, "1");
 #ifdef WINESERVER
     // Wine keeps a server, and a desktop process bound to this X display,
     // for whatever program of its prefix comes next; they end with the test.

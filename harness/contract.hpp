@@ -95,6 +95,9 @@ namespace property {
 inline constexpr const char *behaviour = "behaviour";
 inline constexpr const char *desktop = "desktop";
 inline constexpr const char *checker_error = "checker_error";
+// "1" where a wait of a check that did not pass ran out held back by a busy
+// machine: its verdict tells of the machine, not of the program.
+inline constexpr const char *held_back = "held_back";
 } // namespace property
 
 // How a check's message names a picture that it saved: "[picture: PATH]",

@@ -1,26 +1,70 @@
-// Waiting for a condition with a deadline, never for a fixed time.
+// Waiting for a condition with a deadline, never for a fixed time; and a
+// deadline that a busy machine cannot make a program miss.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <thread>
+
+#include <sys/types.h>
 
 namespace harness {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// Polls `condition` until it holds or `timeout` has passed; returns whether it
-// held. The poll interval is short against every timeout used here, so the
-// wait ends close to the moment the condition becomes true.
+// A time budget that counts the progress of a process and its descendants
+// (the checks' program, X server, window manager, valgrind), not the wall
+// clock: time that one of their threads spent ready to run but waiting for a
+// CPU (its run delay, /proc's schedstat) does not count. So on a loaded
+// machine the deadline moves out; a program that sleeps or blocks is not
+// held back, and its deadline comes when its budget says. The wall clock
+// still ends it at `max_stretch` times the budget.
+class Deadline {
+public:
+    static constexpr int max_stretch = 10;
+
+    explicit Deadline(Clock::duration budget, pid_t root = 0); // 0: this process
+    // Whether the budget is spent. Reads /proc only when the wall clock has
+    // reached the deadline as it stands, so it costs nothing before that.
+    bool passed();
+    // Whether it passed held back: over half the time it ran, something it
+    // depends on waited for a CPU. Its verdict then tells of the machine.
+    bool starved() const { return starved_; }
+
+private:
+    Clock::duration delayed(); // the most any one thread waited for a CPU since the start
+
+    pid_t root_;
+    Clock::duration budget_;
+    Clock::time_point start_;
+    Clock::time_point due_;
+    std::map<pid_t, unsigned long long> delay_at_start_; // by thread
+    bool passed_ = false;
+    bool starved_ = false;
+};
+
+// Whether a deadline of this process has passed held back by a busy
+// machine (Deadline::starved) since the process started: a check that
+// did not pass then could not be judged.
+bool held_back_by_the_machine();
+
+// Polls `condition` until it holds or `timeout` has passed by a Deadline;
+// returns whether it held. The poll starts at a few milliseconds, so a wait
+// ends close to the moment the condition becomes true, and slows down
+// along a long wait, so waiting costs little CPU.
 template <typename Condition> bool wait_until(Condition condition, Clock::duration timeout)
 {
-    const auto deadline = Clock::now() + timeout;
+    Deadline deadline(timeout);
+    auto interval = 5ms;
     for (;;) {
         if (condition())
             return true;
-        if (Clock::now() >= deadline)
+        if (deadline.passed())
             return false;
-        std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(interval);
+        interval = std::min(interval * 5 / 4, std::chrono::milliseconds(50));
     }
 }
 

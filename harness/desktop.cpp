@@ -197,6 +197,9 @@ void Desktop::wait_for_window_manager()
     if (!managing || !manager_->running())
         throw std::runtime_error(std::string(name_of(kind_)) + " did not start managing windows: " +
                                  manager_->output() + read_file(dir_->path() + "/weston.log"));
+    if (!keep_alive_->manager_maps_windows(start_timeout))
+        throw std::runtime_error(std::string(name_of(kind_)) + " announced itself but maps no window: " +
+                                 manager_->output() + read_file(dir_->path() + "/weston.log"));
 }
 
 } // namespace harness

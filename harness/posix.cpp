@@ -1,5 +1,7 @@
 #include "posix.hpp"
 
+#include "deadline.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -40,14 +42,17 @@ int memory_file(const char *name, const std::string &data)
 
 std::string read_until(int fd, int timeout_ms, const std::function<bool(const std::string &)> &enough)
 {
+    // In slices, so that a busy machine moves the deadline out.
+    constexpr int slice_ms = 100;
     std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    Deadline deadline{std::chrono::milliseconds(timeout_ms)};
     while (!enough(text)) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         pollfd pfd{fd, POLLIN, 0};
-        if (::poll(&pfd, 1, static_cast<int>(std::max<long>(left, 0))) <= 0)
+        const int ready = ::poll(&pfd, 1, std::min(timeout_ms, slice_ms));
+        if (ready < 0 || (ready == 0 && (timeout_ms == 0 || deadline.passed())))
             break;
+        if (ready == 0)
+            continue;
         char buffer[256];
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n <= 0)

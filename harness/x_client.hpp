@@ -91,6 +91,11 @@ public:
     void press_key(const char *keysym);
     void click(unsigned int button);
 
+    // Whether a window manager shows a window of ours that asks to be
+    // mapped, within `timeout`: it announces itself before it handles
+    // requests, and on a busy machine that can be seconds apart.
+    bool manager_maps_windows(std::chrono::steady_clock::duration timeout);
+
     // Lets the local user `name` connect as well (xhost +SI:localuser:NAME).
     void allow_local_user(const std::string &name);
 

@@ -3,6 +3,8 @@
 // resize and close it, ask a manager to act, and real input through XTest.
 #include "x_client.hpp"
 
+#include "deadline.hpp"
+
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -136,6 +138,28 @@ void XClient::click(unsigned int button)
     XTestFakeButtonEvent(dpy_, button, True, CurrentTime);
     XTestFakeButtonEvent(dpy_, button, False, CurrentTime);
     XSync(dpy_, False);
+}
+
+bool XClient::manager_maps_windows(Clock::duration timeout)
+{
+    // A request that comes while the manager starts may be dropped, so it
+    // is sent again until the window shows.
+    const Window probe = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 64, 64, 0, 0, 0);
+    auto asked = Clock::now() - 1h;
+    const bool mapped = wait_until(
+        [&] {
+            if (Clock::now() - asked > 100ms) {
+                XMapWindow(dpy_, probe);
+                asked = Clock::now();
+            }
+            XWindowAttributes attributes;
+            return XGetWindowAttributes(dpy_, probe, &attributes) != 0 && attributes.map_state == IsViewable;
+        },
+        timeout);
+    XDestroyWindow(dpy_, probe);
+    XSync(dpy_, False);
+    take_error();
+    return mapped;
 }
 
 } // namespace harness

@@ -24,6 +24,7 @@ struct CheckResult {
     std::string reason;  // one line
     std::string details; // all the check said
     std::vector<std::string> pictures;
+    bool held_back = false; // a wait ran out as the machine held it back
 };
 
 // One line of the report: a behaviour, on one desktop.

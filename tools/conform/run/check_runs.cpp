@@ -29,16 +29,18 @@ void run_all(std::vector<Run> &runs, int parallel)
     struct Running {
         Run *run;
         std::unique_ptr<ChildProcess> process;
-        Clock::time_point deadline;
+        Deadline deadline;
     };
     std::vector<Running> running;
     size_t next = 0;
     while (next < runs.size() || !running.empty()) {
         while (next < runs.size() && running.size() < static_cast<size_t>(parallel)) {
             Run &run = runs[next++];
-            running.push_back({&run, std::make_unique<ChildProcess>(run.spawn), Clock::now() + run.timeout});
+            auto process = std::make_unique<ChildProcess>(run.spawn);
+            const pid_t pid = process->pid();
+            running.push_back({&run, std::move(process), Deadline(run.timeout, pid)});
         }
-        const auto over = [](Running &r) { return !r.process->running() || Clock::now() >= r.deadline; };
+        const auto over = [](Running &r) { return !r.process->running() || r.deadline.passed(); };
         wait_until([&] { return std::any_of(running.begin(), running.end(), over); }, 24h);
         for (auto it = running.begin(); it != running.end();) {
             if (!over(*it)) {
@@ -48,7 +50,7 @@ void run_all(std::vector<Run> &runs, int parallel)
             std::optional<ExitStatus> status = it->process->poll();
             if (!status)
                 it->process->kill(); // out of time
-            it->run->done(status, it->process->output());
+            it->run->done(status, it->process->output(), !status && it->deadline.starved());
             it = running.erase(it);
         }
     }

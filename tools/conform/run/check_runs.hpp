@@ -16,8 +16,10 @@ struct Run {
     harness::Spawn spawn;
     std::chrono::steady_clock::duration timeout;
     // Called once it has ended: its status, or nothing if it ran out of
-    // time (it was killed then), and what it printed.
-    std::function<void(const std::optional<harness::ExitStatus> &status, const std::string &output)> done;
+    // time (it was killed then), what it printed, and whether it ran out
+    // held back by a busy machine.
+    std::function<void(const std::optional<harness::ExitStatus> &status, const std::string &output, bool held_back)>
+        done;
 };
 
 int cpus();

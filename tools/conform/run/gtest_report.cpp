@@ -129,6 +129,7 @@ CheckResult read_report(const std::string &json_file)
         result.status = Status::Pass;
     }
     result.pictures = pictures_in(result.details);
+    result.held_back = result.status != Status::Pass && test.contains(harness::property::held_back);
     return result;
 }
 

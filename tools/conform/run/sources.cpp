@@ -127,12 +127,17 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
         if (sandboxed)
             run.spawn.enclosure = contained({{std::string(PROJECT_ROOT) + "/CMakeLists.txt", s.path}, {built}});
         run.timeout = build_timeout;
-        run.done = [&s, &out, built](const std::optional<ExitStatus> &status, const std::string &output) {
+        run.done = [&s, &out, built](const std::optional<ExitStatus> &status, const std::string &output,
+                                     bool held_back) {
             Build made;
             made.compile_log = "compile.log";
             const std::string log = s.dir(out) + "/" + made.compile_log;
             std::ofstream(log) << output;
-            if (!status) {
+            if (!status && held_back) {
+                made.stop.checker_error = format(_("the machine was too busy to build it within %lld s; the "
+                                                   "compiler's messages: %s"),
+                                                 static_cast<long long>(build_timeout.count()), log.c_str());
+            } else if (!status) {
                 made.stop.unusable = format(_("did not compile within %lld s; the compiler's messages: %s"),
                                             static_cast<long long>(build_timeout.count()), log.c_str());
             } else if (status->exited_with(0)) {

@@ -1,0 +1,81 @@
+#include "deadline.hpp"
+
+#include "posix.hpp"
+#include "proc.hpp"
+
+#include <atomic>
+#include <sstream>
+
+#include <dirent.h>
+#include <unistd.h>
+
+namespace harness {
+
+static std::atomic<bool> held_back{false};
+
+bool held_back_by_the_machine()
+{
+    return held_back;
+}
+
+// The run delay of every thread of the process and its descendants, in
+// nanoseconds: the second field of each thread's schedstat.
+static std::map<pid_t, unsigned long long> run_delays(pid_t root)
+{
+    std::map<pid_t, unsigned long long> delays;
+    for (const pid_t pid : process_tree(root)) {
+        const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+        DIR *dir = opendir(tasks.c_str());
+        while (const dirent *entry = dir != nullptr ? readdir(dir) : nullptr) {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::istringstream schedstat(read_file(tasks + "/" + entry->d_name + "/schedstat"));
+            unsigned long long on_cpu = 0;
+            unsigned long long waiting = 0;
+            if (schedstat >> on_cpu >> waiting)
+                delays[static_cast<pid_t>(std::stol(entry->d_name))] = waiting;
+        }
+        if (dir != nullptr)
+            closedir(dir);
+    }
+    return delays;
+}
+
+Deadline::Deadline(Clock::duration budget, pid_t root)
+    : root_(root > 0 ? root : getpid()), budget_(budget), start_(Clock::now()), due_(start_ + budget),
+      delay_at_start_(run_delays(root_))
+{
+}
+
+Clock::duration Deadline::delayed()
+{
+    // The threads run side by side, so the one held back most is how far
+    // the whole fell behind. A thread born since the start counts whole.
+    unsigned long long most = 0;
+    for (const auto &[tid, delay] : run_delays(root_)) {
+        const auto before = delay_at_start_.find(tid);
+        const bool same = before != delay_at_start_.end() && before->second <= delay; // not a reused id
+        const unsigned long long since = same ? delay - before->second : delay;
+        most = std::max(most, since);
+    }
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(most));
+}
+
+bool Deadline::passed()
+{
+    const auto now = Clock::now();
+    if (passed_ || now < due_)
+        return passed_;
+    const auto last = start_ + budget_ * max_stretch;
+    const auto delay = delayed();
+    due_ = std::min(start_ + budget_ + delay, last);
+    if (now < due_)
+        return false;
+    passed_ = true;
+    starved_ = delay * 2 > now - start_;
+    if (starved_)
+        held_back = true;
+    return true;
+}
+
+} // namespace harness
