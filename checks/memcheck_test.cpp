@@ -57,7 +57,7 @@ TEST_F(Memcheck, FindsNothingFromStartToClose)
 #ifdef EXERCICIO1_SANITIZED
     GTEST_SKIP() << "valgrind cannot run a sanitizer build";
 #endif
-    const ToolReport report;
+    ToolReport report(ToolReport::Kind::Stream);
     const Launch launch{{},
                         {},
                         {},

@@ -1,6 +1,7 @@
 #include "program_under_test.hpp"
 
 #include "png_file.hpp"
+#include "printable.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -237,10 +238,7 @@ std::string ProgramTest::save_picture(const Image &image)
 std::string quoted(const std::string &printed)
 {
     constexpr size_t shown = 200;
-    std::string text;
-    for (const char c : printed.substr(0, shown))
-        text += c == '\n' ? std::string("\\n") : std::string(1, c);
-    return "\"" + text + "\"" +
+    return "\"" + harness::printable(printed.substr(0, shown)) + "\"" +
            (printed.size() > shown ? format(_(" (and %zu bytes more)"), printed.size() - shown) : std::string());
 }
 

@@ -71,8 +71,10 @@ bool Deadline::passed()
     due_ = std::min(start_ + budget_ + delay, last);
     if (now < due_)
         return false;
+    // Its budget of progress spent, a verdict holds; cut short by the wall
+    // clock while it was held back for most of it, it tells of the machine.
     passed_ = true;
-    starved_ = delay * 2 > now - start_;
+    starved_ = due_ == last && delay * 2 > now - start_;
     if (starved_)
         held_back = true;
     return true;

@@ -29,8 +29,9 @@ public:
     // Whether the budget is spent. Reads /proc only when the wall clock has
     // reached the deadline as it stands, so it costs nothing before that.
     bool passed();
-    // Whether it passed held back: over half the time it ran, something it
-    // depends on waited for a CPU. Its verdict then tells of the machine.
+    // Whether the wall clock ended it, before its budget of progress was
+    // spent, held back for over half the time: its verdict then tells of
+    // the machine, not of the program.
     bool starved() const { return starved_; }
 
 private:

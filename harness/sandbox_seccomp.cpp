@@ -1,10 +1,13 @@
 #include "sandbox_seccomp.hpp"
 
+#include "child_process.hpp"
+
 #include <seccomp.h>
 
 #include <cerrno>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -57,6 +60,41 @@ int seccomp_filter()
     shared_anonymous.datum_a = MAP_SHARED | MAP_ANONYMOUS;
     shared_anonymous.datum_b = MAP_SHARED | MAP_ANONYMOUS;
     rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOMEM), SCMP_SYS(mmap), 1, shared_anonymous);
+    // A tool's report stream, at its number: the tool copies it once to a
+    // number of its own and writes there; the program may neither write to
+    // it nor copy it (tool_report.hpp), nor take the tool's copy by pidfd.
+    // valgrind keeps the last 12 numbers below the limit of open files,
+    // which the report's number ends, and lets its program have none of
+    // them: copies there are its own.
+    constexpr unsigned long tools_own = tool_report_descriptor + 1 - 12;
+    scmp_arg_cmp report{};
+    report.arg = 0;
+    report.op = SCMP_CMP_EQ;
+    report.datum_a = tool_report_descriptor;
+    for (const int call : {SCMP_SYS(write), SCMP_SYS(writev), SCMP_SYS(pwrite64), SCMP_SYS(pwritev), SCMP_SYS(pwritev2),
+                           SCMP_SYS(sendto), SCMP_SYS(sendmsg), SCMP_SYS(sendmmsg), SCMP_SYS(dup), SCMP_SYS(dup2),
+                           SCMP_SYS(dup3), SCMP_SYS(ftruncate), SCMP_SYS(fallocate), SCMP_SYS(sendfile)})
+        rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EBADF), call, 1, report);
+    scmp_arg_cmp low{};
+    low.arg = 2;
+    low.op = SCMP_CMP_LT;
+    low.datum_a = tools_own;
+    for (const unsigned long command : {F_DUPFD, F_DUPFD_CLOEXEC}) {
+        scmp_arg_cmp duplicate{};
+        duplicate.arg = 1;
+        duplicate.op = SCMP_CMP_EQ;
+        duplicate.datum_a = command;
+        rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EBADF), SCMP_SYS(fcntl), 3, report, duplicate, low);
+    }
+    // Writing through splice and its kin names the output second or third.
+    scmp_arg_cmp out_second = report;
+    out_second.arg = 1;
+    scmp_arg_cmp out_third = report;
+    out_third.arg = 2;
+    rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EBADF), SCMP_SYS(tee), 1, out_second);
+    rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EBADF), SCMP_SYS(splice), 1, out_third);
+    rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EBADF), SCMP_SYS(copy_file_range), 1, out_third);
+    rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(pidfd_getfd), 0);
     const int fd = memfd_create("seccomp", MFD_CLOEXEC);
     rc |= fd < 0 ? -1 : seccomp_export_bpf(ctx, fd);
     seccomp_release(ctx);

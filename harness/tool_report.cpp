@@ -1,5 +1,6 @@
 #include "tool_report.hpp"
 
+#include "deadline.hpp"
 #include "sandbox_scratch.hpp"
 
 #include <cerrno>
@@ -8,6 +9,8 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,8 +29,19 @@ static std::string reports_folder()
     return dir;
 }
 
-ToolReport::ToolReport() : path_(reports_folder() + "/report-XXXXXX")
+ToolReport::ToolReport(Kind kind) : kind_(kind)
 {
+    if (kind_ == Kind::Stream) {
+        int ends[2] = {-1, -1};
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            throw std::runtime_error(std::string("cannot make a report stream: ") + std::strerror(errno));
+        read_fd_ = ends[0];
+        fd_ = ends[1];
+        shutdown(read_fd_, SHUT_WR);
+        reader_ = std::thread([this] { drain(); });
+        return;
+    }
+    path_ = reports_folder() + "/report-XXXXXX";
     fd_ = mkostemp(path_.data(), O_CLOEXEC);
     if (fd_ < 0)
         throw std::runtime_error("cannot make a report file " + path_ + ": " + std::strerror(errno));
@@ -43,17 +57,52 @@ ToolReport::ToolReport() : path_(reports_folder() + "/report-XXXXXX")
 
 ToolReport::~ToolReport()
 {
-    close(fd_);
-    unlink(path_.c_str());
+    stop_ = true;
+    if (reader_.joinable())
+        reader_.join();
+    if (fd_ >= 0)
+        close(fd_);
+    if (read_fd_ >= 0)
+        close(read_fd_);
+    if (!path_.empty())
+        unlink(path_.c_str());
 }
 
-std::string ToolReport::text(size_t limit) const
+void ToolReport::drain()
 {
-    std::ifstream in(path_, std::ios::binary);
-    std::string text(limit, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(limit));
-    text.resize(static_cast<size_t>(in.gcount()));
-    return text;
+    char buffer[1 << 16];
+    while (!stop_) {
+        pollfd pfd{read_fd_, POLLIN, 0};
+        if (::poll(&pfd, 1, 100) <= 0)
+            continue;
+        const ssize_t n = read(read_fd_, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (received_.size() < default_limit)
+            received_.append(buffer, static_cast<size_t>(n));
+    }
+    ended_ = true;
+}
+
+std::string ToolReport::text(size_t limit)
+{
+    if (kind_ == Kind::File) {
+        std::ifstream in(path_, std::ios::binary);
+        std::string text(limit, '\0');
+        in.read(text.data(), static_cast<std::streamsize>(limit));
+        text.resize(static_cast<size_t>(in.gcount()));
+        return text;
+    }
+    // Ours closed, the stream ends once the tool's copies are gone; one
+    // that something still holds open gives what came so far.
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+    wait_until([&] { return ended_.load(); }, std::chrono::seconds(5));
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return received_.substr(0, limit);
 }
 
 } // namespace harness

@@ -19,7 +19,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
+#include <thread>
 
 #include <dirent.h>
 #include <sys/resource.h>
@@ -35,32 +37,42 @@ struct ClassRun {
     nlohmann::json results;
 };
 
+// The class, checked into `out`; with `busy` processes that spin beside the
+// checker the whole time, at its own priority, as other work on a shared
+// server does.
+static ClassRun run_class(const std::string &out, unsigned busy)
+{
+    std::vector<std::unique_ptr<ChildProcess>> spinning;
+    for (unsigned i = 0; i < busy; ++i) {
+        Spawn spin;
+        spin.argv = {"/bin/sh", "-c", "while :; do :; done"};
+        spinning.push_back(std::make_unique<ChildProcess>(spin));
+    }
+    ClassRun r;
+    Spawn spawn;
+    spawn.argv = {CONFORM, out, "--rubric", CLASS_RUBRIC};
+    for (const std::string source : {MAIN_SOURCE, COPIES_DIR "/main.c", COPIES_DIR "/does_not_compile.cpp"}) {
+        spawn.argv.emplace_back("--source");
+        spawn.argv.push_back(source);
+    }
+    for (const char *copy : {"no_flush", "white_points_of_size_4", "quits_on_a_key", "window_500_by_501",
+                             "leaks_each_frame", "never_rests", "prints_ready", "accented_title", "double_buffered"}) {
+        spawn.argv.emplace_back("--program");
+        spawn.argv.push_back(std::string(COPIES_BIN_DIR) + "/" + copy);
+    }
+    ChildProcess conform(spawn);
+    r.status = conform.wait_for_exit(std::chrono::minutes(25));
+    r.output = conform.output();
+    std::ifstream in(out + "/results.json");
+    if (in)
+        r.results = nlohmann::json::parse(in, nullptr, false);
+    return r;
+}
+
 // One run of the checker for every test here; it takes a while.
 static const ClassRun &class_run()
-
 {
-    static const ClassRun run = [] {
-        ClassRun r;
-        Spawn spawn;
-        spawn.argv = {CONFORM, CLASS_OUTPUT_DIR, "--rubric", CLASS_RUBRIC};
-        for (const std::string source : {MAIN_SOURCE, COPIES_DIR "/main.c", COPIES_DIR "/does_not_compile.cpp"}) {
-            spawn.argv.emplace_back("--source");
-            spawn.argv.push_back(source);
-        }
-        for (const char *copy :
-             {"no_flush", "white_points_of_size_4", "quits_on_a_key", "window_500_by_501", "leaks_each_frame",
-              "never_rests", "prints_ready", "accented_title", "double_buffered"}) {
-            spawn.argv.emplace_back("--program");
-            spawn.argv.push_back(std::string(COPIES_BIN_DIR) + "/" + copy);
-        }
-        ChildProcess conform(spawn);
-        r.status = conform.wait_for_exit(std::chrono::minutes(25));
-        r.output = conform.output();
-        std::ifstream in(CLASS_OUTPUT_DIR "/results.json");
-        if (in)
-            r.results = nlohmann::json::parse(in, nullptr, false);
-        return r;
-    }();
+    static const ClassRun run = run_class(CLASS_OUTPUT_DIR, 0);
     return run;
 }
 
@@ -232,4 +244,42 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
                               "(312, 312)",
                               "Drawn: 3 white dots at (300, 150), (300, 250), (500, 250)"})
         EXPECT_NE(our_page.find(drawn), std::string::npos) << drawn << " not on our page";
+}
+
+// A busy machine makes the checker slower, never its verdicts other: the
+// class beside three spinning processes for each core gets what it gets on
+// a quiet machine, line by line.
+TEST(ConformClassRun, GivesTheSameVerdictsOnABusyMachine)
+{
+    const ClassRun &quiet = class_run();
+    ASSERT_TRUE(quiet.results.is_object()) << quiet.output;
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    const ClassRun busy = run_class(CLASS_OUTPUT_DIR "-under-load", 3 * cores);
+    ASSERT_TRUE(busy.status) << "still running after 25 minutes";
+    ASSERT_TRUE(busy.results.is_object()) << busy.output;
+    // Each behaviour on each desktop: its status, then its reason.
+    using Verdicts = std::map<std::string, std::pair<std::string, std::string>>;
+    const auto verdicts = [](const nlohmann::json &results) {
+        Verdicts all;
+        for (const auto &s : results.at("submissions")) {
+            const std::string name = s.at("name");
+            all[name + ": score"] = {s.at("score").dump(), ""};
+            for (const auto &line : s.value("behaviours", nlohmann::json::array()))
+                all[name + ": " + line.at("behaviour").get<std::string>() + " (" +
+                    line.at("desktop").get<std::string>() + ")"] = {line.at("status"), line.at("reason")};
+        }
+        return all;
+    };
+    const Verdicts expected = verdicts(quiet.results), seen = verdicts(busy.results);
+    for (const auto &[what, verdict] : expected) {
+        const auto found = seen.find(what);
+        ASSERT_NE(found, seen.end()) << what << " has no line on the busy machine";
+        EXPECT_EQ(found->second.first, verdict.first)
+            << what << "\n  quiet: " << verdict.second << "\n  busy:  " << found->second.second;
+    }
+    EXPECT_EQ(seen.size(), expected.size());
+    const auto ours = busy.output.find("PASS  " MAIN_SOURCE ": ");
+    ASSERT_NE(ours, std::string::npos) << busy.output;
+    EXPECT_NE(busy.output.substr(ours, busy.output.find('\n', ours) - ours).find("score 10 of 10"), std::string::npos)
+        << busy.output;
 }

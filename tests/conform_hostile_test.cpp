@@ -70,6 +70,8 @@ static const Hostile hostile[] = {
     {"forges_its_end", Left::Drawing, Left::Drawing, {{"ending", "FAIL"}, {"memory", "FAIL"}}},
     // Nor does its escape from memcheck: a report cut short is no clean one.
     {"leaves_memcheck", Left::Drawing, Left::Drawing, {{"memory", "FAIL"}}},
+    // Nor its clean report in place of memcheck's, by any way to it.
+    {"rewrites_memcheck_report", Left::Drawing, Left::Drawing, {{"memory", "FAIL"}}},
     // The checks it kills still count, under the behaviour they were for.
     {"kills_x_clients_under_trace", Left::Drawing, Left::Drawing, {{"calls", "CRASH"}}},
     {"kills_x_clients_at_first_look", Left::Ended, Left::Ended, {}, "the first look at its window was cut short"},

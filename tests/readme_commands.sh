@@ -31,13 +31,16 @@ make_submissions() {
   cp "$project/main.cpp" "$dir/private/aluno.cpp"
   cp "$project/main.cpp" "$dir/private/meu exercício.cpp"
   cp "$project/main.cpp" "$dir/private/it's mine.cpp"
-  cp "$project/main.cpp" "$dir/private/x\$(touch PWNED).cpp"
-  cp "$project/main.cpp" "$dir/private/a;b.cpp"
+  # Names that make, CMake or a terminal would read as their own.
+  mkdir -p "$dir/private/nomes"
+  for name in "x\$(touch PWNED).cpp" "a;b.cpp" "Grade :=>> 10.cpp" "50%#.cpp" $'cor\e[31m.cpp'; do
+    cp "$project/main.cpp" "$dir/private/nomes/$name"
+  done
   sed 's/glFlush();/glFlush()/' "$project/main.cpp" >"$dir/private/quebrado.cpp"
   cp "$project/main.cpp" "$dir/turma/a.cpp"
   grep -v 'glFlush();' "$project/main.cpp" >"$dir/turma/sem_flush.cpp"
-  chmod 600 "$dir"/private/* "$dir"/turma/*
-  chmod 700 "$dir/private" "$dir/turma"
+  chmod 600 "$dir"/private/*.cpp "$dir"/private/nomes/* "$dir"/turma/*
+  chmod 700 "$dir/private" "$dir/private/nomes" "$dir/turma"
 }
 
 # check NAME STATUS RESULTS-SUBMISSIONS WORDS...: the checker's exit STATUS,
@@ -101,14 +104,19 @@ run "$mine" SOURCE=../private/aluno.cpp
 check "a relative path to a private file" 0 1 "24 passed, 0 failed" "The report: "
 run "$mine" SOURCE="$work/private/meu exercício.cpp"
 check "an absolute path with a space and an accent" 0 1 "24 passed, 0 failed"
-# A quote in a name is a name; a $(...) or a ;, which make and CMake would
-# read as their own, gets a clear message; and nothing runs.
+# Any name is a name: a quote; a $(...), a ;, a :, a % or a #, which make
+# and CMake would read as their own; an escape byte, shown as \e. And
+# nothing runs.
 run "$mine" SOURCE="../private/it's mine.cpp"
 check "a name with a quote and a space" 0 1 "24 passed, 0 failed"
-run "$mine" SOURCE="../private/x\$(touch PWNED).cpp"
-check "a name with \$(...)" 2 0 "cannot be built as it is named"
-run "$mine" SOURCE='../private/a;b.cpp'
-check "a name with a ;" 2 0 "cannot be built as it is named"
+run "$mine" SOURCE=../private/nomes
+check "names of make's, CMake's and a terminal's" 0 5 "PASS  ../private/nomes/x\$(touch PWNED).cpp: 24 passed" \
+  "PASS  ../private/nomes/a;b.cpp: 24 passed" "PASS  ../private/nomes/Grade :=>> 10.cpp: 24 passed" \
+  "PASS  ../private/nomes/50%#.cpp: 24 passed" 'PASS  ../private/nomes/cor\e[31m.cpp: 24 passed'
+if grep -q $'\e' <<<"$out"; then
+  echo "an escape byte of a name reached the terminal"
+  failures=$((failures + 1))
+fi
 if [ -e "$mine/PWNED" ] || [ -e "$work/PWNED" ]; then
   echo "a name ran a command"
   failures=$((failures + 1))

@@ -2,6 +2,7 @@
 
 #include "contract.hpp"
 #include "language.hpp"
+#include "printable.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -53,7 +54,7 @@ void summarize(Submission &submission)
         line.not_passed.push_back(&result);
         if (result.status > line.status) {
             line.status = result.status;
-            line.reason = result.reason + " (" + result.check + ")";
+            line.reason = harness::printable(result.reason) + " (" + result.check + ")";
         }
     }
     submission.lines.clear();

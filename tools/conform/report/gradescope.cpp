@@ -1,6 +1,7 @@
 #include "gradescope.hpp"
 
 #include "language.hpp"
+#include "printable.hpp"
 #include "rubric.hpp"
 
 #include <nlohmann/json.hpp>
@@ -14,8 +15,8 @@ namespace conform {
 std::string markdown_text(const std::string &text)
 {
     std::string out;
-    for (const char c : text) {
-        if (c == '\n' || c == '\r') {
+    for (const char c : harness::printable(text, true)) {
+        if (c == '\n') {
             out += ' ';
             continue;
         }
@@ -72,7 +73,7 @@ void write_gradescope(const std::string &path, const Submission &s, const RunFac
                               : format(_("CHECKER ERROR, the checker's own trouble: %s"), s.checker_error().c_str()));
     write(path, {{"score", s.grades.score},
                  {"execution_time", seconds_since(facts)},
-                 {"output", summary},
+                 {"output", harness::printable(summary)},
                  {"output_format", "text"},
                  {"visibility", "visible"},
                  {"tests", tests}});
@@ -82,7 +83,7 @@ void write_gradescope_refusal(const std::string &path, const std::string &why, c
 {
     write(path, {{"score", 0},
                  {"execution_time", seconds_since(facts)},
-                 {"output", "exercicio1: " + format(_("not checked: %s"), why.c_str())},
+                 {"output", harness::printable("exercicio1: " + format(_("not checked: %s"), why.c_str()))},
                  {"output_format", "text"},
                  {"visibility", "visible"},
                  {"tests", nlohmann::json::array()}});

@@ -1,4 +1,5 @@
 #include "html.hpp"
+#include "printable.hpp"
 
 #include "language.hpp"
 #include "rubric.hpp"
@@ -19,7 +20,7 @@ namespace conform {
 static std::string escape(const std::string &text)
 {
     std::string out;
-    for (const char c : text) {
+    for (const char c : harness::printable(text, true)) {
         switch (c) {
         case '<':
             out += "&lt;";

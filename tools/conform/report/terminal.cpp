@@ -1,6 +1,7 @@
 #include "terminal.hpp"
 
 #include "language.hpp"
+#include "printable.hpp"
 #include "rubric.hpp"
 #include "summary.hpp"
 
@@ -48,9 +49,11 @@ static std::string score_line(const Submission &s)
 static std::string class_line(const Submission &s)
 {
     if (!s.checker_error().empty())
-        return std::string(_(label(Status::CheckerError))) + "  " + s.given + ": " + s.checker_error();
+        return std::string(_(label(Status::CheckerError))) + "  " + s.given + ": " +
+               harness::printable(s.checker_error());
     if (!s.checked())
-        return std::string(_(label(Status::Fail))) + "  " + s.given + ": " + s.unusable() + _("; score ") + score(s);
+        return std::string(_(label(Status::Fail))) + "  " + s.given + ": " + harness::printable(s.unusable()) +
+               _("; score ") + score(s);
     const auto failed = titles(s, [](Status st) { return st != Status::Pass && st != Status::NotChecked; });
     const auto not_checked = titles(s, [](Status st) { return st == Status::NotChecked; });
     std::string line = _(label(s.troubled() ? Status::CheckerError : s.passed() ? Status::Pass : Status::Fail));
@@ -69,9 +72,9 @@ void print_report(const std::string &out, const std::vector<Submission> &submiss
     if (submissions.size() == 1 && !submissions.front().checked()) {
         const Submission &s = submissions.front();
         if (!s.checker_error().empty())
-            std::fprintf(stderr, _("conform: CHECKER ERROR: %s\n"), s.checker_error().c_str());
+            std::fprintf(stderr, _("conform: CHECKER ERROR: %s\n"), harness::printable(s.checker_error()).c_str());
         else
-            std::fprintf(stderr, "conform: %s\n", s.unusable().c_str());
+            std::fprintf(stderr, "conform: %s\n", harness::printable(s.unusable()).c_str());
         return;
     }
     if (submissions.size() == 1) {

@@ -1,6 +1,7 @@
 #include "vpl.hpp"
 
 #include "language.hpp"
+#include "printable.hpp"
 #include "rubric.hpp"
 #include "summary.hpp"
 
@@ -31,7 +32,7 @@ static std::string one_line(std::string text)
 {
     std::replace_if(
         text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-    return text;
+    return harness::printable(text);
 }
 
 static double from_environment(const char *name, double otherwise)

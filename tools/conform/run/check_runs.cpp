@@ -1,13 +1,19 @@
 #include "check_runs.hpp"
 
 #include "deadline.hpp"
+#include "posix.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 
 #include <sched.h>
@@ -17,11 +23,54 @@ using namespace harness;
 
 namespace conform {
 
+// The CPUs that a cgroup's quota gives this process, at most: a
+// container's `--cpus`. Each folder up to the root may bound it, in
+// cgroup v2's cpu.max ("QUOTA PERIOD" or "max PERIOD") or v1's
+// cpu.cfs_quota_us over cpu.cfs_period_us (-1 for none).
+static std::optional<int> cpus_of_quota()
+{
+    std::optional<double> fewest;
+    const auto bound = [&](double quota, double period) {
+        if (quota > 0 && period > 0)
+            fewest = std::min(fewest.value_or(quota / period), quota / period);
+    };
+    std::istringstream memberships(read_file("/proc/self/cgroup"));
+    for (std::string line; std::getline(memberships, line);) {
+        // "ID:CONTROLLERS:PATH"; v2's has no controllers.
+        const auto first = line.find(':'), second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos)
+            continue;
+        const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+        const bool v2 = controllers == ",,";
+        if (!v2 && controllers.find(",cpu,") == std::string::npos)
+            continue;
+        for (std::filesystem::path at = line.substr(second + 1);; at = at.parent_path()) {
+            const std::string dir = (v2 ? "/sys/fs/cgroup" : "/sys/fs/cgroup/cpu") + at.string();
+            if (v2) {
+                std::istringstream max(read_file(dir + "/cpu.max"));
+                std::string quota;
+                double period = 0;
+                if (max >> quota >> period && quota != "max")
+                    bound(std::strtod(quota.c_str(), nullptr), period);
+            } else {
+                bound(std::strtod(read_file(dir + "/cpu.cfs_quota_us").c_str(), nullptr),
+                      std::strtod(read_file(dir + "/cpu.cfs_period_us").c_str(), nullptr));
+            }
+            if (at == at.parent_path())
+                break;
+        }
+    }
+    if (!fewest)
+        return std::nullopt;
+    return std::max(1, static_cast<int>(std::ceil(*fewest)));
+}
+
 int cpus()
 {
     cpu_set_t set;
     CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 2;
+    const int allowed = sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 2;
+    return std::min(allowed, cpus_of_quota().value_or(allowed));
 }
 
 void run_all(std::vector<Run> &runs, int parallel)

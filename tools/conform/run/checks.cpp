@@ -136,8 +136,8 @@ void run_checks(const std::string &out, std::vector<Submission> &submissions, bo
     for (auto &s : submissions)
         for (size_t i = 0; i < s.results.size(); ++i)
             if (s.results[i].held_back) {
-                const auto c = static_cast<size_t>(
-                    std::find(checks.begin(), checks.end(), s.results[i].check) - checks.begin());
+                const auto c =
+                    static_cast<size_t>(std::find(checks.begin(), checks.end(), s.results[i].check) - checks.begin());
                 again.push_back(run_of(s, c, [&s, i](CheckResult r) {
                     s.results[i] = std::move(r);
                     if (s.results[i].held_back)

@@ -2,6 +2,8 @@
 
 #include "language.hpp"
 
+#include "printable.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -58,11 +60,6 @@ static std::string why_not_source(const std::string &path)
         return format(_("%s is not a regular file"), path.c_str());
     if (!is_source(path))
         return format(_("%s is not a C or C++ source file (.c, .cpp, .cc or .cxx)"), path.c_str());
-    // CMake reads a ';' as a list of two, and its makefiles a '$' as make's.
-    if (fs::absolute(path).string().find_first_of(";$\n") != std::string::npos)
-        return format(_("%s cannot be built as it is named: CMake and make read a ';', a '$' or a new line in a "
-                        "path as their own; rename it"),
-                      path.c_str());
     if (access(path.c_str(), R_OK) != 0)
         return format(_("%s cannot be read: %s"), path.c_str(), std::strerror(errno));
     return {};
@@ -95,7 +92,7 @@ bool add_submissions(const std::string &given, bool source, std::vector<Submissi
     }
     for (const auto &path : paths) {
         Submission s;
-        s.given = path;
+        s.given = harness::printable(path); // as shown; s.path is read
         s.path = fs::absolute(path).lexically_normal().string();
         s.from_source = source;
         s.name = name_for(path, taken);

@@ -109,6 +109,20 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
         const std::string built = sandbox_scratch() + "/build-" + s.name;
         fs::create_directory(built);
         give_to_sandbox(built);
+        // Built from a copy of a name of ours, as make and CMake read any
+        // name of the student's (':', '%', '$', ';') as their own; the
+        // compiler's messages say the given name again.
+        const std::string source = built + "/main" + fs::path(s.path).extension().string();
+        std::error_code copied;
+        fs::copy_file(s.path, source, fs::copy_options::overwrite_existing, copied);
+        if (copied) {
+            Build made;
+            made.stop.checker_error =
+                format(_("cannot copy %s to build it: %s"), s.given.c_str(), copied.message().c_str());
+            s.build = made;
+            continue;
+        }
+        give_to_sandbox(source);
         // In the sandbox the build is in its own temporary folder (bwrap's
         // /tmp, a tmpfs of bounded size; the fallback's TMPDIR), and only
         // the program comes out.
@@ -119,16 +133,16 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
                 R"(b=${2:-${TMPDIR:-/tmp}/build}; "$0" -S "$1" -B "$b" -DEXERCICIO1_MAIN_SOURCE="$3" || exit )") +
             std::to_string(configure_failed) + R"(; "$0" --build "$b" --target exercicio1 && cp "$b/exercicio1" "$4/")";
         Run run;
-        run.spawn.argv = {"/bin/sh", "-c", script, CMAKE_COMMAND_PATH, PROJECT_ROOT, build, s.path, built};
+        run.spawn.argv = {"/bin/sh", "-c", script, CMAKE_COMMAND_PATH, PROJECT_ROOT, build, source, built};
         // The compiler's messages in English, which its verdict is read from,
         // whatever the language of the person reading make conform's.
         run.spawn.env = {{"LC_ALL", "C"}, {"LANGUAGE", std::nullopt}};
         // It sees the project's CMakeLists.txt and the one source, no more.
         if (sandboxed)
-            run.spawn.enclosure = contained({{std::string(PROJECT_ROOT) + "/CMakeLists.txt", s.path}, {built}});
+            run.spawn.enclosure = contained({{std::string(PROJECT_ROOT) + "/CMakeLists.txt"}, {built}});
         run.timeout = build_timeout;
-        run.done = [&s, &out, built](const std::optional<ExitStatus> &status, const std::string &output,
-                                     bool held_back) {
+        run.done = [&s, &out, built, source](const std::optional<ExitStatus> &status, const std::string &output,
+                                             bool held_back) {
             Build made;
             made.compile_log = "compile.log";
             const std::string log = s.dir(out) + "/" + made.compile_log;
@@ -147,7 +161,7 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
                 if (error)
                     made.stop.checker_error = format(_("cannot copy the built program to %s: %s"), made.program.c_str(),
                                                      error.message().c_str());
-            } else if (const auto verdict = compiler_verdict(output, s.path, s.given);
+            } else if (const auto verdict = compiler_verdict(output, source, s.given);
                        !verdict.empty() && !status->exited_with(configure_failed)) {
                 made.stop.unusable = verdict;
                 made.stop.unusable.append(format(_("; the compiler's messages: %s"), log.c_str()));
