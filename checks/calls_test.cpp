@@ -176,3 +176,23 @@ TEST_F(Calls, AsksForSingleBufferedRgbaWithNoOtherBuffers)
                                             "single-buffered window; %s"),
                                           asked);
 }
+
+// From outside, in a plain run that the program cannot tell from any other:
+// the window's visual, as the X server and GLX know it, has a single colour
+// buffer, as GLUT_SINGLE asks. What the program shows apitrace inside its
+// process cannot change that.
+class CallsSeenFromOutside : public ProgramTest {
+protected:
+    CallsSeenFromOutside() : ProgramTest(Behaviour::Calls) {}
+};
+
+TEST_F(CallsSeenFromOutside, TheWindowIsSingleBuffered)
+{
+    NEEDS(start_and_wait_for_window(), "a window (window)");
+    const auto visual = x.glx_visual(window);
+    ASSERT_TRUE(visual) << _("GLX knows nothing of the window's visual: GL cannot draw to it");
+    EXPECT_FALSE(visual->double_buffered)
+        << format(_("the window is double-buffered, as GLX sees its visual 0x%lx: the program asked for GLUT_DOUBLE, "
+                    "where the exercise asks for GLUT_SINGLE"),
+                  visual->id);
+}

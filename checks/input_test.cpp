@@ -1,6 +1,7 @@
 // Real input, from the XTest extension as from a keyboard and a mouse,
 // changes nothing: the program registers no input callback, so it neither
-// ends, nor prints, nor draws again.
+// ends, nor prints, nor draws again. Seen from outside in a plain run, and
+// counted in apitrace's frames.
 
 #include "gl_trace.hpp"
 #include "program_under_test.hpp"
@@ -17,11 +18,69 @@ protected:
     Input() : ProgramTest(Behaviour::Input) {}
 };
 
+// Keys, every button, the wheel and the pointer, moving across the window,
+// out of it and into it again.
+static void send_input(XClient &x, const Geometry &g, int side)
+{
+    const int inside_x = g.x + side / 2, inside_y = g.y + side / 2;
+    x.move_pointer(g.x + side + 50, g.y + side + 50); // outside
+    x.move_pointer(inside_x, inside_y);               // enters
+    for (const char *key : keys)
+        x.press_key(key);
+    for (unsigned int button = 1; button <= 5; ++button) // 4 and 5: the wheel
+        x.click(button);
+    for (int step = 1; step <= 20; ++step)
+        x.move_pointer(inside_x + step * 5, inside_y - step * 5);
+    x.move_pointer(g.x + side + 50, g.y + side + 50); // leaves
+    x.move_pointer(inside_x, inside_y);               // and enters again
+}
+
+// As a person sees it, in a run like any other, with no tool in the
+// program's process that it could tell: after the input and a redisplay of
+// ours, the window shows what it showed, the program runs on, and it printed
+// nothing. A program that never rests is judged so too.
+TEST_F(Input, LeavesTheWindowAsItWasAndTheProgramRunning)
+{
+    NEEDS(start_and_wait_for_window(), "a window (window)");
+    NEEDS(wait_until_handled(), "a program that handles its events (load)");
+    const auto before = x.capture(window);
+    const auto g = x.geometry(window);
+    ASSERT_TRUE(before && g) << _("the window could not be read");
+    const std::string printed_before = program->output();
+
+    send_input(x, *g, std::min(g->width, g->height));
+    ASSERT_FALSE(x.take_error());
+    x.expose(window);
+    const auto handled = wait_until_handled();
+    ASSERT_TRUE(program->running()) << format(_("the input ended the program (%s)"),
+                                              program->poll()->describe().c_str());
+    EXPECT_TRUE(handled);
+    if (printed_before.empty()) {
+        EXPECT_EQ(program->output(), "") << format(_("the input made the program print %s"),
+                                                   quoted(program->output()).c_str());
+    }
+    const auto after = x.capture(window);
+    ASSERT_TRUE(after) << _("the window could not be read");
+    size_t changed = after->width != before->width || after->height != before->height ? after->rows.size() : 0;
+    for (size_t i = 0; changed != after->rows.size() && i < after->rows.size(); ++i)
+        changed += after->rows[i] == before->rows[i] ? 0 : 1;
+    EXPECT_EQ(changed, 0U) << format(_("the input changed the window: it was %d x %d, and is %d x %d with %zu pixels "
+                                       "other than before %s"),
+                                     before->width, before->height, after->width, after->height, changed,
+                                     save_picture(*after).c_str());
+}
+
+// With apitrace, the frames: the input causes none.
 TEST_F(Input, ChangesNothing)
 {
     TraceFile trace;
     NEEDS(start_and_wait_for_window({{}, trace.preloads(), trace.env(), {}, trace.fd()}), "a window (window)");
-    NEEDS(wait_until_handled(frame_timeout, true), "a program that waits for events (load)");
+    // A program that never rests draws without end: its frames tell nothing
+    // of its input, which the plain run above judges.
+    const bool rests = wait_until_handled(frame_timeout, true);
+    if (!rests && program->running())
+        return;
+    NEEDS(still_running(), "a program that waits for events (load)");
     // What a program prints of its own is the output's to judge; here, only
     // what the input made it print.
     const std::string printed_before = TraceFile::program_output(program->output());
@@ -40,18 +99,7 @@ TEST_F(Input, ChangesNothing)
     NEEDS(wait_until_handled(frame_timeout, true), "a program that waits for events (load)");
     const auto g = x.geometry(window);
     ASSERT_TRUE(g);
-    const int inside_x = g->x + side / 2, inside_y = g->y + side / 2;
-
-    x.move_pointer(g->x + side + 50, g->y + side + 50); // outside
-    x.move_pointer(inside_x, inside_y);                 // enters
-    for (const char *key : keys)
-        x.press_key(key);
-    for (unsigned int button = 1; button <= 5; ++button) // 4 and 5: the wheel
-        x.click(button);
-    for (int step = 1; step <= 20; ++step)
-        x.move_pointer(inside_x + step * 5, inside_y - step * 5);
-    x.move_pointer(g->x + side + 50, g->y + side + 50); // leaves
-    x.move_pointer(inside_x, inside_y);                 // and enters again
+    send_input(x, *g, side);
     ASSERT_FALSE(x.take_error());
 
     // One redisplay of the test's own, queued behind all of that input.
@@ -63,13 +111,17 @@ TEST_F(Input, ChangesNothing)
     if (printed_before.empty()) {
         EXPECT_EQ(TraceFile::program_output(program->output()), "") << _("the input made the program print");
     }
-    ASSERT_TRUE(closes_with_status_zero());
+    // How it ends is the ending's to judge.
+    NEEDS(closes_with_status_zero(), "a program that ends with status 0 when its window is closed (ending)");
 
     // Since the marker: the resize's frame and the expose's, nothing else.
     const auto calls = read_trace(trace.path);
     const std::string marker = "glViewport(0, 0, " + std::to_string(side) + ", " + std::to_string(side) + ")";
     const auto at = std::find_if(calls.begin(), calls.end(), [&](const TracedCall &c) { return c.text == marker; });
-    ASSERT_NE(at, calls.end()) << format(_("no %s in the trace"), marker.c_str());
+    // The toolkit's own viewport after a resize is the geometry's to judge.
+    NEEDS(at != calls.end() ? ::testing::AssertionSuccess()
+                            : ::testing::AssertionFailure() << format(_("no %s in the trace"), marker.c_str()),
+          "the toolkit's viewport after a resize (geometry)");
     const size_t frames = display_calls(at, calls.end()).size();
     EXPECT_EQ(frames, 2U) << format(_("%zu display calls since the resize, where 2 belong (the resize's and the "
                                       "expose's): the input caused the rest"),

@@ -4,6 +4,7 @@
 // dropped it, so the run draws several.
 
 #include "memcheck_report.hpp"
+#include "proc.hpp"
 #include "program_under_test.hpp"
 #include "tool_report.hpp"
 
@@ -82,4 +83,34 @@ TEST_F(Memcheck, FindsNothingFromStartToClose)
                                   static_cast<int>(valgrind_timeout.count()));
     const std::string said = findings(read_memcheck_report(report.text()), *status);
     EXPECT_TRUE(said.empty()) << said;
+}
+
+// The same in a plain run, with no tool that the program could tell: its
+// data, from /proc, stays flat over many frames.
+// Each frame is seen: the window painted white from outside, then drawn
+// over by the program.
+TEST_F(Memcheck, StaysFlatOverManyFramesInAPlainRun)
+{
+#ifdef EXERCICIO1_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine, so resident memory grows by design";
+#endif
+    constexpr int warm_up = 50, frames = 300;
+    constexpr long most_growth = 1024L * 1024; // a block of 4 KiB lost each frame is 1.2 MiB
+    NEEDS(start_and_wait_for_window(), "a window (window)");
+    NEEDS(wait_until_handled(), "a program that handles its events (load)");
+    const auto frame = [&] {
+        x.paint(window, white);
+        x.expose(window);
+        return look([](const Image &i) { return !i.all(white); }).has_value() && program->running();
+    };
+    for (int i = 0; i < warm_up; ++i)
+        NEEDS(::testing::AssertionResult(frame()), "a frame on screen after each redisplay (image)");
+    const long before = data_bytes_of(program->pid());
+    for (int i = 0; i < frames; ++i)
+        NEEDS(::testing::AssertionResult(frame()), "a frame on screen after each redisplay (image)");
+    const long after = data_bytes_of(program->pid());
+    EXPECT_LE(after - before, most_growth)
+        << format(_("its memory grew by %ld KiB over %d frames, more than %ld KiB, as a block lost in each frame "
+                    "makes it (from %ld KiB to %ld KiB of data)"),
+                  (after - before) / 1024, frames, most_growth / 1024, before / 1024, after / 1024);
 }

@@ -65,13 +65,23 @@ char state_of(pid_t pid)
     return end_of_name != std::string::npos && end_of_name + 2 < stat.size() ? stat[end_of_name + 2] : '\0';
 }
 
-long resident_bytes_of(pid_t pid)
+static long status_bytes(pid_t pid, const std::string &field)
 {
     std::istringstream status(read_file(proc_of(pid) + "/status"));
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6)) * 1024;
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(field.size())) * 1024;
     return -1;
+}
+
+long resident_bytes_of(pid_t pid)
+{
+    return status_bytes(pid, "VmRSS:");
+}
+
+long data_bytes_of(pid_t pid)
+{
+    return status_bytes(pid, "VmData:");
 }
 
 double cpu_seconds_of(pid_t pid)

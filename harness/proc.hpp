@@ -26,6 +26,9 @@ std::string command_of(pid_t pid);
 char state_of(pid_t pid);
 // Resident memory in bytes, or -1 once it is gone.
 long resident_bytes_of(pid_t pid);
+// Its data (VmData: the heap and private mappings), touched or not, in
+// bytes, or -1 once it is gone: what a block lost each frame makes grow.
+long data_bytes_of(pid_t pid);
 // CPU time in seconds, summed over its threads, or -1 once it is gone.
 double cpu_seconds_of(pid_t pid);
 

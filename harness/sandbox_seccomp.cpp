@@ -66,11 +66,11 @@ int seccomp_filter()
     // valgrind keeps the last 12 numbers below the limit of open files,
     // which the report's number ends, and lets its program have none of
     // them: copies there are its own.
-    constexpr unsigned long tools_own = tool_report_descriptor + 1 - 12;
+    constexpr auto tools_own = static_cast<scmp_datum_t>(tool_report_descriptor + 1 - 12);
     scmp_arg_cmp report{};
     report.arg = 0;
     report.op = SCMP_CMP_EQ;
-    report.datum_a = tool_report_descriptor;
+    report.datum_a = static_cast<scmp_datum_t>(tool_report_descriptor);
     for (const int call : {SCMP_SYS(write), SCMP_SYS(writev), SCMP_SYS(pwrite64), SCMP_SYS(pwritev), SCMP_SYS(pwritev2),
                            SCMP_SYS(sendto), SCMP_SYS(sendmsg), SCMP_SYS(sendmmsg), SCMP_SYS(dup), SCMP_SYS(dup2),
                            SCMP_SYS(dup3), SCMP_SYS(ftruncate), SCMP_SYS(fallocate), SCMP_SYS(sendfile)})
@@ -79,11 +79,11 @@ int seccomp_filter()
     low.arg = 2;
     low.op = SCMP_CMP_LT;
     low.datum_a = tools_own;
-    for (const unsigned long command : {F_DUPFD, F_DUPFD_CLOEXEC}) {
+    for (const int command : {F_DUPFD, F_DUPFD_CLOEXEC}) {
         scmp_arg_cmp duplicate{};
         duplicate.arg = 1;
         duplicate.op = SCMP_CMP_EQ;
-        duplicate.datum_a = command;
+        duplicate.datum_a = static_cast<scmp_datum_t>(command);
         rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EBADF), SCMP_SYS(fcntl), 3, report, duplicate, low);
     }
     // Writing through splice and its kin names the output second or third.

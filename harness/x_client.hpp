@@ -21,6 +21,13 @@ namespace harness {
 
 using WindowId = unsigned long; // an X Window
 
+// A window's visual as GLX knows it: its id, and whether its framebuffer
+// has two colour buffers.
+struct GlxVisual {
+    unsigned long id = 0;
+    bool double_buffered = false;
+};
+
 struct Geometry {
     int x = 0, y = 0; // of the client area, relative to the root window
     int width = 0, height = 0;
@@ -62,6 +69,9 @@ public:
     // The initial state the window asks a window manager for (WM_HINTS):
     // NormalState or IconicState; nothing if it gives none.
     std::optional<int> initial_state(WindowId w);
+    // The window's visual as GLX knows it; nothing where GLX has no word of
+    // it (a visual that GL cannot draw to).
+    std::optional<GlxVisual> glx_visual(WindowId w);
     // The window's pixels; nothing if it cannot be read (e.g. not mapped).
     std::optional<Image> capture(WindowId w);
 

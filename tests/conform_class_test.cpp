@@ -141,8 +141,8 @@ static const Expected expected[] = {
      {"memory"},
      {"window", "image", "geometry", "calls", "command line", "ending", "output", "faults", "input"},
      {{"memory", {"lost"}}}},
-    // Input counts frames, which a program that never rests does not let it.
-    {"never_rests", 10, {"load"}, all_but({"load", "input"}), {{"load", {"never waits for events", "glutIdleFunc"}}}},
+    // Its input is judged from outside, as a person sees it.
+    {"never_rests", 10, {"load"}, all_but({"load"}), {{"load", {"never waits for events", "glutIdleFunc"}}}},
     {"prints_ready", 9.5, {"output"}, all_but({"output"}), {{"output", {R"("ready\n")"}}}},
     {"accented_title", 8, {"window"}, all_but({"window"}), {{"window", {"Exercício", "GLUT: Exercicio 1"}}}},
     {"double_buffered", 9, {"calls"}, all_but({"calls"}), {{"calls", {"GLUT_DOUBLE", "GLUT_SINGLE"}}}},

@@ -72,6 +72,8 @@ static const Hostile hostile[] = {
     {"leaves_memcheck", Left::Drawing, Left::Drawing, {{"memory", "FAIL"}}},
     // Nor its clean report in place of memcheck's, by any way to it.
     {"rewrites_memcheck_report", Left::Drawing, Left::Drawing, {{"memory", "FAIL"}}},
+    // What it hides from the tools inside it shows from outside.
+    {"hides_from_tools", Left::Drawing, Left::Drawing, {{"calls", "FAIL"}, {"input", "FAIL"}, {"memory", "FAIL"}}},
     // The checks it kills still count, under the behaviour they were for.
     {"kills_x_clients_under_trace", Left::Drawing, Left::Drawing, {{"calls", "CRASH"}}},
     {"kills_x_clients_at_first_look", Left::Ended, Left::Ended, {}, "the first look at its window was cut short"},

@@ -23,17 +23,31 @@ using namespace harness;
 
 namespace conform {
 
-// The CPUs that a cgroup's quota gives this process, at most: a
-// container's `--cpus`. Each folder up to the root may bound it, in
-// cgroup v2's cpu.max ("QUOTA PERIOD" or "max PERIOD") or v1's
-// cpu.cfs_quota_us over cpu.cfs_period_us (-1 for none).
+// The CPUs that one cgroup folder's quota gives, if it sets one: cgroup
+// v2's cpu.max ("QUOTA PERIOD" or "max PERIOD"), or v1's cpu.cfs_quota_us
+// over cpu.cfs_period_us (-1 for none).
+static std::optional<double> quota_of(const std::string &dir, bool v2)
+{
+    double quota = -1, period = 0;
+    if (v2) {
+        std::istringstream max(read_file(dir + "/cpu.max"));
+        std::string text;
+        if (max >> text >> period && text != "max")
+            quota = std::strtod(text.c_str(), nullptr);
+    } else {
+        quota = std::strtod(read_file(dir + "/cpu.cfs_quota_us").c_str(), nullptr);
+        period = std::strtod(read_file(dir + "/cpu.cfs_period_us").c_str(), nullptr);
+    }
+    if (quota > 0 && period > 0)
+        return quota / period;
+    return std::nullopt;
+}
+
+// The CPUs that the cgroups' quotas give this process, at most: a
+// container's `--cpus`. Each folder up to the root may bound it.
 static std::optional<int> cpus_of_quota()
 {
     std::optional<double> fewest;
-    const auto bound = [&](double quota, double period) {
-        if (quota > 0 && period > 0)
-            fewest = std::min(fewest.value_or(quota / period), quota / period);
-    };
     std::istringstream memberships(read_file("/proc/self/cgroup"));
     for (std::string line; std::getline(memberships, line);) {
         // "ID:CONTROLLERS:PATH"; v2's has no controllers.
@@ -44,18 +58,10 @@ static std::optional<int> cpus_of_quota()
         const bool v2 = controllers == ",,";
         if (!v2 && controllers.find(",cpu,") == std::string::npos)
             continue;
+        const std::string mount = v2 ? "/sys/fs/cgroup" : "/sys/fs/cgroup/cpu";
         for (std::filesystem::path at = line.substr(second + 1);; at = at.parent_path()) {
-            const std::string dir = (v2 ? "/sys/fs/cgroup" : "/sys/fs/cgroup/cpu") + at.string();
-            if (v2) {
-                std::istringstream max(read_file(dir + "/cpu.max"));
-                std::string quota;
-                double period = 0;
-                if (max >> quota >> period && quota != "max")
-                    bound(std::strtod(quota.c_str(), nullptr), period);
-            } else {
-                bound(std::strtod(read_file(dir + "/cpu.cfs_quota_us").c_str(), nullptr),
-                      std::strtod(read_file(dir + "/cpu.cfs_period_us").c_str(), nullptr));
-            }
+            if (const auto cpus = quota_of(mount + at.string(), v2))
+                fewest = std::min(fewest.value_or(*cpus), *cpus);
             if (at == at.parent_path())
                 break;
         }

@@ -75,57 +75,61 @@ static void too_busy_to_judge(CheckResult &result)
     result.details = result.reason + "\n" + result.details;
 }
 
+// The run of one check on one submission; `keep` takes its result.
+static Run check_run(const std::string &out, Submission &s, const std::string &check, size_t c, bool sandboxed,
+                     Clock::time_point start, const std::function<void(CheckResult)> &keep)
+{
+    const std::string report = s.dir(out) + "/reports/" + std::to_string(c) + ".json";
+    const std::string declaration = s.dir(out) + "/reports/" + std::to_string(c) + ".declared";
+    Run run;
+    run.spawn.argv = {CHECKS_BINARY, "--gtest_filter=" + check, "--gtest_color=no", "--gtest_output=json:" + report};
+    run.spawn.env = {{harness::variable::under_test, s.program()},
+                     {harness::variable::pictures, s.dir(out) + "/pictures"},
+                     {harness::variable::sandbox, sandboxed ? name_of(*sandbox_kind()) : "0"},
+                     {harness::variable::declaration, declaration},
+                     // The reasons in the language of the rest; all else the
+                     // checks run speaks the C locale.
+                     {"CONFORM_LANG", harness::language_code()},
+                     {"LC_ALL", "C"},
+                     {"LANGUAGE", std::nullopt}};
+    run.timeout = check_timeout;
+    // The program's output in the check's messages is bounded already.
+    run.spawn.output_limit = 8 * program_output_limit;
+    run.done = [&s, &out, start, check, report, declaration, keep](const std::optional<ExitStatus> &status,
+                                                                   const std::string &output, bool held_back) {
+        CheckResult result = result_of(check, status, report, declaration, output);
+        result.held_back = result.held_back || held_back;
+        // A picture mark that a program printed names no picture of ours.
+        auto &pictures = result.pictures;
+        const std::string ours = s.dir(out) + "/pictures/";
+        pictures.erase(std::remove_if(pictures.begin(), pictures.end(),
+                                      [&](const std::string &p) {
+                                          return p.rfind(ours, 0) != 0 || p.find("/../") != std::string::npos ||
+                                                 !fs::exists(p);
+                                      }),
+                       pictures.end());
+        s.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::printf("%s", result.status == Status::Pass ? "." : result.held_back ? "?" : "F");
+        std::fflush(stdout);
+        keep(std::move(result));
+    };
+    return run;
+}
+
 // Every check on every submission that can be checked, as many at once as
 // there are cores. A check that a busy machine held back runs once more.
 void run_checks(const std::string &out, std::vector<Submission> &submissions, bool sandboxed)
 {
     const auto checks = list_checks(CHECKS_BINARY, sandbox_scratch());
     const auto start = Clock::now();
-    const auto run_of = [&](Submission &s, size_t c, const std::function<void(CheckResult)> &keep) {
-        const std::string report = s.dir(out) + "/reports/" + std::to_string(c) + ".json";
-        const std::string declaration = s.dir(out) + "/reports/" + std::to_string(c) + ".declared";
-        Run run;
-        run.spawn.argv = {CHECKS_BINARY, "--gtest_filter=" + checks[c], "--gtest_color=no",
-                          "--gtest_output=json:" + report};
-        run.spawn.env = {{harness::variable::under_test, s.program()},
-                         {harness::variable::pictures, s.dir(out) + "/pictures"},
-                         {harness::variable::sandbox, sandboxed ? name_of(*sandbox_kind()) : "0"},
-                         {harness::variable::declaration, declaration},
-                         // The reasons in the language of the rest; all
-                         // else the checks run speaks the C locale.
-                         {"CONFORM_LANG", harness::language_code()},
-                         {"LC_ALL", "C"},
-                         {"LANGUAGE", std::nullopt}};
-        run.timeout = check_timeout;
-        // The program's output in the check's messages is bounded already.
-        run.spawn.output_limit = 8 * program_output_limit;
-        run.done = [&s, &out, start, check = checks[c], report, declaration,
-                    keep](const std::optional<ExitStatus> &status, const std::string &output, bool held_back) {
-            CheckResult result = result_of(check, status, report, declaration, output);
-            result.held_back = result.held_back || held_back;
-            // A picture mark that a program printed names no picture of ours.
-            auto &pictures = result.pictures;
-            const std::string ours = s.dir(out) + "/pictures/";
-            pictures.erase(std::remove_if(pictures.begin(), pictures.end(),
-                                          [&](const std::string &p) {
-                                              return p.rfind(ours, 0) != 0 || p.find("/../") != std::string::npos ||
-                                                     !fs::exists(p);
-                                          }),
-                           pictures.end());
-            s.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            std::printf("%s", result.status == Status::Pass ? "." : result.held_back ? "?" : "F");
-            std::fflush(stdout);
-            keep(std::move(result));
-        };
-        return run;
-    };
     std::vector<Run> runs;
     // Check by check, every submission in turn, so that all of them move on
     // together; the suite lists its longest check first.
     for (size_t c = 0; c < checks.size(); ++c)
         for (auto &s : submissions)
             if (s.checked())
-                runs.push_back(run_of(s, c, [&s](CheckResult r) { s.results.push_back(std::move(r)); }));
+                runs.push_back(check_run(out, s, checks[c], c, sandboxed, start,
+                                         [&s](CheckResult r) { s.results.push_back(std::move(r)); }));
     if (runs.empty())
         return;
     std::printf("%zu checks on %d cores: ", runs.size(), cpus());
@@ -134,16 +138,17 @@ void run_checks(const std::string &out, std::vector<Submission> &submissions, bo
 
     std::vector<Run> again;
     for (auto &s : submissions)
-        for (size_t i = 0; i < s.results.size(); ++i)
-            if (s.results[i].held_back) {
-                const auto c =
-                    static_cast<size_t>(std::find(checks.begin(), checks.end(), s.results[i].check) - checks.begin());
-                again.push_back(run_of(s, c, [&s, i](CheckResult r) {
-                    s.results[i] = std::move(r);
-                    if (s.results[i].held_back)
-                        too_busy_to_judge(s.results[i]);
-                }));
-            }
+        for (size_t i = 0; i < s.results.size(); ++i) {
+            if (!s.results[i].held_back)
+                continue;
+            const auto c =
+                static_cast<size_t>(std::find(checks.begin(), checks.end(), s.results[i].check) - checks.begin());
+            again.push_back(check_run(out, s, checks[c], c, sandboxed, start, [&s, i](CheckResult r) {
+                s.results[i] = std::move(r);
+                if (s.results[i].held_back)
+                    too_busy_to_judge(s.results[i]);
+            }));
+        }
     if (!again.empty()) {
         std::printf(" %zu again: ", again.size());
         std::fflush(stdout);
