@@ -61,6 +61,12 @@ Clock::duration Deadline::delayed()
     return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(most));
 }
 
+Clock::duration Deadline::progress()
+{
+    const auto wall = Clock::now() - start_;
+    return wall - std::min(wall, delayed());
+}
+
 bool Deadline::passed()
 {
     const auto now = Clock::now();

@@ -29,6 +29,9 @@ public:
     // Whether the budget is spent. Reads /proc only when the wall clock has
     // reached the deadline as it stands, so it costs nothing before that.
     bool passed();
+    // The progress made since the start: the wall clock's time, less the
+    // most that a thread waited for a CPU. Reads /proc.
+    Clock::duration progress();
     // Whether the wall clock ended it, before its budget of progress was
     // spent, held back for over half the time: its verdict then tells of
     // the machine, not of the program.
@@ -58,7 +61,7 @@ bool held_back_by_the_machine();
 template <typename Condition> bool wait_until(Condition condition, Clock::duration timeout)
 {
     Deadline deadline(timeout);
-    auto interval = 5ms;
+    auto interval = std::chrono::milliseconds(5);
     for (;;) {
         if (condition())
             return true;

@@ -89,10 +89,10 @@ std::string ToolReport::text(size_t limit)
 {
     if (kind_ == Kind::File) {
         std::ifstream in(path_, std::ios::binary);
-        std::string text(limit, '\0');
-        in.read(text.data(), static_cast<std::streamsize>(limit));
-        text.resize(static_cast<size_t>(in.gcount()));
-        return text;
+        std::string held(limit, '\0');
+        in.read(held.data(), static_cast<std::streamsize>(limit));
+        held.resize(static_cast<size_t>(in.gcount()));
+        return held;
     }
     // Ours closed, the stream ends once the tool's copies are gone; one
     // that something still holds open gives what came so far.

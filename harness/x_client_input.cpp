@@ -145,10 +145,10 @@ bool XClient::manager_maps_windows(Clock::duration timeout)
     // A request that comes while the manager starts may be dropped, so it
     // is sent again until the window shows.
     const Window probe = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 64, 64, 0, 0, 0);
-    auto asked = Clock::now() - 1h;
+    auto asked = Clock::now() - std::chrono::hours(1);
     const bool mapped = wait_until(
         [&] {
-            if (Clock::now() - asked > 100ms) {
+            if (Clock::now() - asked > std::chrono::milliseconds(100)) {
                 XMapWindow(dpy_, probe);
                 asked = Clock::now();
             }

@@ -270,14 +270,14 @@ TEST(ConformClassRun, GivesTheSameVerdictsOnABusyMachine)
         }
         return all;
     };
-    const Verdicts expected = verdicts(quiet.results), seen = verdicts(busy.results);
-    for (const auto &[what, verdict] : expected) {
+    const Verdicts on_quiet = verdicts(quiet.results), seen = verdicts(busy.results);
+    for (const auto &[what, verdict] : on_quiet) {
         const auto found = seen.find(what);
         ASSERT_NE(found, seen.end()) << what << " has no line on the busy machine";
         EXPECT_EQ(found->second.first, verdict.first)
             << what << "\n  quiet: " << verdict.second << "\n  busy:  " << found->second.second;
     }
-    EXPECT_EQ(seen.size(), expected.size());
+    EXPECT_EQ(seen.size(), on_quiet.size());
     const auto ours = busy.output.find("PASS  " MAIN_SOURCE ": ");
     ASSERT_NE(ours, std::string::npos) << busy.output;
     EXPECT_NE(busy.output.substr(ours, busy.output.find('\n', ours) - ours).find("score 10 of 10"), std::string::npos)

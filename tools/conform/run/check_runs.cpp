@@ -60,8 +60,8 @@ static std::optional<int> cpus_of_quota()
             continue;
         const std::string mount = v2 ? "/sys/fs/cgroup" : "/sys/fs/cgroup/cpu";
         for (std::filesystem::path at = line.substr(second + 1);; at = at.parent_path()) {
-            if (const auto cpus = quota_of(mount + at.string(), v2))
-                fewest = std::min(fewest.value_or(*cpus), *cpus);
+            if (const auto given = quota_of(mount + at.string(), v2))
+                fewest = std::min(fewest.value_or(*given), *given);
             if (at == at.parent_path())
                 break;
         }

@@ -6,6 +6,7 @@
 #include "contract.hpp"
 #include "deadline.hpp"
 #include "png_file.hpp"
+#include "proc.hpp"
 #include "sandbox.hpp"
 #include "sandbox_probe.hpp"
 #include "session.hpp"
@@ -23,6 +24,7 @@
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,9 +75,34 @@ static std::unique_ptr<Session> started(const Submission &submission, bool sandb
     return run;
 }
 
+// A program that takes more than half of a deadline, in its own progress
+// (a busy machine's delays left out), crawls: it would make every check
+// wait out its deadlines, and the whole class with it. Ours takes well
+// under a second for each.
+static bool crawls(Deadline &since, Clock::duration deadline)
+{
+    return since.progress() * 2 > deadline;
+}
+
+// Asleep, but not waiting for events: in a sleep or a lock of its own. A
+// program that draws without end uses CPU; one at rest waits for events.
+static bool stuck(ChildProcess &program)
+{
+    const double before = program.cpu_seconds();
+    // Not a wait for a condition: the measurement window itself.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return program.running() && !blocked_in_wait(program.pid()) && program.cpu_seconds() - before < 0.002;
+}
+
+static std::string seconds_of(Clock::duration time)
+{
+    return decimal(std::chrono::duration<double>(time).count(), 1);
+}
+
 void first_look(const Submission &submission, const std::string &dir, bool sandboxed, Look &look)
 {
     const std::string &path = submission.program();
+    Deadline to_window(window_timeout);
     const auto run = started(submission, sandboxed);
     ChildProcess &program = *run->program;
     if (run->window == 0) {
@@ -90,11 +117,25 @@ void first_look(const Submission &submission, const std::string &dir, bool sandb
                 format(_("%s %s before opening a window"), path.c_str(), how_it_ended(program).c_str());
         return;
     }
+    if (crawls(to_window, window_timeout)) {
+        look.stop.unusable = format(_("%s took %s s to open its window, more than half of the %lld s it may take: it "
+                                      "would make each check wait as long, so it was not checked further"),
+                                    path.c_str(), seconds_of(to_window.progress()).c_str(),
+                                    static_cast<long long>(window_timeout.count()));
+        return;
+    }
     // A frame: anything but the white of an X server's root.
-    if (const auto image = run->look([](const Image &i) { return !i.any(white); }))
+    Deadline to_frame(frame_timeout);
+    const auto image = run->look([](const Image &i) { return !i.any(white); });
+    if (image)
         save(*image, dir, "first-shown.png", _("The window as first shown"), look);
     if (!program.running())
         look.stop.unusable = format(_("%s %s after opening its window"), path.c_str(), how_it_ended(program).c_str());
+    else if (image && !image->any(white) && crawls(to_frame, frame_timeout))
+        look.stop.unusable = format(_("%s took %s s to draw its first frame, more than half of the %lld s it may "
+                                      "take: it would make each check wait as long, so it was not checked further"),
+                                    path.c_str(), seconds_of(to_frame.progress()).c_str(),
+                                    static_cast<long long>(frame_timeout.count()));
 }
 
 // The middle of the window, world -1 to 1 on both axes, where the points
@@ -140,6 +181,15 @@ void points_pictures(const Submission &submission, const std::string &dir, bool 
             const auto found = spots(i, black).size();
             return i.width == w && i.height == h && found > 0 && found <= 3 && !stayed_white(i);
         });
+        // Not back in its event loop after a redraw: stuck in its display
+        // callback, where every check that redraws would wait it out.
+        if (width != window_width && stuck(*run->program)) {
+            look.stop.unusable = format(_("%s did not go back to its event loop after a resize: it is stuck (in its "
+                                          "display callback?), and every check that redraws would wait it out, so "
+                                          "it was not checked further"),
+                                        submission.program().c_str());
+            return;
+        }
         if (!image || image->width != width || stayed_white(*image))
             continue;
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
