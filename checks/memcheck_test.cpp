@@ -95,7 +95,10 @@ TEST_F(Memcheck, StaysFlatOverManyFramesInAPlainRun)
     GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine, so resident memory grows by design";
 #endif
     constexpr int warm_up = 50, frames = 300;
-    constexpr long most_growth = 1024L * 1024; // a block of 4 KiB lost each frame is 1.2 MiB
+    // libX11 keeps the entries of its event queue for reuse, which a flood
+    // of events to a busy program raises by up to ~1.5 MiB once; a block of
+    // 16 KiB lost each frame is 4.7 MiB. Smaller losses are memcheck's.
+    constexpr long most_growth = 4L * 1024 * 1024;
     NEEDS(start_and_wait_for_window(), "a window (window)");
     NEEDS(wait_until_handled(), "a program that handles its events (load)");
     const auto frame = [&] {

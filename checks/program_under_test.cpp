@@ -180,6 +180,10 @@ ChildProcess &ProgramTest::start(const Launch &launch)
 
 ::testing::AssertionResult ProgramTest::wait_until_handled(Clock::duration timeout, bool rest_required)
 {
+    // make conform's first look waited for rest already, in vain: no check
+    // waits as long again.
+    if (const char *why = std::getenv(variable::never_rests); rest_required && why != nullptr && *why != '\0')
+        return ::testing::AssertionFailure() << why;
     RestWatch watch(program->pid());
     const auto since = Clock::now();
     const double cpu_before = program->cpu_seconds();

@@ -88,6 +88,7 @@ inline constexpr const char *pictures = "EXERCICIO1_PICTURES";       // where a 
 inline constexpr const char *sandbox = "EXERCICIO1_SANDBOX";         // "1": run the program in the sandbox
 inline constexpr const char *declaration = "EXERCICIO1_DECLARATION"; // where a check declares itself at once
 inline constexpr const char *staging = "EXERCICIO1_STAGING";         // the folder that scratch folders go in
+inline constexpr const char *never_rests = "EXERCICIO1_NEVER_RESTS"; // why, where a first look saw it never rest
 } // namespace variable
 
 // The properties that a check records in GoogleTest's report.

@@ -66,6 +66,9 @@ struct Build {
 struct Look {
     std::vector<Picture> pictures;
     Stop stop;
+    // Why the program never rests, where it never did in the first look:
+    // the checks that need it at rest are told at once.
+    std::string never_rests;
 };
 
 // What held for the whole run, which every output tells.

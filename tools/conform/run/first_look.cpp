@@ -136,6 +136,18 @@ void first_look(const Submission &submission, const std::string &dir, bool sandb
                                       "take: it would make each check wait as long, so it was not checked further"),
                                     path.c_str(), seconds_of(to_frame.progress()).c_str(),
                                     static_cast<long long>(frame_timeout.count()));
+    if (look.stop.stopped())
+        return;
+    // Whether it rests once drawn, as a program that waits for events does.
+    RestWatch watch(program.pid());
+    const auto since = Clock::now();
+    const double cpu_before = program.cpu_seconds();
+    if (!wait_until([&] { return watch.rests() || !program.running(); }, frame_timeout))
+        look.never_rests = format(
+            _("the program never waits for events: in the first look it was still busy after %s s, with no input, "
+              "having used %s s of CPU, as an idle function (glutIdleFunc) that asks for a redisplay keeps it; the "
+              "exercise's program registers none, and rests in glutMainLoop between events"),
+            seconds_of(Clock::now() - since).c_str(), decimal(program.cpu_seconds() - cpu_before, 1).c_str());
 }
 
 // The middle of the window, world -1 to 1 on both axes, where the points
@@ -225,6 +237,7 @@ Look look_apart(const Submission &submission, const std::string &dir, bool sandb
             std::ofstream(told) << nlohmann::json{
                 {"unusable", look.stop.unusable},
                 {"checker_error", look.stop.checker_error},
+                {"never_rests", look.never_rests},
                 {"pictures", pictures}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         } catch (const std::exception &e) {
             std::ofstream(told) << nlohmann::json{{"checker_error", e.what()}}.dump(
@@ -253,6 +266,7 @@ Look look_apart(const Submission &submission, const std::string &dir, bool sandb
     }
     look.stop.unusable = result.value("unusable", "");
     look.stop.checker_error = result.value("checker_error", "");
+    look.never_rests = result.value("never_rests", "");
     for (const auto &p : result.value("pictures", nlohmann::json::array()))
         look.pictures.push_back({p.at("caption"), p.at("file")});
     return look;
