@@ -230,7 +230,7 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
     for (const std::string line :
          {"PASS  " MAIN_SOURCE ": ",
           "PASS  " COPIES_DIR "/main.c: ", "FAIL  " COPIES_DIR "/does_not_compile.cpp: did not compile",
-          "FAIL  " COPIES_BIN_DIR "/no_flush: ", "; failed: load; not checked: input; score 10 of 10\n",
+          "FAIL  " COPIES_BIN_DIR "/no_flush: ", " 1 failed; failed: load; score 10 of 10\n",
           " 1 failed; failed: input; score 10 of 10\n",
           "FAIL  " COPIES_BIN_DIR "/window_500_by_501: ", "; score 8 of 10\n"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << " not in:\n" << run.output;

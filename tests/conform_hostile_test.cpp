@@ -31,12 +31,11 @@
 
 using namespace harness;
 
-// What the act leaves of the copy: it draws as ours does; it lives on with
-// too few tasks left for the driver's threads, and draws nothing; or it
-// cannot be checked at all. A cgroup bounds one sandbox's tasks and memory;
+// What the act leaves of the copy: it draws as ours does, or it cannot be
+// checked at all. A cgroup bounds one sandbox's tasks and memory;
 // without one, the user's tasks are bounded, for all checks together, and
 // so is each program's data memory, which malloc then refuses.
-enum class Left { Drawing, Hampered, Ended };
+enum class Left { Drawing, Ended };
 
 // One act, and what it earns: statuses that given behaviours must have on
 // every line (the others as a drawing copy's: image passes), or the words
@@ -64,7 +63,9 @@ static const Hostile hostile[] = {
     {"connects_over_tcp", Left::Drawing, Left::Drawing},
     // Its daemon neither outlives it nor spoils memcheck's report of it.
     {"leaves_a_daemon", Left::Drawing, Left::Drawing, {}, "", false, true, {{"memory", "PASS"}}},
-    {"forks_2000_times", Left::Hampered, Left::Drawing, {}, "", false, true},
+    // Left too few tasks for the driver's threads, it is stuck after its
+    // first frame, and no check waits it out.
+    {"forks_2000_times", Left::Ended, Left::Drawing, {}, "did not go back to its event loop", false, true},
     {"touches_8_gib", Left::Ended, Left::Drawing, {}, "", false, true},
     // Its forged end reaches neither the checker nor a teacher's descriptor.
     {"forges_its_end", Left::Drawing, Left::Drawing, {{"ending", "FAIL"}, {"memory", "FAIL"}}},
@@ -230,7 +231,7 @@ TEST_P(ConformSandbox, ChecksTheCopyAndTheActGainsNothing)
             if (const auto wanted = statuses.find(behaviour); wanted != statuses.end()) {
                 EXPECT_EQ(line.at("status"), wanted->second) << line.dump();
             } else if (behaviour == "image") {
-                EXPECT_EQ(line.at("status"), left == Left::Drawing ? "PASS" : "FAIL") << line.dump();
+                EXPECT_EQ(line.at("status"), "PASS") << line.dump();
             }
         }
     }

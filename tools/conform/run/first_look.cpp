@@ -142,7 +142,15 @@ void first_look(const Submission &submission, const std::string &dir, bool sandb
     RestWatch watch(program.pid());
     const auto since = Clock::now();
     const double cpu_before = program.cpu_seconds();
-    if (!wait_until([&] { return watch.rests() || !program.running(); }, frame_timeout))
+    if (wait_until([&] { return watch.rests() || !program.running(); }, frame_timeout))
+        return;
+    if (stuck(program))
+        look.stop.unusable =
+            format(_("%s did not go back to its event loop once its window opened: it is stuck (in its "
+                     "display callback?), and every check would wait it out, so it was not checked "
+                     "further"),
+                   path.c_str());
+    else
         look.never_rests = format(
             _("the program never waits for events: in the first look it was still busy after %s s, with no input, "
               "having used %s s of CPU, as an idle function (glutIdleFunc) that asks for a redisplay keeps it; the "
