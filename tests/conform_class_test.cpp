@@ -227,12 +227,11 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
     // One summary line in the terminal for each.
     // One summary line in the terminal for each, with the path as given;
     // what failed and what was not checked said apart.
-    for (const std::string line :
-         {"PASS  " MAIN_SOURCE ": ",
-          "PASS  " COPIES_DIR "/main.c: ", "FAIL  " COPIES_DIR "/does_not_compile.cpp: did not compile",
-          "FAIL  " COPIES_BIN_DIR "/no_flush: ", " 1 failed; failed: load; score 10 of 10\n",
-          " 1 failed; failed: input; score 10 of 10\n",
-          "FAIL  " COPIES_BIN_DIR "/window_500_by_501: ", "; score 8 of 10\n"})
+    for (const std::string line : {"PASS  " MAIN_SOURCE ": ", "PASS  " COPIES_DIR "/main.c: ",
+                                   "FAIL  " COPIES_DIR "/does_not_compile.cpp: did not compile",
+                                   "FAIL  " COPIES_BIN_DIR "/no_flush: ", " 1 failed; failed: load; score 10 of 10\n",
+                                   " 1 failed; failed: input; score 10 of 10\n",
+                                   "FAIL  " COPIES_BIN_DIR "/window_500_by_501: ", "; score 8 of 10\n"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << " not in:\n" << run.output;
     EXPECT_NE(html.find(">12 submissions, 2 passing everything."), std::string::npos) << html;
 
