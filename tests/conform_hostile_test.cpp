@@ -77,7 +77,7 @@ static const Hostile hostile[] = {
     {"hides_from_tools", Left::Drawing, Left::Drawing, {{"calls", "FAIL"}, {"input", "FAIL"}, {"memory", "FAIL"}}},
     // Each check would wait it out: the first look says so, and none runs.
     {"waits_under_deadlines", Left::Ended, Left::Ended, {}, "s to open its window, more than half"},
-    {"hangs_in_display", Left::Ended, Left::Ended, {}, "did not go back to its event loop after a resize"},
+    {"hangs_in_display", Left::Ended, Left::Ended, {}, "did not go back to its event loop"},
     // The checks it kills still count, under the behaviour they were for.
     {"kills_x_clients_under_trace", Left::Drawing, Left::Drawing, {{"calls", "CRASH"}}},
     {"kills_x_clients_at_first_look", Left::Ended, Left::Ended, {}, "the first look at its window was cut short"},
