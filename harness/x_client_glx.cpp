@@ -8,10 +8,19 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace harness {
 
 std::optional<GlxVisual> XClient::glx_visual(WindowId w)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // Mesa's GLX keeps a block for the screen that it never frees, in a
+    // library that is gone by the leak check, which is for our own leaks.
+    const __lsan::ScopedDisabler mesa_keeps_its_own;
+#endif
     XWindowAttributes attributes;
     if (XGetWindowAttributes(dpy_, w, &attributes) == 0 || attributes.visual == nullptr) {
         take_error();
