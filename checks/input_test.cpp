@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 
 using namespace harness;
 
@@ -16,6 +17,21 @@ static const char *const keys[] = {"Escape", "q", "Return", "space", "a", "F1", 
 class Input : public ProgramTest {
 protected:
     Input() : ProgramTest(Behaviour::Input) {}
+
+    // After the input, one redisplay of the test's own, queued behind it:
+    // the program handles it and runs on, and where it had printed nothing
+    // (`printed_before`), `printed` says it still has not.
+    void expect_no_notice_taken(const std::string &printed_before, const std::function<std::string()> &printed)
+    {
+        x.expose(window);
+        const auto handled = wait_until_handled();
+        ASSERT_TRUE(program->running()) << format(_("the input ended the program (%s)"),
+                                                  program->poll()->describe().c_str());
+        EXPECT_TRUE(handled);
+        if (printed_before.empty()) {
+            EXPECT_EQ(printed(), "") << format(_("the input made the program print %s"), quoted(printed()).c_str());
+        }
+    }
 };
 
 // Keys, every button, the wheel and the pointer, moving across the window,
@@ -50,15 +66,7 @@ TEST_F(Input, LeavesTheWindowAsItWasAndTheProgramRunning)
 
     send_input(x, *g, std::min(g->width, g->height));
     ASSERT_FALSE(x.take_error());
-    x.expose(window);
-    const auto handled = wait_until_handled();
-    ASSERT_TRUE(program->running()) << format(_("the input ended the program (%s)"),
-                                              program->poll()->describe().c_str());
-    EXPECT_TRUE(handled);
-    if (printed_before.empty()) {
-        EXPECT_EQ(program->output(), "") << format(_("the input made the program print %s"),
-                                                   quoted(program->output()).c_str());
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_no_notice_taken(printed_before, [&] { return program->output(); }));
     const auto after = x.capture(window);
     ASSERT_TRUE(after) << _("the window could not be read");
     size_t changed = after->width != before->width || after->height != before->height ? after->rows.size() : 0;
@@ -101,16 +109,8 @@ TEST_F(Input, ChangesNothing)
     ASSERT_TRUE(g);
     send_input(x, *g, side);
     ASSERT_FALSE(x.take_error());
-
-    // One redisplay of the test's own, queued behind all of that input.
-    x.expose(window);
-    const auto handled = wait_until_handled();
-    ASSERT_TRUE(program->running()) << format(_("the input ended the program (%s)"),
-                                              program->poll()->describe().c_str());
-    EXPECT_TRUE(handled);
-    if (printed_before.empty()) {
-        EXPECT_EQ(TraceFile::program_output(program->output()), "") << _("the input made the program print");
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        expect_no_notice_taken(printed_before, [&] { return TraceFile::program_output(program->output()); }));
     // How it ends is the ending's to judge.
     NEEDS(closes_with_status_zero(), "a program that ends with status 0 when its window is closed (ending)");
 

@@ -87,8 +87,8 @@ TEST_F(Memcheck, FindsNothingFromStartToClose)
 
 // The same in a plain run, with no tool that the program could tell: its
 // data, from /proc, stays flat over many frames.
-// Each frame is seen: the window painted white from outside, then drawn
-// over by the program.
+// Each frame is seen: the window, made small, painted white from outside,
+// then drawn over by the program.
 TEST_F(Memcheck, StaysFlatOverManyFramesInAPlainRun)
 {
 #ifdef EXERCICIO1_SANITIZED
@@ -100,6 +100,9 @@ TEST_F(Memcheck, StaysFlatOverManyFramesInAPlainRun)
     // 16 KiB lost each frame is 4.7 MiB. Smaller losses are memcheck's.
     constexpr long most_growth = 4L * 1024 * 1024;
     NEEDS(start_and_wait_for_window(), "a window (window)");
+    // Small, so that each frame is quickly read back: a loss in a frame is
+    // the same at any size.
+    x.resize(window, 32, 32);
     NEEDS(wait_until_handled(), "a program that handles its events (load)");
     const auto frame = [&] {
         x.paint(window, white);
