@@ -55,20 +55,20 @@ private:
 bool held_back_by_the_machine();
 
 // Polls `condition` until it holds or `timeout` has passed by a Deadline;
-// returns whether it held. The poll starts at a few milliseconds, so a wait
-// ends close to the moment the condition becomes true, and slows down
-// along a long wait, so waiting costs little CPU.
+// returns whether it held. For its first second it looks every 5 ms, so a
+// wait ends close to the moment the condition becomes true; then every
+// 50 ms, so that a long wait costs little CPU.
 template <typename Condition> bool wait_until(Condition condition, Clock::duration timeout)
 {
     Deadline deadline(timeout);
-    auto interval = std::chrono::milliseconds(5);
+    const auto start = Clock::now();
     for (;;) {
         if (condition())
             return true;
         if (deadline.passed())
             return false;
-        std::this_thread::sleep_for(interval);
-        interval = std::min(interval * 5 / 4, std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(Clock::now() - start < std::chrono::seconds(1) ? std::chrono::milliseconds(5)
+                                                                                   : std::chrono::milliseconds(50));
     }
 }
 
