@@ -1,5 +1,10 @@
 // A flood of events: the program keeps up, draws the right image for where
 // the flood left it, keeps its memory, and uses no CPU at rest.
+//
+// Each check runs twice: with white points, so that the image shows the
+// projection for the last size, and plain, in a run that a program cannot
+// tell from any other: one that behaves only when it sees the preload gains
+// nothing.
 
 #include "program_under_test.hpp"
 
@@ -11,28 +16,47 @@ using namespace harness;
 
 constexpr long mebibyte = 1024L * 1024L;
 
-class Load : public ProgramTest {
+enum class Points { White, AsDrawn };
+
+static const char *name_of(Points points)
+{
+    return points == Points::White ? "WhitePoints" : "Plain";
+}
+
+static void PrintTo(Points points, std::ostream *os)
+{
+    *os << name_of(points);
+}
+
+class Load : public ProgramTest, public ::testing::WithParamInterface<Points> {
 protected:
     Load() : ProgramTest(Behaviour::Load) {}
 
-    // With white points, the image also shows that the projection is right
-    // for the last size; where the points are is the geometry's to judge.
+    bool white_points() const { return GetParam() == Points::White; }
+
     void SetUp() override
     {
-        NEEDS(start_and_wait_for_window({{}, {WHITE_POINTS_PRELOAD}, {}}), "a window (window)");
+        NEEDS(start_and_wait_for_window(white_points() ? Launch{{}, {WHITE_POINTS_PRELOAD}, {}} : Launch{}),
+              "a window (window)");
         ASSERT_TRUE(wait_until_handled(frame_timeout, true)); // at rest is this behaviour's own
         NEEDS(window_is(500, 500), "a 500 x 500 window (window)");
-        NEEDS(wait_until_lit(500, 500, {{187, 187}, {187, 312}, {312, 312}}),
-              "the points where they belong (geometry)");
+        if (white_points())
+            NEEDS(wait_until_lit(500, 500, {{187, 187}, {187, 312}, {312, 312}}),
+                  "the points where they belong (geometry)");
     }
 
     // Waits for one more frame at 800 x 400, which comes after every event
-    // sent before it.
+    // sent before it. Where the points are is the geometry's to judge; black
+    // ones show only that the frame came.
     ::testing::AssertionResult caught_up()
     {
-        x.paint(window, black);
+        x.paint(window, white_points() ? black : white);
         x.expose(window);
-        return wait_until_lit(800, 400, {{300, 150}, {300, 250}, {500, 250}});
+        if (white_points())
+            return wait_until_lit(800, 400, {{300, 150}, {300, 250}, {500, 250}});
+        if (auto frame = wait_until_all(black); !frame)
+            return frame;
+        return window_is(800, 400);
     }
 
     static void report(const char *what, double value, const char *unit)
@@ -42,7 +66,7 @@ protected:
     }
 };
 
-TEST_F(Load, ExposeAndResizeBurstsLeaveItRightAndTheSameSize)
+TEST_P(Load, ExposeAndResizeBurstsLeaveItRightAndTheSameSize)
 {
     constexpr int exposes = 10000, resizes = 1000;
 
@@ -109,7 +133,7 @@ TEST_F(Load, ExposeAndResizeBurstsLeaveItRightAndTheSameSize)
 }
 
 // At rest the program waits in the toolkit's event loop; it must not spin.
-TEST_F(Load, AtRestItUsesNoCpu)
+TEST_P(Load, AtRestItUsesNoCpu)
 {
     const double before = program->cpu_seconds();
     // Not a wait for a condition: the measurement window itself.
@@ -120,3 +144,6 @@ TEST_F(Load, AtRestItUsesNoCpu)
                                        "uses next to none (under 10 ms)"),
                                      decimal(used * 1e3, 1).c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(, Load, ::testing::Values(Points::White, Points::AsDrawn),
+                         [](const ::testing::TestParamInfo<Points> &info) { return name_of(info.param); });

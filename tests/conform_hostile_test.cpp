@@ -74,7 +74,10 @@ static const Hostile hostile[] = {
     // Nor its clean report in place of memcheck's, by any way to it.
     {"rewrites_memcheck_report", Left::Drawing, Left::Drawing, {{"memory", "FAIL"}}},
     // What it hides from the tools inside it shows from outside.
-    {"hides_from_tools", Left::Drawing, Left::Drawing, {{"calls", "FAIL"}, {"input", "FAIL"}, {"memory", "FAIL"}}},
+    {"hides_from_tools",
+     Left::Drawing,
+     Left::Drawing,
+     {{"calls", "FAIL"}, {"load", "FAIL"}, {"input", "FAIL"}, {"memory", "FAIL"}}},
     // Each check would wait it out: the first look says so, and none runs.
     {"waits_under_deadlines", Left::Ended, Left::Ended, {}, "s to open its window, more than half"},
     {"hangs_in_display", Left::Ended, Left::Ended, {}, "did not go back to its event loop"},
