@@ -239,13 +239,6 @@ std::string ProgramTest::save_picture(const Image &image)
     return picture_mark + path + "]";
 }
 
-std::string quoted(const std::string &printed)
-{
-    constexpr size_t shown = 200;
-    return "\"" + harness::printable(printed.substr(0, shown)) + "\"" +
-           (printed.size() > shown ? format(_(" (and %zu bytes more)"), printed.size() - shown) : std::string());
-}
-
 ::testing::AssertionResult printed_on_stderr(const std::string &printed, const std::string &expected)
 {
     if (printed == expected)

@@ -12,6 +12,7 @@
 #include "contract.hpp"
 #include "deadline.hpp"
 #include "desktop.hpp"
+#include "printable.hpp"
 #include "sandbox.hpp"
 #include "sandbox_probe.hpp"
 #include "session.hpp"
@@ -76,8 +77,7 @@ void contain(harness::Spawn &spawn);
 // the program's, and fails the check.
 void note_sandbox_failure(const harness::ChildProcess &process);
 
-// What a program printed, quoted, and cut short where it is long.
-std::string quoted(const std::string &printed);
+using harness::quoted;
 
 // Whether a program's stderr is exactly `expected`, as the toolkit's own
 // messages are; a failure quotes both.

@@ -101,7 +101,7 @@ struct ChildSetup {
     std::vector<int> pass; // to become descriptors 3, 4, ...
     int report = -1;       // to become tool_report_descriptor
     std::vector<char *> cgroup_procs;
-    rlimit processes{0, 0}, data{0, 0}, file_size{0, 0};
+    rlimit processes{0, 0}, data{0, 0}, file_size{0, 0}, cpu{0, 0};
     pid_t parent = -1;
     int death_signal = SIGKILL;
 };
@@ -145,6 +145,8 @@ struct ChildSetup {
         setrlimit(RLIMIT_DATA, &setup.data);
     if (setup.file_size.rlim_max > 0)
         setrlimit(RLIMIT_FSIZE, &setup.file_size);
+    if (setup.cpu.rlim_cur > 0)
+        setrlimit(RLIMIT_CPU, &setup.cpu);
     // Into its cgroups before anything of it runs.
     for (char *path : setup.cgroup_procs) {
         const int fd = path != nullptr ? open(path, O_WRONLY | O_CLOEXEC) : -1;
@@ -190,6 +192,7 @@ ChildProcess::ChildProcess(const Spawn &spawn)
     setup.processes = {plan.processes, plan.processes};
     setup.data = {plan.data, plan.data};
     setup.file_size = {plan.file_size, plan.file_size};
+    setup.cpu = {plan.cpu_seconds, plan.cpu_seconds + 10};
     if (spawn.capture_output) {
         out_.reset(anonymous_file());
         err_.reset(anonymous_file());

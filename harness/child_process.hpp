@@ -44,6 +44,7 @@ struct LaunchPlan {
     std::vector<std::string> cgroup_procs;
     // Limits the child sets on itself; 0 leaves one as it is.
     rlim_t processes = 0, data = 0, file_size = 0;
+    rlim_t cpu_seconds = 0; // SIGXCPU then, SIGKILL a little later
 };
 
 // What a program can be run inside, as make conform's sandbox (sandbox.hpp):

@@ -4,6 +4,8 @@
 // \xNN; the rest, UTF-8 or not, as it is.
 #pragma once
 
+#include "translation.hpp"
+
 #include <cstdio>
 #include <string>
 
@@ -32,6 +34,14 @@ inline std::string printable(const std::string &text, bool keep_new_lines = fals
         }
     }
     return shown;
+}
+
+// What a program printed, quoted, and cut short where it is long.
+inline std::string quoted(const std::string &printed)
+{
+    constexpr size_t shown = 200;
+    return "\"" + printable(printed.substr(0, shown)) + "\"" +
+           (printed.size() > shown ? format(_(" (and %zu bytes more)"), printed.size() - shown) : std::string());
 }
 
 } // namespace harness

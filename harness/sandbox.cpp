@@ -114,6 +114,7 @@ LaunchPlan Sandbox::enclose(const LaunchPlan &program)
     plan.env = {"PATH=/usr/bin:/bin"};
     plan.pass = pass_;
     plan.file_size = sandbox_file_size;
+    plan.cpu_seconds = sandbox_cpu_seconds;
     bound(plan);
     return plan;
 }

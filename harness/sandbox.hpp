@@ -34,6 +34,10 @@ inline constexpr long long sandbox_folder_size = 64LL << 20;
 // caught in files outside, and a tool's report, such as a trace of many
 // frames.
 inline constexpr rlim_t sandbox_file_size = rlim_t{256} << 20;
+// The CPU time that one program run may use (RLIMIT_CPU, each process of
+// it): more than any check's 180 s at a core and a half, so that only a
+// program that spins on many threads meets it.
+inline constexpr rlim_t sandbox_cpu_seconds = 300;
 
 // Whether tasks and memory are bounded: a cgroup could be made.
 bool sandbox_bounds_tasks_and_memory();

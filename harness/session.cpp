@@ -1,17 +1,45 @@
 #include "session.hpp"
 
 #include "deadline.hpp"
+#include "printable.hpp"
 #include "proc.hpp"
+#include "translation.hpp"
 
 namespace harness {
 
-Session::Session(DesktopKind kind) : desktop(kind) {}
+Session::Session(DesktopKind kind) : desktop(kind), server_pid_(desktop.x_server_pid())
+{
+    x.describe_loss_by([this] { return what_was_lost(); });
+}
+
+std::string Session::what_was_lost() const
+{
+    // A crashing server closes its connections before it ends.
+    const bool server_ended = wait_until(
+        [&] {
+            const char state = server_pid_ > 0 ? state_of(server_pid_) : 0;
+            return state == 0 || state == 'Z';
+        },
+        std::chrono::seconds(2));
+    std::string when = _("before the program started");
+    if (program)
+        when = format(_("%s s after the program started"),
+                      decimal(std::chrono::duration<double>(Clock::now() - launched_).count(), 1).c_str());
+    std::string text =
+        server_ended ? format(_("the desktop's X server ended, %s"), when.c_str())
+                     : format(_("the X server closed the check's connection to it, %s, as when a client kills it"),
+                              when.c_str());
+    if (program && !program->output().empty())
+        text += format(_("; the program printed %s"), quoted(program->output()).c_str());
+    return text;
+}
 
 ChildProcess &Session::launch(Spawn spawn)
 {
     for (const auto &[name, value] : desktop.client_env())
         spawn.env[name] = value;
     program = std::make_unique<ChildProcess>(spawn);
+    launched_ = Clock::now();
     x.owned_by(program->pid());
     return *program;
 }

@@ -40,6 +40,14 @@ public:
     XClient x{desktop.display(), desktop.cookie()};
     std::unique_ptr<ChildProcess> program;
     WindowId window = 0;
+
+private:
+    pid_t server_pid_ = -1;
+    Clock::time_point launched_{};
+    // What a lost connection to the desktop says: whether its X server
+    // ended or a client killed the connection, when, and what the program
+    // printed.
+    std::string what_was_lost() const;
 };
 
 } // namespace harness

@@ -35,6 +35,12 @@ int note_error(Display *display, XErrorEvent * /*error*/)
     return 0;
 }
 
+// Xlib's own handler prints a line; the loss is said where it is met.
+int say_nothing(Display * /*display*/)
+{
+    return 0;
+}
+
 std::uint8_t channel(unsigned long pixel, unsigned long mask)
 {
     if (mask == 0)
@@ -59,7 +65,10 @@ XClient::XClient(const std::string &display, const std::string &cookie)
     dpy_ = XOpenDisplay(display.c_str());
     if (dpy_ == nullptr)
         throw std::runtime_error("cannot open display " + display);
+    display_ = display;
     XSetErrorHandler(note_error);
+    XSetIOErrorHandler(say_nothing);
+    XSetIOErrorExitHandler(dpy_, on_loss, this);
     // Keep every top-level window's contents off screen, as a compositing
     // desktop does. Then a whole window can be read, even the parts that lie
     // off the screen: without a position GLUT puts it at (-1, -1).
@@ -89,8 +98,22 @@ void XClient::allow_local_user(const std::string &name)
     XSync(dpy_, False);
 }
 
+// In place of Xlib's exit: the request that met the loss throws, through
+// Xlib's frames, which hold no lock in a process without XInitThreads. Not
+// while closing, or while another exception unwinds.
+void XClient::on_loss(Display * /*display*/, void *client)
+{
+    auto &self = *static_cast<XClient *>(client);
+    self.lost_ = true;
+    if (self.closing_ || std::uncaught_exceptions() > 0)
+        return;
+    throw ConnectionLost(self.describe_loss_ ? self.describe_loss_()
+                                             : "the connection to the X server " + self.display_ + " was lost");
+}
+
 void XClient::disconnect()
 {
+    closing_ = true;
     if (dpy_ != nullptr) {
         displays_with_errors().erase(dpy_);
         XCloseDisplay(dpy_);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,13 @@ struct Geometry {
     int x = 0, y = 0; // of the client area, relative to the root window
     int width = 0, height = 0;
     bool viewable = false;
+};
+
+// Thrown by the request that finds the connection lost (the server ended,
+// or a client killed ours), where Xlib itself would end the process. Every
+// later request on that connection does nothing.
+struct ConnectionLost : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 class XClient {
@@ -109,9 +117,12 @@ public:
     // Lets the local user `name` connect as well (xhost +SI:localuser:NAME).
     void allow_local_user(const std::string &name);
 
-    // Closes the connection now, before the server goes away: once it is
-    // gone, Xlib would end this process on the next request.
+    // Closes the connection now, before the server goes away.
     void disconnect();
+
+    // What a ConnectionLost says: by default, only that it was lost.
+    void describe_loss_by(std::function<std::string()> describe) { describe_loss_ = std::move(describe); }
+    bool lost() const { return lost_; }
 
     // True if the X server reported an error since the last call.
     bool take_error();
@@ -119,6 +130,10 @@ public:
 private:
     _XDisplay *dpy_ = nullptr;
     pid_t owner_ = 0;
+    std::string display_;
+    std::function<std::string()> describe_loss_;
+    bool lost_ = false, closing_ = false;
+    static void on_loss(_XDisplay *display, void *client);
 };
 
 } // namespace harness

@@ -67,6 +67,11 @@ std::string reason_in(const std::string &failure)
         lines.push_back(line);
     if (!lines.empty() && lines.front().find(".cpp:") != std::string::npos)
         lines.erase(lines.begin()); // FILE:LINE
+    // What ended the check by an exception (a lost X connection, say).
+    const std::string thrown = "C++ exception with description \"";
+    for (const auto &line : lines)
+        if (const auto end = line.rfind("\" thrown in"); starts_with(line, thrown) && end != std::string::npos)
+            return line.substr(thrown.size(), end - thrown.size());
     // "  Actual: false (MESSAGE)", as an AssertionResult's message is shown.
     for (size_t i = 0; i < lines.size(); ++i)
         if (starts_with(lines[i], "  Actual: false (")) {
