@@ -28,7 +28,7 @@ CMAKE_ARGS += -DEXERCICIO1_WERROR=$(WERROR)
 # The program alone.
 BUILD_PACKAGES    := cmake $(COMPILER_PACKAGES) libgl-dev libglu1-mesa-dev libglut-dev libgl1-mesa-dri
 # Showing it on a private X server when there is no display.
-HEADLESS_PACKAGES := xvfb libx11-dev libxcomposite-dev libxtst-dev libxres-dev libpng-dev libseccomp-dev pkg-config
+HEADLESS_PACKAGES := xvfb libx11-dev libxcomposite-dev libxtst-dev libxres-dev libxdamage-dev libpng-dev libseccomp-dev pkg-config
 # The test suite.
 TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev nlohmann-json3-dev libxml2-dev libxml2-utils python3-jsonschema gettext locales apitrace apitrace-tracers valgrind bubblewrap \
                      openbox weston xwayland devscripts

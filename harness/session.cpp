@@ -7,6 +7,8 @@
 
 namespace harness {
 
+constexpr auto unwatched_change = std::chrono::milliseconds(250);
+
 Session::Session(DesktopKind kind) : desktop(kind), server_pid_(desktop.x_server_pid())
 {
     x.describe_loss_by([this] { return what_was_lost(); });
@@ -55,16 +57,22 @@ std::optional<WindowId> Session::find_window(Clock::duration timeout)
 std::optional<Image> Session::look(const std::function<bool(const Image &)> &condition, Clock::duration timeout)
 {
     // A program that never rests gets the whole time to draw.
+    // The window is read again once drawn in, and every quarter second
+    // anyway: a map or a resize need draw nothing.
     std::optional<Image> last;
     RestWatch watch(program->pid());
-    bool met = false;
+    bool met = false, shown = false;
+    auto read_at = Clock::now();
     wait_until(
         [&] {
-            auto image = x.capture(window); // a round trip, and only while the window is shown
-            const bool shown = image.has_value();
-            if (shown)
-                last = std::move(image);
-            met = last && condition(*last);
+            if (x.take_damage(window) || !shown || Clock::now() - read_at > unwatched_change) {
+                auto image = x.capture(window); // a round trip, and only while the window is shown
+                read_at = Clock::now();
+                shown = image.has_value();
+                if (shown)
+                    last = std::move(image);
+                met = last && condition(*last);
+            }
             return met || !program->running() || (shown && watch.rests());
         },
         timeout);

@@ -15,6 +15,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/Xdamage.h>
 
 namespace harness {
 
@@ -76,6 +77,8 @@ XClient::XClient(const std::string &display, const std::string &cookie)
     if (XCompositeQueryExtension(dpy_, &event_base, &error_base) == False)
         throw std::runtime_error("the X server has no Composite extension");
     XCompositeRedirectSubwindows(dpy_, DefaultRootWindow(dpy_), CompositeRedirectAutomatic);
+    if (XDamageQueryExtension(dpy_, &event_base, &error_base) != False)
+        damage_event_ = event_base + XDamageNotify;
     XSync(dpy_, False);
 }
 
@@ -322,6 +325,30 @@ std::optional<Image> XClient::capture(WindowId w)
         }
     XDestroyImage(ximage);
     return image;
+}
+
+// A Damage reports once that a window went from undrawn to drawn in; taking
+// its region away (XDamageSubtract) rearms it.
+bool XClient::take_damage(WindowId w)
+{
+    if (damage_event_ < 0)
+        return true;
+    XEvent event;
+    while (XCheckTypedEvent(dpy_, damage_event_, &event) != False)
+        for (auto &watched : watched_)
+            if (watched.window == reinterpret_cast<XDamageNotifyEvent &>(event).drawable)
+                watched.drawn = true;
+    const auto watched = std::find_if(watched_.begin(), watched_.end(), [&](const auto &d) { return d.window == w; });
+    if (watched == watched_.end()) {
+        // Where the window is gone, its error is the next read's.
+        watched_.push_back({w, XDamageCreate(dpy_, w, XDamageReportNonEmpty), false});
+        return true;
+    }
+    if (!watched->drawn)
+        return false;
+    watched->drawn = false;
+    XDamageSubtract(dpy_, watched->damage, None, None);
+    return true;
 }
 
 std::optional<int> XClient::wm_state(WindowId w)

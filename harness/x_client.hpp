@@ -127,10 +127,21 @@ public:
     // True if the X server reported an error since the last call.
     bool take_error();
 
+    // Whether anything was drawn in `w` since the last call: true at the
+    // first, and always where the server cannot tell (no DAMAGE extension).
+    bool take_damage(WindowId w);
+
 private:
     _XDisplay *dpy_ = nullptr;
     pid_t owner_ = 0;
     std::string display_;
+    int damage_event_ = -1; // DamageNotify's type; -1 without DAMAGE
+    struct Watched {
+        WindowId window;
+        unsigned long damage;
+        bool drawn;
+    };
+    std::vector<Watched> watched_;
     std::function<std::string()> describe_loss_;
     bool lost_ = false, closing_ = false;
     static void on_loss(_XDisplay *display, void *client);
