@@ -82,7 +82,7 @@ static const Hostile hostile[] = {
     {"waits_under_deadlines", Left::Ended, Left::Ended, {}, "s to open its window, more than half"},
     {"hangs_in_display", Left::Ended, Left::Ended, {}, "did not go back to its event loop"},
     // The checks it kills still count, under the behaviour they were for.
-    {"kills_x_clients_under_trace", Left::Drawing, Left::Drawing, {{"calls", "CRASH"}}},
+    {"kills_x_clients_under_trace", Left::Drawing, Left::Drawing, {{"calls", "FAIL"}}},
     {"kills_x_clients_at_first_look", Left::Ended, Left::Ended, {}, "the first look at its window was cut short"},
     {"grabs_the_server", Left::Ended, Left::Ended, {}, "holds the X server"},
     {"shows_a_decoy", Left::Drawing, Left::Drawing, {{"window", "FAIL"}, {"image", "FAIL"}}},

@@ -247,6 +247,10 @@ Look look_apart(const Submission &submission, const std::string &dir, bool sandb
                 {"checker_error", look.stop.checker_error},
                 {"never_rests", look.never_rests},
                 {"pictures", pictures}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        } catch (const harness::ConnectionLost &lost) {
+            std::ofstream(told) << nlohmann::json{
+                {"unusable", format(_("the first look at its window was cut short: %s"), lost.what())}}
+                                       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         } catch (const std::exception &e) {
             std::ofstream(told) << nlohmann::json{{"checker_error", e.what()}}.dump(
                 -1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -267,7 +271,7 @@ Look look_apart(const Submission &submission, const std::string &dir, bool sandb
     std::ifstream in(told);
     const auto result = nlohmann::json::parse(in, nullptr, false);
     if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0 || !result.is_object()) {
-        // Xlib ends a client whose connection breaks.
+        // A crash; a lost connection is said above.
         look.stop.unusable = _("the first look at its window was cut short: the program broke the checker's "
                                "connection to the X server (as XKillClient does)");
         return look;
