@@ -32,7 +32,7 @@ class Load : public ProgramTest, public ::testing::WithParamInterface<Points> {
 protected:
     Load() : ProgramTest(Behaviour::Load) {}
 
-    bool white_points() const { return GetParam() == Points::White; }
+    static bool white_points() { return GetParam() == Points::White; }
 
     void SetUp() override
     {

@@ -1,6 +1,7 @@
 // Which sandbox can be made here, tried once a process: bubblewrap's where
-// it can make its namespaces; as root where it cannot (inside most
-// containers), the fallback of our own; none, with the reason, otherwise.
+// it can make its namespaces; as root where the kernel refuses them (inside
+// most containers), the fallback of our own; none, with the reason,
+// otherwise. CONFORM_SANDBOX=bubblewrap or fallback demands one.
 #pragma once
 
 #include "child_process.hpp"

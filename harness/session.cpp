@@ -19,7 +19,7 @@ std::string Session::what_was_lost() const
     // A crashing server closes its connections before it ends.
     const bool server_ended = wait_until(
         [&] {
-            const char state = server_pid_ > 0 ? state_of(server_pid_) : 0;
+            const char state = server_pid_ > 0 ? state_of(server_pid_) : '\0';
             return state == 0 || state == 'Z';
         },
         std::chrono::seconds(2));

@@ -151,6 +151,16 @@ grep -q '^Comment :=>>FAIL image: the window stayed white' "$work/vpl.out" || fa
   BUILD_DIR="$build") >"$work/classroom.log" 2>&1 ||
   fail "GitHub Classroom: make conform with PATH and HOME alone: $(tail -3 "$work/classroom.log")"
 
+# A demanded sandbox is that one or none: where namespaces are refused, a
+# run that demands bubblewrap stops rather than take the fallback.
+cp "$project/main.cpp" "$work/demanded.cpp"
+status=0
+(cd "$project" && CONFORM_SANDBOX=bubblewrap "$no_namespaces" make -s conform SOURCE="$work/demanded.cpp" \
+  BUILD_DIR="$build") >"$work/demanded.log" 2>&1 || status=$?
+if [ "$status" != 2 ] || ! grep -q "CONFORM_SANDBOX=bubblewrap: bubblewrap cannot make its sandbox" "$work/demanded.log"; then
+  fail "CONFORM_SANDBOX=bubblewrap where namespaces are refused: status $status: $(tail -2 "$work/demanded.log")"
+fi
+
 # The Indexed Job's command: its index picks one submission of the folder,
 # in the order of their names, and writes one results.json.
 mkdir -p "$work/turma"

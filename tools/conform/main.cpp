@@ -155,6 +155,9 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
         }
         facts.sandbox = name_of(*sandbox_kind());
         if (sandbox_kind() == SandboxKind::Fallback)
+            facts.lacks = _("it has no namespaces of its own: each program sees the machine's processes and its "
+                            "world-writable folders, and all run as the one user nobody");
+        if (sandbox_kind() == SandboxKind::Fallback)
             std::fprintf(stderr,
                          _("conform: %s; as root, the programs run in the fallback sandbox instead: as nobody, under "
                            "the same seccomp filter and bounds, with no namespaces of their own\n"),

@@ -76,6 +76,7 @@ struct RunFacts {
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     bool sandboxed = true;
     std::string sandbox = "none"; // which ran: "bubblewrap", "fallback" or "none"
+    std::string lacks;            // what it does not guarantee, where it is the weaker one
     std::string bounds;           // what bounded it
     std::string rubric;           // its name
 };

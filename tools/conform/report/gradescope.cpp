@@ -34,6 +34,9 @@ static double seconds_since(const RunFacts &facts)
 
 static std::string sandbox_words(const RunFacts &facts)
 {
+    if (facts.sandboxed && !facts.lacks.empty())
+        return format(_("The program ran in a sandbox (%s): %s; %s."), facts.sandbox.c_str(),
+                      shown_name(facts.bounds).c_str(), facts.lacks.c_str());
     return facts.sandboxed ? format(_("The program ran in a sandbox (%s): %s."), facts.sandbox.c_str(),
                                     shown_name(facts.bounds).c_str())
                            : _("The program ran unsandboxed, with the rights of whoever ran the check.");

@@ -67,7 +67,11 @@ static std::string sandbox_note(const RunFacts &facts)
         return std::string("<p><strong>") +
                _("The programs ran unsandboxed, with the rights of whoever ran the check.") + "</strong></p>\n";
     return "<p>" + escape(format(_("The programs ran in a sandbox (%s)"), facts.sandbox.c_str())) +
-           (facts.bounds.empty() ? std::string() : ": " + escape(shown_name(facts.bounds))) + ".</p>\n";
+           (facts.bounds.empty() ? std::string() : ": " + escape(shown_name(facts.bounds))) + "." +
+           (facts.lacks.empty()
+                ? std::string()
+                : " " + escape(format(_("The sandbox: %s; %s"), facts.sandbox.c_str(), facts.lacks.c_str())) + ".") +
+           "</p>\n";
 }
 
 // "7.5 of 10", by the rubric.

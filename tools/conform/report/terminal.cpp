@@ -67,6 +67,14 @@ static std::string class_line(const Submission &s)
 
 // The terminal's lines: for one submission, a line per behaviour; for a
 // class, a line per submission.
+static void print_sandbox(const RunFacts &facts)
+{
+    if (facts.lacks.empty())
+        std::printf(_("The sandbox: %s\n"), facts.sandbox.c_str());
+    else
+        std::printf(_("The sandbox: %s; %s\n"), facts.sandbox.c_str(), facts.lacks.c_str());
+}
+
 void print_report(const std::string &out, const std::vector<Submission> &submissions, const RunFacts &facts)
 {
     if (submissions.size() == 1 && !submissions.front().checked()) {
@@ -84,13 +92,13 @@ void print_report(const std::string &out, const std::vector<Submission> &submiss
                         line.status == Status::Pass ? "" : ": ", line.reason.c_str());
         std::printf("%s\n%s\n", counts(s).c_str(), score_line(s).c_str());
         std::printf(_("The report: %s/index.html\n"), s.dir(out).c_str());
-        std::printf(_("The sandbox: %s\n"), facts.sandbox.c_str());
+        print_sandbox(facts);
         return;
     }
     for (const auto &s : submissions)
         std::printf("%s\n", class_line(s).c_str());
     std::printf(_("The class: %s/index.html; for programs: %s/results.json\n"), out.c_str(), out.c_str());
-    std::printf(_("The sandbox: %s\n"), facts.sandbox.c_str());
+    print_sandbox(facts);
 }
 
 } // namespace conform

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -59,6 +60,17 @@ std::vector<std::string> pictures_in(const std::string &text)
     return paths;
 }
 
+// What ended the check by an exception (a lost X connection, say), as
+// GoogleTest quotes it.
+static std::optional<std::string> thrown_in(const std::vector<std::string> &lines)
+{
+    const std::string thrown = "C++ exception with description \"";
+    for (const auto &line : lines)
+        if (const auto end = line.rfind("\" thrown in"); starts_with(line, thrown) && end != std::string::npos)
+            return line.substr(thrown.size(), end - thrown.size());
+    return std::nullopt;
+}
+
 std::string reason_in(const std::string &failure)
 {
     std::vector<std::string> lines;
@@ -67,11 +79,8 @@ std::string reason_in(const std::string &failure)
         lines.push_back(line);
     if (!lines.empty() && lines.front().find(".cpp:") != std::string::npos)
         lines.erase(lines.begin()); // FILE:LINE
-    // What ended the check by an exception (a lost X connection, say).
-    const std::string thrown = "C++ exception with description \"";
-    for (const auto &line : lines)
-        if (const auto end = line.rfind("\" thrown in"); starts_with(line, thrown) && end != std::string::npos)
-            return line.substr(thrown.size(), end - thrown.size());
+    if (const auto thrown = thrown_in(lines))
+        return *thrown;
     // "  Actual: false (MESSAGE)", as an AssertionResult's message is shown.
     for (size_t i = 0; i < lines.size(); ++i)
         if (starts_with(lines[i], "  Actual: false (")) {

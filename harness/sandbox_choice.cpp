@@ -1,0 +1,120 @@
+#include "sandbox_choice.hpp"
+
+#include "sandbox_scratch.hpp"
+#include "translation.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace harness {
+
+namespace {
+
+std::string with_namespace_advice(const std::string &said, const std::string &refused)
+{
+    return "bubblewrap cannot make its sandbox here (" + said + "): " + refused +
+           ". Where unprivileged user namespaces are restricted, as Ubuntu 24.04's AppArmor does, allow them for "
+           "bwrap (an AppArmor profile for /usr/bin/bwrap, as in the apparmor-profiles package), or for the whole "
+           "system with sudo sysctl kernel.apparmor_restrict_unprivileged_userns=0; elsewhere, sudo sysctl "
+           "kernel.unprivileged_userns_clone=1. Or check unsandboxed, with your rights: make conform SANDBOX=off";
+}
+
+std::optional<std::string> bubblewrap_in_tries(const SandboxProbes &probes)
+{
+    std::optional<std::string> said;
+    for (int i = 0; i < bubblewrap_tries; ++i)
+        if (said = probes.bubblewrap_fails(); !said)
+            break;
+    return said;
+}
+
+SandboxChoice fallback_for(const SandboxProbes &probes, const std::string &why_not_bubblewrap)
+{
+    if (probes.root && probes.fallback_works())
+        return {SandboxKind::Fallback, why_not_bubblewrap};
+    if (probes.root)
+        return {std::nullopt, why_not_bubblewrap + ". Nor could the fallback sandbox, which root may use instead, "
+                                                   "run a program here"};
+    return {std::nullopt, why_not_bubblewrap};
+}
+
+} // namespace
+
+SandboxChoice choose_sandbox(const std::string &demanded, const SandboxProbes &probes)
+{
+    if (demanded == name_of(SandboxKind::Fallback)) {
+        if (!probes.root)
+            return {std::nullopt, "CONFORM_SANDBOX=fallback: the fallback sandbox is for root only, as anyone "
+                                  "else's programs would run with their rights"};
+        return fallback_for(probes, "CONFORM_SANDBOX=fallback");
+    }
+    if (!demanded.empty() && demanded != name_of(SandboxKind::Bubblewrap))
+        return {std::nullopt, "CONFORM_SANDBOX is bubblewrap or fallback, not \"" + demanded + "\""};
+    const auto said = bubblewrap_in_tries(probes);
+    if (!said)
+        return {SandboxKind::Bubblewrap, ""};
+    const auto refused = probes.namespaces_refused();
+    if (!refused)
+        return {std::nullopt, format("bubblewrap failed %d times to make its sandbox (%s), on a machine that allows "
+                                     "user namespaces: no weaker sandbox is taken in its place",
+                                     bubblewrap_tries, said->c_str())};
+    const std::string why = with_namespace_advice(*said, *refused);
+    if (demanded == name_of(SandboxKind::Bubblewrap))
+        return {std::nullopt, "CONFORM_SANDBOX=bubblewrap: " + why};
+    return fallback_for(probes, why);
+}
+
+std::optional<std::string> user_namespaces_refused()
+{
+    // As bubblewrap runs: root drops to the sandbox's user first.
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    if (uid == 0) {
+        uid = sandbox_user().pw_uid;
+        gid = sandbox_user().pw_gid;
+    }
+    char map[64];
+    std::snprintf(map, sizeof map, "0 %u 1\n", static_cast<unsigned>(uid));
+    enum : int { Allowed, Untested, Unshare, UidMap };
+    const pid_t child = fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        // A change of user makes the process undumpable, and its /proc
+        // files root's.
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0 || prctl(PR_SET_DUMPABLE, 1) != 0))
+            _exit(Untested);
+        if (unshare(CLONE_NEWUSER) != 0)
+            _exit(errno == EPERM ? Unshare : Untested);
+        const int groups = open("/proc/self/setgroups", O_WRONLY);
+        if (groups >= 0) {
+            ssize_t ignored = write(groups, "deny", 4);
+            (void)ignored;
+            close(groups);
+        }
+        const int fd = open("/proc/self/uid_map", O_WRONLY);
+        const bool mapped = fd >= 0 && write(fd, map, std::strlen(map)) > 0;
+        const int error = errno;
+        _exit(mapped ? Allowed : error == EPERM || error == EACCES ? UidMap : Untested);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return std::nullopt;
+    if (WEXITSTATUS(status) == Unshare)
+        return "unshare(CLONE_NEWUSER) fails with EPERM: the kernel or a seccomp profile refuses user namespaces";
+    if (WEXITSTATUS(status) == UidMap)
+        return "a new user namespace may not map its user (setting up uid map: permission denied), as AppArmor's "
+               "restriction of unprivileged user namespaces does";
+    return std::nullopt;
+}
+
+} // namespace harness
