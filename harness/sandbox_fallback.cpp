@@ -21,7 +21,14 @@ namespace harness {
 namespace {
 
 // The descriptors that the child hands to the reaper, from 3 up.
-enum Slot : size_t { SeccompSlot, StatusSlot, ArgvSlot, ReportSlot };
+enum Slot : size_t { SeccompSlot, StatusSlot, ArgvSlot, LandlockSlot, ReportSlot };
+
+// What a program or a build reads of the system, besides its copies: the
+// loader's cache and the time zone under /etc, and of /dev and /sys only
+// what the C library and Mesa ask for. Its own /proc/self the reaper adds.
+const char *const system_reads[] = {"/usr",         "/etc/ld.so.cache", "/etc/localtime", "/etc/drirc",
+                                    "/dev/null",    "/dev/zero",        "/dev/full",      "/dev/random",
+                                    "/dev/urandom", "/sys/devices/system/cpu"};
 std::string descriptor_of(Slot slot)
 {
     return std::to_string(3 + slot);
@@ -89,6 +96,16 @@ LaunchPlan FallbackSandbox::enclose(const LaunchPlan &program)
     pass_.assign(ReportSlot, -1);
     pass_[StatusSlot] = open_status_pipe();
     pass_[SeccompSlot] = seccomp_filter();
+    // Landlock: files only beneath these, no TCP, no signal out.
+    std::string rules;
+    for (const char *path : system_reads)
+        rules += std::string("r") + path + '\0';
+    for (const auto &[from, to] : copies)
+        rules += "r" + to + '\0';
+    rules += "w" + box_ + '\0';
+    for (const auto &path : spec_.writable)
+        rules += "w" + path + '\0';
+    pass_[LandlockSlot] = memory_file("landlock", rules);
     // argv[0] stays the program's own name; the copy is what runs.
     std::string arguments = program.argv.front() + '\0';
     for (size_t i = 1; i < program.argv.size(); ++i)
@@ -109,6 +126,8 @@ LaunchPlan FallbackSandbox::enclose(const LaunchPlan &program)
                  reachable_by_sandbox(HARNESS_SANDBOX_REAPER),
                  "--seccomp",
                  descriptor_of(SeccompSlot),
+                 "--landlock",
+                 descriptor_of(LandlockSlot),
                  "--exec",
                  reachable(program.argv.front()),
                  descriptor_of(StatusSlot),

@@ -8,17 +8,25 @@
 // descriptors: a tool's report, out of reach of the program under the tool.
 //
 // Where bubblewrap cannot run (the fallback sandbox), --seccomp FD gives the
-// filter, a BPF program, for this process to load before all else, and
-// --exec PATH the file to run, a copy, where the program's argv[0] names
-// the original.
+// filter, a BPF program, for this process to load before all else,
+// --landlock FD the paths that the program may read ("r/PATH") and write
+// ("w/PATH"), NUL-separated, its own /proc/self and its report with them,
+// and --exec PATH the file to run, a copy, where the program's argv[0]
+// names the original.
 //
-//   sandbox-reaper [--seccomp FD --exec PATH] STATUS-FD ARGV-FD [REPORT-FD TO]
+//   sandbox-reaper [--seccomp FD] [--landlock FD] [--exec PATH] STATUS-FD ARGV-FD [REPORT-FD TO]
+
+#include "landlock.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
 
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -42,6 +50,33 @@ static bool load_filter(int fd)
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
+static std::string all_of(int fd)
+{
+    std::string all;
+    char buffer[65536];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        all.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    return all;
+}
+
+// The rules from `fd`, with the program's own /proc/self, which the child
+// resolves to itself.
+static harness::LandlockRules rules_from(int fd)
+{
+    harness::LandlockRules rules;
+    const std::string all = all_of(fd);
+    for (size_t at = 0; at < all.size(); at = all.find('\0', at) + 1) {
+        const std::string item = all.c_str() + at;
+        if (item.size() > 1)
+            (item[0] == 'w' ? rules.write : rules.read).push_back(item.substr(1));
+        if (all.find('\0', at) == std::string::npos)
+            break;
+    }
+    rules.read.emplace_back("/proc/self");
+    return rules;
+}
+
 int main(int argc, char **argv)
 {
     if (argc > 2 && std::string(argv[1]) == "--seccomp") {
@@ -49,6 +84,12 @@ int main(int argc, char **argv)
             std::perror("sandbox-reaper: the seccomp filter");
             return 127;
         }
+        argc -= 2;
+        argv += 2;
+    }
+    std::optional<harness::LandlockRules> landlock;
+    if (argc > 2 && std::string(argv[1]) == "--landlock") {
+        landlock = rules_from(static_cast<int>(std::strtol(argv[2], nullptr, 10)));
         argc -= 2;
         argv += 2;
     }
@@ -67,11 +108,7 @@ int main(int argc, char **argv)
     const int argv_fd = static_cast<int>(std::strtol(argv[2], nullptr, 10));
     const int report_fd = argc == 5 ? static_cast<int>(std::strtol(argv[3], nullptr, 10)) : -1;
     const int report_to = argc == 5 ? static_cast<int>(std::strtol(argv[4], nullptr, 10)) : -1;
-    std::string all;
-    char buffer[65536];
-    for (ssize_t n; (n = read(argv_fd, buffer, sizeof buffer)) > 0;)
-        all.append(buffer, static_cast<size_t>(n));
-    close(argv_fd);
+    std::string all = all_of(argv_fd);
     std::vector<char *> args;
     for (size_t at = 0; at < all.size(); at = all.find('\0', at) + 1)
         args.push_back(&all[at]);
@@ -79,10 +116,26 @@ int main(int argc, char **argv)
         return 127;
     args.push_back(nullptr);
 
+    // What the child could not do before exec, as its errno; nothing once
+    // the program runs.
+    int failed[2];
+    if (pipe2(failed, O_CLOEXEC) != 0)
+        return 127;
     const pid_t child = fork();
     if (child < 0)
         return 127;
     if (child == 0) {
+        close(failed[0]);
+        if (landlock) {
+            if (report_fd >= 0)
+                landlock->write_fds.push_back(report_fd);
+            if (!harness::landlock_restrict_self(*landlock)) {
+                const int error = errno;
+                ssize_t ignored = write(failed[1], &error, sizeof error);
+                (void)ignored;
+                _exit(127);
+            }
+        }
         // Nothing of the sandbox's reaches the program: only 0, 1 and 2,
         // and the report.
         if (report_fd >= 3 && report_to > report_fd) {
@@ -98,6 +151,14 @@ int main(int argc, char **argv)
         std::perror(args[0]);
         _exit(127);
     }
+    close(failed[1]);
+    int error = 0;
+    if (read(failed[0], &error, sizeof error) == sizeof error) {
+        std::fprintf(stderr, "sandbox-reaper: landlock: %s\n", std::strerror(error));
+        waitpid(child, nullptr, 0);
+        return 127;
+    }
+    close(failed[0]);
     dprintf(status_fd, "started\n");
     int status = 0;
     while (waitpid(child, &status, 0) < 0)

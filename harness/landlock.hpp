@@ -1,0 +1,27 @@
+// Landlock, the kernel's access control that any process may put on
+// itself and all it starts: files only beneath the folders and files
+// allowed, no TCP, and no signal to a process outside. Debian 12's headers
+// know only its first two versions, so the rest is spelled out here, as
+// the kernel defines it; a kernel of an older version enforces what it
+// knows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// The version that this kernel offers; 0 where it has none.
+int landlock_abi();
+
+struct LandlockRules {
+    std::vector<std::string> read;  // and run: folders or files
+    std::vector<std::string> write; // and make and remove, beneath: folders or files
+    std::vector<int> write_fds;     // files already open, such as a tool's report
+};
+
+// Puts them on this process; false, with errno, where that fails. For a
+// child after fork: only system calls.
+bool landlock_restrict_self(const LandlockRules &rules);
+
+} // namespace harness
