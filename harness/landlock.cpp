@@ -15,12 +15,12 @@ namespace harness {
 namespace {
 
 // Each version's rights, as the kernel numbers them.
-constexpr std::uint64_t fs_v1 = (1ULL << 13) - 1; // execute .. make_sym
-constexpr std::uint64_t fs_refer = 1ULL << 13;    // version 2
-constexpr std::uint64_t fs_truncate = 1ULL << 14; // version 3
-constexpr std::uint64_t fs_ioctl_dev = 1ULL << 15; // version 5
+constexpr std::uint64_t fs_v1 = (1ULL << 13) - 1;                              // execute .. make_sym
+constexpr std::uint64_t fs_refer = 1ULL << 13;                                 // version 2
+constexpr std::uint64_t fs_truncate = 1ULL << 14;                              // version 3
+constexpr std::uint64_t fs_ioctl_dev = 1ULL << 15;                             // version 5
 constexpr std::uint64_t net_bind_tcp = 1ULL << 0, net_connect_tcp = 1ULL << 1; // version 4
-constexpr std::uint64_t scope_signal = 1ULL << 1;                               // version 6
+constexpr std::uint64_t scope_signal = 1ULL << 1;                              // version 6
 
 constexpr std::uint64_t file_read = LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_READ_FILE;
 constexpr std::uint64_t file_write = LANDLOCK_ACCESS_FS_WRITE_FILE | fs_truncate;
@@ -105,8 +105,8 @@ bool landlock_restrict_self(const LandlockRules &rules)
         if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
             added = added && allow(ruleset, fd, file_read | file_write, handled);
     }
-    const bool restricted = added && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-                            syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
+    const bool restricted =
+        added && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
     const int error = errno;
     close(ruleset);
     errno = error;

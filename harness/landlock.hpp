@@ -13,6 +13,8 @@ namespace harness {
 
 // The version that this kernel offers; 0 where it has none.
 int landlock_abi();
+// The first version that keeps signals in.
+inline constexpr int landlock_with_signals = 6;
 
 struct LandlockRules {
     std::vector<std::string> read;  // and run: folders or files

@@ -36,28 +36,34 @@ std::optional<std::string> bubblewrap_in_tries(const SandboxProbes &probes)
     return said;
 }
 
+// Root's fallback, or an ordinary user's under Landlock alone.
 SandboxChoice fallback_for(const SandboxProbes &probes, const std::string &why_not_bubblewrap)
 {
-    if (probes.root && probes.fallback_works())
-        return {SandboxKind::Fallback, why_not_bubblewrap};
+    if (probes.fallback_works())
+        return {probes.root ? SandboxKind::Fallback : SandboxKind::Landlock, why_not_bubblewrap};
     if (probes.root)
         return {std::nullopt, why_not_bubblewrap + ". Nor could the fallback sandbox, which root may use instead, "
                                                    "run a program here"};
-    return {std::nullopt, why_not_bubblewrap};
+    return {std::nullopt, why_not_bubblewrap + ". Nor could Landlock (version 6 or later, Linux 6.12) make its "
+                                               "sandbox here"};
 }
 
 } // namespace
 
 SandboxChoice choose_sandbox(const std::string &demanded, const SandboxProbes &probes)
 {
-    if (demanded == name_of(SandboxKind::Fallback)) {
-        if (!probes.root)
-            return {std::nullopt, "CONFORM_SANDBOX=fallback: the fallback sandbox is for root only, as anyone "
-                                  "else's programs would run with their rights"};
-        return fallback_for(probes, "CONFORM_SANDBOX=fallback");
+    if (demanded == name_of(SandboxKind::Fallback) || demanded == name_of(SandboxKind::Landlock)) {
+        const bool fits = probes.root == (demanded == name_of(SandboxKind::Fallback));
+        if (!fits)
+            return {std::nullopt, "CONFORM_SANDBOX=" + demanded +
+                                      (probes.root ? ": as root, the fallback sandbox runs under Landlock: "
+                                                     "CONFORM_SANDBOX=fallback"
+                                                   : ": the fallback sandbox is for root only; an ordinary user's "
+                                                     "is CONFORM_SANDBOX=landlock")};
+        return fallback_for(probes, "CONFORM_SANDBOX=" + demanded);
     }
     if (!demanded.empty() && demanded != name_of(SandboxKind::Bubblewrap))
-        return {std::nullopt, "CONFORM_SANDBOX is bubblewrap or fallback, not \"" + demanded + "\""};
+        return {std::nullopt, "CONFORM_SANDBOX is bubblewrap, fallback or landlock, not \"" + demanded + "\""};
     const auto said = bubblewrap_in_tries(probes);
     if (!said)
         return {SandboxKind::Bubblewrap, ""};

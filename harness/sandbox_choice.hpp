@@ -20,7 +20,8 @@ struct SandboxProbes {
     std::function<std::optional<std::string>()> bubblewrap_fails;
     // Why user namespaces are refused here for good; nothing when they are not.
     std::function<std::optional<std::string>()> namespaces_refused;
-    // Whether root's own fallback runs /usr/bin/true.
+    // Whether the fallback runs /usr/bin/true: root's, or an ordinary
+    // user's under Landlock alone.
     std::function<bool()> fallback_works;
     bool root = false;
 };
@@ -32,7 +33,7 @@ struct SandboxChoice {
 };
 
 // `demanded` is CONFORM_SANDBOX's value: "" for the best that works here,
-// or "bubblewrap" or "fallback".
+// or "bubblewrap", "fallback" (root's) or "landlock" (anyone else's).
 SandboxChoice choose_sandbox(const std::string &demanded, const SandboxProbes &probes);
 
 // Why user namespaces are refused here for good, as bubblewrap would meet

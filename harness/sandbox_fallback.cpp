@@ -1,6 +1,7 @@
 #include "sandbox_fallback.hpp"
 
 #include "deadline.hpp"
+#include "landlock.hpp"
 #include "proc.hpp"
 #include "sandbox_scratch.hpp"
 #include "sandbox_seccomp.hpp"
@@ -26,9 +27,9 @@ enum Slot : size_t { SeccompSlot, StatusSlot, ArgvSlot, LandlockSlot, ReportSlot
 // What a program or a build reads of the system, besides its copies: the
 // loader's cache and the time zone under /etc, and of /dev and /sys only
 // what the C library and Mesa ask for. Its own /proc/self the reaper adds.
-const char *const system_reads[] = {"/usr",         "/etc/ld.so.cache", "/etc/localtime", "/etc/drirc",
-                                    "/dev/null",    "/dev/zero",        "/dev/full",      "/dev/random",
-                                    "/dev/urandom", "/sys/devices/system/cpu"};
+const char *const system_reads[] = {
+    "/usr",      "/etc/ld.so.cache", "/etc/localtime", "/etc/drirc",   "/dev/null",
+    "/dev/zero", "/dev/full",        "/dev/random",    "/dev/urandom", "/sys/devices/system/cpu"};
 std::string descriptor_of(Slot slot)
 {
     return std::to_string(3 + slot);
@@ -66,7 +67,11 @@ FallbackSandbox::~FallbackSandbox()
 LaunchPlan FallbackSandbox::enclose(const LaunchPlan &program)
 {
     namespace fs = std::filesystem;
-    const passwd &nobody = sandbox_user();
+    // Root's programs run as nobody; anyone else's as that user, whom
+    // Landlock keeps in.
+    const bool root = geteuid() == 0;
+    const uid_t uid = root ? sandbox_user().pw_uid : geteuid();
+    const gid_t gid = root ? sandbox_user().pw_gid : getegid();
     // Its HOME and TMPDIR, in the scratch folder that only nobody may enter.
     box_ = sandbox_scratch() + "/box-XXXXXX";
     if (mkdtemp(box_.data()) == nullptr) {
@@ -115,23 +120,22 @@ LaunchPlan FallbackSandbox::enclose(const LaunchPlan &program)
         pass_.push_back(fcntl(program.report, F_DUPFD_CLOEXEC, 3));
 
     LaunchPlan plan;
-    plan.argv = {"/usr/bin/setpriv",
-                 "--reuid=" + std::to_string(nobody.pw_uid),
-                 "--regid=" + std::to_string(nobody.pw_gid),
-                 "--clear-groups",
-                 "--inh-caps=-all",
-                 "--bounding-set=-all",
-                 "--no-new-privs",
-                 "--",
-                 reachable_by_sandbox(HARNESS_SANDBOX_REAPER),
-                 "--seccomp",
-                 descriptor_of(SeccompSlot),
-                 "--landlock",
-                 descriptor_of(LandlockSlot),
-                 "--exec",
-                 reachable(program.argv.front()),
-                 descriptor_of(StatusSlot),
-                 descriptor_of(ArgvSlot)};
+    if (root)
+        plan.argv = {"/usr/bin/setpriv",
+                     "--reuid=" + std::to_string(uid),
+                     "--regid=" + std::to_string(gid),
+                     "--clear-groups",
+                     "--inh-caps=-all",
+                     "--bounding-set=-all",
+                     "--no-new-privs",
+                     "--"};
+    plan.argv.insert(plan.argv.end(),
+                     {reachable_by_sandbox(HARNESS_SANDBOX_REAPER), "--seccomp", descriptor_of(SeccompSlot)});
+    // An older kernel has no Landlock: the lines say so.
+    if (landlock_abi() > 0)
+        plan.argv.insert(plan.argv.end(), {"--landlock", descriptor_of(LandlockSlot)});
+    plan.argv.insert(plan.argv.end(),
+                     {"--exec", reachable(program.argv.front()), descriptor_of(StatusSlot), descriptor_of(ArgvSlot)});
     if (program.report >= 0)
         plan.argv.insert(plan.argv.end(), {descriptor_of(ReportSlot), std::to_string(tool_report_descriptor)});
     plan.env = {"PATH=/usr/bin:/bin", "HOME=" + box_ + "/home", "TMPDIR=" + box_ + "/tmp"};
@@ -141,7 +145,7 @@ LaunchPlan FallbackSandbox::enclose(const LaunchPlan &program)
         if (name == "XAUTHORITY") {
             const std::string cookie = box_ + "/home/.Xauthority";
             std::ofstream(cookie, std::ios::binary) << read_file(item.substr(name.size() + 1));
-            if (chown(cookie.c_str(), nobody.pw_uid, nobody.pw_gid) != 0 || chmod(cookie.c_str(), 0600) != 0)
+            if ((root && chown(cookie.c_str(), uid, gid) != 0) || chmod(cookie.c_str(), 0600) != 0)
                 throw std::runtime_error("cannot hand the X cookie to the sandbox's user: " +
                                          std::string(std::strerror(errno)));
             plan.env.push_back("XAUTHORITY=" + cookie);

@@ -3,6 +3,7 @@
 #include "sandbox_probe.hpp"
 
 #include "contract.hpp"
+#include "landlock.hpp"
 #include "sandbox_choice.hpp"
 #include "sandbox_fallback.hpp"
 
@@ -20,7 +21,15 @@ namespace harness {
 
 const char *name_of(SandboxKind kind)
 {
-    return kind == SandboxKind::Fallback ? "fallback" : "bubblewrap";
+    switch (kind) {
+    case SandboxKind::Fallback:
+        return "fallback";
+    case SandboxKind::Landlock:
+        return "landlock";
+    case SandboxKind::Bubblewrap:
+        break;
+    }
+    return "bubblewrap";
 }
 
 // Whether a sandbox of that kind runs /usr/bin/true; if not, what it said.
@@ -50,8 +59,11 @@ static const SandboxChoice &choice()
             return fails_here([] { return std::make_unique<Sandbox>(SandboxSpec{}); });
         };
         probes.namespaces_refused = user_namespaces_refused;
+        // As root the fallback; as anyone else Landlock's, where the kernel
+        // keeps signals in.
         probes.fallback_works = [] {
-            return !fails_here([] { return std::make_unique<FallbackSandbox>(SandboxSpec{}); });
+            return (geteuid() == 0 || landlock_abi() >= landlock_with_signals) &&
+                   !fails_here([] { return std::make_unique<FallbackSandbox>(SandboxSpec{}); });
         };
         probes.root = geteuid() == 0;
         const char *demanded = std::getenv(variable::demanded_sandbox);
@@ -72,6 +84,8 @@ std::optional<SandboxKind> sandbox_kind()
     const std::string named = told != nullptr ? told : "";
     if (named == name_of(SandboxKind::Fallback))
         return SandboxKind::Fallback;
+    if (named == name_of(SandboxKind::Landlock))
+        return SandboxKind::Landlock;
     if (named == name_of(SandboxKind::Bubblewrap) || named == "1")
         return SandboxKind::Bubblewrap;
     return choice().kind;
@@ -84,7 +98,7 @@ std::string sandbox_unavailable()
 
 std::function<std::unique_ptr<Enclosure>()> contained(const SandboxSpec &spec)
 {
-    if (sandbox_kind() == SandboxKind::Fallback)
+    if (sandbox_kind() == SandboxKind::Fallback || sandbox_kind() == SandboxKind::Landlock)
         return [spec] { return std::make_unique<FallbackSandbox>(spec); };
     return [spec] { return std::make_unique<Sandbox>(spec); };
 }

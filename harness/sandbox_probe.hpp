@@ -1,7 +1,8 @@
 // Which sandbox can be made here, tried once a process: bubblewrap's where
 // it can make its namespaces; as root where the kernel refuses them (inside
 // most containers), the fallback of our own; none, with the reason,
-// otherwise. CONFORM_SANDBOX=bubblewrap or fallback demands one.
+// otherwise; as an ordinary user there, Landlock's (the fallback as that
+// user). CONFORM_SANDBOX=bubblewrap, fallback or landlock demands one.
 #pragma once
 
 #include "child_process.hpp"
@@ -14,9 +15,11 @@
 
 namespace harness {
 
-enum class SandboxKind { Bubblewrap, Fallback };
+// Landlock is the fallback's own sandbox as an ordinary user runs it.
+enum class SandboxKind { Bubblewrap, Fallback, Landlock };
 
-// "bubblewrap", "fallback": as EXERCICIO1_SANDBOX and results.json say it.
+// "bubblewrap", "fallback", "landlock": as EXERCICIO1_SANDBOX and
+// results.json say it.
 const char *name_of(SandboxKind kind);
 
 // The sandbox this process uses: the one EXERCICIO1_SANDBOX names (make

@@ -1,6 +1,6 @@
 // Which sandbox a run gets: a probe that fails once changes nothing; only a
-// kernel that refuses user namespaces makes root take the fallback; a
-// demanded sandbox is that one or none.
+// kernel that refuses user namespaces makes root take the fallback, and
+// anyone else Landlock's; a demanded sandbox is that one or none.
 
 #include "sandbox_choice.hpp"
 
@@ -27,14 +27,17 @@ const Case cases[] = {
     {"FailsTwice", "", 2, false, false, false, SandboxKind::Bubblewrap, ""},
     {"FailsWhereNamespacesAreAllowed", "", never, false, true, true, std::nullopt, "failed 3 times"},
     {"RefusedAsRoot", "", never, true, true, true, SandboxKind::Fallback, "refuses user namespaces"},
-    {"RefusedAsAUser", "", never, true, false, true, std::nullopt, "make conform SANDBOX=off"},
+    {"RefusedAsAUser", "", never, true, false, true, SandboxKind::Landlock, "refuses user namespaces"},
+    {"RefusedAsAUserWithoutLandlock", "", never, true, false, false, std::nullopt, "make conform SANDBOX=off"},
     {"RefusedAndNoFallback", "", never, true, true, false, std::nullopt, "Nor could the fallback"},
     {"BubblewrapDemandedWhereRefused", "bubblewrap", never, true, true, true, std::nullopt,
      "CONFORM_SANDBOX=bubblewrap: "},
     {"BubblewrapDemandedAndWorks", "bubblewrap", 1, false, false, false, SandboxKind::Bubblewrap, ""},
     {"FallbackDemandedAsRoot", "fallback", 0, false, true, true, SandboxKind::Fallback, "CONFORM_SANDBOX=fallback"},
     {"FallbackDemandedAsAUser", "fallback", 0, false, false, true, std::nullopt, "for root only"},
-    {"UnknownDemanded", "landlock", 0, false, true, true, std::nullopt, "bubblewrap or fallback, not \"landlock\""},
+    {"LandlockDemandedAsAUser", "landlock", 0, false, false, true, SandboxKind::Landlock, "CONFORM_SANDBOX=landlock"},
+    {"LandlockDemandedAsRoot", "landlock", 0, false, true, true, std::nullopt, "CONFORM_SANDBOX=fallback"},
+    {"UnknownDemanded", "nsjail", 0, false, true, true, std::nullopt, "not \"nsjail\""},
 };
 
 class SandboxChoiceOf : public ::testing::TestWithParam<Case> {};

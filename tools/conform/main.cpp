@@ -33,6 +33,7 @@
 #include "child_process.hpp"
 #include "contract.hpp"
 #include "deadline.hpp"
+#include "landlock.hpp"
 #include "sandbox.hpp"
 #include "sandbox_probe.hpp"
 
@@ -131,6 +132,22 @@ struct Options {
     std::string gradescope; // where Gradescope's results.json goes, if anywhere
 };
 
+// What a sandbox weaker than bubblewrap's does not guarantee, for the lines
+// and pages.
+static std::string weaker_sandbox_lacks(SandboxKind kind)
+{
+    if (kind == SandboxKind::Landlock)
+        return _("it has no namespaces of its own: each program runs as you and sees the machine's processes, "
+                 "though Landlock keeps it to its own files and signals");
+    if (kind != SandboxKind::Fallback)
+        return "";
+    if (harness::landlock_abi() == 0)
+        return _("it has no namespaces of its own, and this kernel no Landlock: each program sees the machine's "
+                 "processes and its world-writable folders, and all run as the one user nobody");
+    return _("it has no namespaces of its own: each program sees the machine's processes, though Landlock keeps it "
+             "to its own files and signals, and all run as the one user nobody");
+}
+
 // Each stage in turn (build, first look, checks, grades), then the reports.
 // The programs run sandboxed unless --unsandboxed said not.
 static int conform_all(const std::string &out, std::vector<Submission> &submissions, const Options &options)
@@ -154,13 +171,16 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
             return 2;
         }
         facts.sandbox = name_of(*sandbox_kind());
-        if (sandbox_kind() == SandboxKind::Fallback)
-            facts.lacks = _("it has no namespaces of its own: each program sees the machine's processes and its "
-                            "world-writable folders, and all run as the one user nobody");
+        facts.lacks = weaker_sandbox_lacks(*sandbox_kind());
         if (sandbox_kind() == SandboxKind::Fallback)
             std::fprintf(stderr,
                          _("conform: %s; as root, the programs run in the fallback sandbox instead: as nobody, under "
                            "the same seccomp filter and bounds, with no namespaces of their own\n"),
+                         bubblewrap_unavailable().c_str());
+        if (sandbox_kind() == SandboxKind::Landlock)
+            std::fprintf(stderr,
+                         _("conform: %s; the programs run under Landlock instead: as you, under the same seccomp "
+                           "filter and bounds, with no namespaces of their own\n"),
                          bubblewrap_unavailable().c_str());
         facts.bounds = sandbox_bounds(sandboxed);
         if (!sandbox_bounds_tasks_and_memory())
