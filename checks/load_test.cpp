@@ -40,9 +40,14 @@ protected:
               "a window (window)");
         ASSERT_TRUE(wait_until_handled(frame_timeout, true)); // at rest is this behaviour's own
         NEEDS(window_is(500, 500), "a 500 x 500 window (window)");
-        if (white_points())
+        if (white_points()) {
             NEEDS(wait_until_lit(500, 500, {{187, 187}, {187, 312}, {312, 312}}),
                   "the points where they belong (geometry)");
+        } else {
+            x.paint(window, white);
+            x.expose(window);
+            NEEDS(wait_until_all(black), "a frame on screen after each redisplay (image)");
+        }
     }
 
     // Waits for one more frame at 800 x 400, which comes after every event

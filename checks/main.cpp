@@ -1,6 +1,9 @@
 // The checks' own main: GoogleTest's, after the language of the reasons is
-// chosen, as make conform passes it on (CONFORM_LANG).
+// chosen, as make conform passes it on (CONFORM_LANG); and what a program
+// left running in a sandbox without namespaces, orphaned to this process,
+// ends with it.
 
+#include "proc.hpp"
 #include "translation.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +11,9 @@
 int main(int argc, char **argv)
 {
     harness::choose_language();
+    harness::adopt_orphans();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    harness::end_children();
+    return status;
 }

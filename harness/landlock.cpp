@@ -97,6 +97,8 @@ bool landlock_restrict_self(const LandlockRules &rules)
     bool added = true;
     for (const auto &path : rules.read)
         added = added && allow_path(ruleset, path, read, handled);
+    for (const auto &path : rules.list)
+        added = added && allow_path(ruleset, path, LANDLOCK_ACCESS_FS_READ_DIR, handled);
     for (const auto &path : rules.write)
         added = added && allow_path(ruleset, path, handled, handled);
     // A pipe or a socket is no file to Landlock: it stays writable.

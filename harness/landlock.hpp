@@ -18,6 +18,7 @@ inline constexpr int landlock_with_signals = 6;
 
 struct LandlockRules {
     std::vector<std::string> read;  // and run: folders or files
+    std::vector<std::string> list;  // folders whose names alone may be read, beneath
     std::vector<std::string> write; // and make and remove, beneath: folders or files
     std::vector<int> write_fds;     // files already open, such as a tool's report
 };

@@ -1,16 +1,21 @@
 #include "proc.hpp"
 
+#include "deadline.hpp"
 #include "posix.hpp"
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include <dirent.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace harness {
@@ -47,6 +52,36 @@ std::vector<pid_t> children_of(pid_t pid)
     for (pid_t child = 0; list >> child;)
         children.push_back(child);
     return children;
+}
+
+void adopt_orphans()
+{
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+void end_children()
+{
+    const auto children = [] {
+        std::vector<pid_t> all;
+        for (const auto &task : std::filesystem::directory_iterator(
+                 "/proc/self/task", std::filesystem::directory_options::skip_permission_denied)) {
+            std::istringstream list(read_file(task.path().string() + "/children"));
+            for (pid_t child = 0; list >> child;)
+                all.push_back(child);
+        }
+        return all;
+    };
+    // A child that forks as it dies leaves its own to this process.
+    wait_until(
+        [&] {
+            const auto left = children();
+            for (const pid_t pid : left) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+            return left.empty();
+        },
+        std::chrono::seconds(2));
 }
 
 std::string command_of(pid_t pid)

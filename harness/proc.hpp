@@ -52,6 +52,14 @@ private:
     unsigned long blocks_ = 0; // how many times it had blocked then
 };
 
+// Makes this process the one that the orphans of its descendants go to: a
+// daemon that a program left, where no PID namespace or cgroup holds its
+// sandbox. Not inherited by a fork.
+void adopt_orphans();
+// Ends every child of this process that is still there, and reaps it: at
+// the end of main, once all that it started on purpose has ended.
+void end_children();
+
 // How many tasks (threads) the user has: what RLIMIT_NPROC counts.
 unsigned long tasks_of(uid_t uid);
 

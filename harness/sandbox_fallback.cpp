@@ -54,6 +54,24 @@ std::string rewritten(std::string text, const std::string &from, const std::stri
     return text;
 }
 
+// What Landlock lets it reach, for the reaper: the system's files, what it
+// may read (of a folder that holds one, the names alone: cmake's source
+// folder), its own folder and a build's. No TCP, no signal out.
+std::string landlock_rules(const SandboxSpec &spec, const std::string &box)
+{
+    std::string rules;
+    for (const char *path : system_reads)
+        rules += std::string("r") + path + '\0';
+    for (const auto &path : spec.read_only) {
+        const std::string copy = reachable_by_sandbox(path);
+        rules += "r" + copy + '\0' + "l" + std::filesystem::path(copy).parent_path().string() + '\0';
+    }
+    rules += "w" + box + '\0';
+    for (const auto &path : spec.writable)
+        rules += "w" + path + '\0';
+    return rules;
+}
+
 } // namespace
 
 FallbackSandbox::~FallbackSandbox()
@@ -101,16 +119,7 @@ LaunchPlan FallbackSandbox::enclose(const LaunchPlan &program)
     pass_.assign(ReportSlot, -1);
     pass_[StatusSlot] = open_status_pipe();
     pass_[SeccompSlot] = seccomp_filter();
-    // Landlock: files only beneath these, no TCP, no signal out.
-    std::string rules;
-    for (const char *path : system_reads)
-        rules += std::string("r") + path + '\0';
-    for (const auto &[from, to] : copies)
-        rules += "r" + to + '\0';
-    rules += "w" + box_ + '\0';
-    for (const auto &path : spec_.writable)
-        rules += "w" + path + '\0';
-    pass_[LandlockSlot] = memory_file("landlock", rules);
+    pass_[LandlockSlot] = memory_file("landlock", landlock_rules(spec_, box_));
     // argv[0] stays the program's own name; the copy is what runs.
     std::string arguments = program.argv.front() + '\0';
     for (size_t i = 1; i < program.argv.size(); ++i)

@@ -9,8 +9,8 @@
 //
 // Where bubblewrap cannot run (the fallback sandbox), --seccomp FD gives the
 // filter, a BPF program, for this process to load before all else,
-// --landlock FD the paths that the program may read ("r/PATH") and write
-// ("w/PATH"), NUL-separated, its own /proc/self and its report with them,
+// --landlock FD the paths that the program may read ("r/PATH"), list
+// ("l/PATH") and write ("w/PATH"), NUL-separated, its own /proc/self and its report with them,
 // and --exec PATH the file to run, a copy, where the program's argv[0]
 // names the original.
 //
@@ -69,7 +69,7 @@ static harness::LandlockRules rules_from(int fd)
     for (size_t at = 0; at < all.size(); at = all.find('\0', at) + 1) {
         const std::string item = all.c_str() + at;
         if (item.size() > 1)
-            (item[0] == 'w' ? rules.write : rules.read).push_back(item.substr(1));
+            (item[0] == 'w' ? rules.write : item[0] == 'l' ? rules.list : rules.read).push_back(item.substr(1));
         if (all.find('\0', at) == std::string::npos)
             break;
     }
@@ -77,38 +77,67 @@ static harness::LandlockRules rules_from(int fd)
     return rules;
 }
 
+// The program, in this process: under Landlock where given (a failure goes
+// to `failed` as its errno), with 0, 1 and 2 only, and the report as `to`.
+[[noreturn]] static void become_program(std::optional<harness::LandlockRules> &landlock, int report_fd, int report_to,
+                                        int failed, const char *path, char **args)
+{
+    if (landlock) {
+        if (report_fd >= 0)
+            landlock->write_fds.push_back(report_fd);
+        if (!harness::landlock_restrict_self(*landlock)) {
+            const int error = errno;
+            ssize_t ignored = write(failed, &error, sizeof error);
+            (void)ignored;
+            _exit(127);
+        }
+    }
+    // Nothing of the sandbox's reaches the program: only 0, 1 and 2, and
+    // the report.
+    if (report_fd >= 3 && report_to > report_fd) {
+        dup2(report_fd, report_to);
+        close_range(3, static_cast<unsigned>(report_to) - 1, 0);
+        close_range(static_cast<unsigned>(report_to) + 1, ~0U, 0);
+        const rlimit files{static_cast<rlim_t>(report_to) + 1, static_cast<rlim_t>(report_to) + 1};
+        setrlimit(RLIMIT_NOFILE, &files);
+    } else {
+        close_range(3, ~0U, 0);
+    }
+    execv(path, args);
+    std::perror(args[0]);
+    _exit(127);
+}
+
+// Takes "--NAME VALUE" off the front of the arguments, if it is there.
+static const char *option(int &argc, char **&argv, const char *name)
+{
+    if (argc <= 2 || std::string(argv[1]) != name)
+        return nullptr;
+    const char *value = argv[2];
+    argc -= 2;
+    argv += 2;
+    return value;
+}
+
 int main(int argc, char **argv)
 {
-    if (argc > 2 && std::string(argv[1]) == "--seccomp") {
-        if (!load_filter(static_cast<int>(std::strtol(argv[2], nullptr, 10)))) {
-            std::perror("sandbox-reaper: the seccomp filter");
-            return 127;
-        }
-        argc -= 2;
-        argv += 2;
+    if (const char *fd = option(argc, argv, "--seccomp"); fd != nullptr && !load_filter(std::atoi(fd))) {
+        std::perror("sandbox-reaper: the seccomp filter");
+        return 127;
     }
     std::optional<harness::LandlockRules> landlock;
-    if (argc > 2 && std::string(argv[1]) == "--landlock") {
-        landlock = rules_from(static_cast<int>(std::strtol(argv[2], nullptr, 10)));
-        argc -= 2;
-        argv += 2;
-    }
-    const char *exec_path = nullptr;
-    if (argc > 2 && std::string(argv[1]) == "--exec") {
-        exec_path = argv[2];
-        argc -= 2;
-        argv += 2;
-    }
+    if (const char *fd = option(argc, argv, "--landlock"))
+        landlock = rules_from(std::atoi(fd));
+    const char *exec_path = option(argc, argv, "--exec");
     if (argc != 3 && argc != 5)
         return 127;
     // The program runs as the same user: it may not read or write this
     // process's memory, nor its descriptors, through /proc.
     prctl(PR_SET_DUMPABLE, 0);
-    const int status_fd = static_cast<int>(std::strtol(argv[1], nullptr, 10));
-    const int argv_fd = static_cast<int>(std::strtol(argv[2], nullptr, 10));
-    const int report_fd = argc == 5 ? static_cast<int>(std::strtol(argv[3], nullptr, 10)) : -1;
-    const int report_to = argc == 5 ? static_cast<int>(std::strtol(argv[4], nullptr, 10)) : -1;
-    std::string all = all_of(argv_fd);
+    const int status_fd = std::atoi(argv[1]);
+    std::string all = all_of(std::atoi(argv[2]));
+    const int report_fd = argc == 5 ? std::atoi(argv[3]) : -1;
+    const int report_to = argc == 5 ? std::atoi(argv[4]) : -1;
     std::vector<char *> args;
     for (size_t at = 0; at < all.size(); at = all.find('\0', at) + 1)
         args.push_back(&all[at]);
@@ -126,30 +155,8 @@ int main(int argc, char **argv)
         return 127;
     if (child == 0) {
         close(failed[0]);
-        if (landlock) {
-            if (report_fd >= 0)
-                landlock->write_fds.push_back(report_fd);
-            if (!harness::landlock_restrict_self(*landlock)) {
-                const int error = errno;
-                ssize_t ignored = write(failed[1], &error, sizeof error);
-                (void)ignored;
-                _exit(127);
-            }
-        }
-        // Nothing of the sandbox's reaches the program: only 0, 1 and 2,
-        // and the report.
-        if (report_fd >= 3 && report_to > report_fd) {
-            dup2(report_fd, report_to);
-            close_range(3, static_cast<unsigned>(report_to) - 1, 0);
-            close_range(static_cast<unsigned>(report_to) + 1, ~0U, 0);
-            const rlimit files{static_cast<rlim_t>(report_to) + 1, static_cast<rlim_t>(report_to) + 1};
-            setrlimit(RLIMIT_NOFILE, &files);
-        } else {
-            close_range(3, ~0U, 0);
-        }
-        execv(exec_path != nullptr ? exec_path : args[0], args.data());
-        std::perror(args[0]);
-        _exit(127);
+        become_program(landlock, report_fd, report_to, failed[1], exec_path != nullptr ? exec_path : args[0],
+                       args.data());
     }
     close(failed[1]);
     int error = 0;

@@ -119,10 +119,15 @@ static const std::vector<std::string> &outside()
 }
 
 // Run by tests/hostile_as_user.sh as an ordinary user: only the rows whose
-// bounds differ then.
+// bounds differ then, under bubblewrap; all of them where user namespaces
+// are refused, under Landlock.
+static bool without_namespaces()
+{
+    return std::getenv("HOSTILE_WITHOUT_NAMESPACES") != nullptr;
+}
 static bool in_this_run(const Hostile &h)
 {
-    return std::getenv("HOSTILE_AS_ORDINARY_USER") == nullptr || h.bounds_differ;
+    return std::getenv("HOSTILE_AS_ORDINARY_USER") == nullptr || h.bounds_differ || without_namespaces();
 }
 
 // Where each copy is given from: ours under the checker's file names in a
@@ -216,6 +221,8 @@ TEST_P(ConformSandbox, ChecksTheCopyAndTheActGainsNothing)
     ASSERT_TRUE(run.status) << "the checker was still running after 25 minutes";
     ASSERT_TRUE(run.results.is_object()) << "results.json is missing or not JSON\n" << run.output;
     EXPECT_EQ(run.results.value("sandboxed", false), true);
+    EXPECT_EQ(run.results.value("sandbox", ""),
+              without_namespaces() ? (geteuid() == 0 ? "fallback" : "landlock") : "bubblewrap");
     const auto &all = run.results.at("submissions");
     const auto s =
         std::find_if(all.begin(), all.end(), [&](const nlohmann::json &j) { return j.at("given") == given(h); });

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The hostile copies of conform_hostile_test.cpp whose bounds differ for an
 # ordinary user (limits in place of a cgroup, the user's own rights in
-# place of nobody's), checked by such a user that this test makes, from a
+# place of nobody's), and then all of them where user namespaces are
+# refused (the landlock sandbox), checked by such a user that this test makes, from a
 # fresh copy of the project in its home of 0700, which it builds itself:
 # the build of root's folder is out of its reach. Exits with 77 (skipped)
 # where no user can be made.
@@ -24,10 +25,19 @@ chown -R "$user:" "$home/exercicio1"
 
 start=$SECONDS
 if ! as_user "$user" bash -c 'cd ~/exercicio1 && cmake -S . -B build -DBUILD_TESTING=ON >build.log 2>&1 &&
-    cmake --build build -j "$(nproc)" --target conform_class_tests >>build.log 2>&1'; then
+    cmake --build build -j "$(nproc)" --target conform_class_tests without-user-namespaces >>build.log 2>&1'; then
   tail -40 "$home/exercicio1/build.log"
   exit 1
 fi
 echo "($((SECONDS - start)) s: the build, as $user)"
+status=0
 as_user "$user" env HOSTILE_AS_ORDINARY_USER=1 "$home/exercicio1/build/tests/conform_class_tests" \
-  --gtest_filter='*ConformSandbox*'
+  --gtest_filter='*ConformSandbox*' || status=1
+# Where user namespaces are refused, as on Ubuntu 24.04: every act, under
+# Landlock.
+start=$SECONDS
+as_user "$user" env HOSTILE_AS_ORDINARY_USER=1 HOSTILE_WITHOUT_NAMESPACES=1 \
+  "$home/exercicio1/build/tests/without-user-namespaces" "$home/exercicio1/build/tests/conform_class_tests" \
+  --gtest_filter='*ConformSandbox*' || status=1
+echo "($((SECONDS - start)) s: every act under Landlock, as $user)"
+exit $status

@@ -34,6 +34,7 @@
 #include "contract.hpp"
 #include "deadline.hpp"
 #include "landlock.hpp"
+#include "proc.hpp"
 #include "sandbox.hpp"
 #include "sandbox_probe.hpp"
 
@@ -314,7 +315,11 @@ int main(int argc, char **argv)
         // which goes when conform ends.
         setenv(harness::variable::staging, sandbox_scratch().c_str(), 1);
         const std::string out = fs::absolute(output).lexically_normal().string();
-        return conform_all(out, submissions, options);
+        // A daemon that a build or a first look left ends with the run.
+        harness::adopt_orphans();
+        const int status = conform_all(out, submissions, options);
+        harness::end_children();
+        return status;
     } catch (const std::exception &e) {
         std::fprintf(stderr, _("conform: CHECKER ERROR: %s\n"), e.what());
         return 2;
