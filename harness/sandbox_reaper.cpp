@@ -108,6 +108,11 @@ static harness::LandlockRules rules_from(int fd)
     _exit(127);
 }
 
+static int descriptor(const char *text)
+{
+    return static_cast<int>(std::strtol(text, nullptr, 10));
+}
+
 // Takes "--NAME VALUE" off the front of the arguments, if it is there.
 static const char *option(int &argc, char **&argv, const char *name)
 {
@@ -121,23 +126,23 @@ static const char *option(int &argc, char **&argv, const char *name)
 
 int main(int argc, char **argv)
 {
-    if (const char *fd = option(argc, argv, "--seccomp"); fd != nullptr && !load_filter(std::atoi(fd))) {
+    if (const char *fd = option(argc, argv, "--seccomp"); fd != nullptr && !load_filter(descriptor(fd))) {
         std::perror("sandbox-reaper: the seccomp filter");
         return 127;
     }
     std::optional<harness::LandlockRules> landlock;
     if (const char *fd = option(argc, argv, "--landlock"))
-        landlock = rules_from(std::atoi(fd));
+        landlock = rules_from(descriptor(fd));
     const char *exec_path = option(argc, argv, "--exec");
     if (argc != 3 && argc != 5)
         return 127;
     // The program runs as the same user: it may not read or write this
     // process's memory, nor its descriptors, through /proc.
     prctl(PR_SET_DUMPABLE, 0);
-    const int status_fd = std::atoi(argv[1]);
-    std::string all = all_of(std::atoi(argv[2]));
-    const int report_fd = argc == 5 ? std::atoi(argv[3]) : -1;
-    const int report_to = argc == 5 ? std::atoi(argv[4]) : -1;
+    const int status_fd = descriptor(argv[1]);
+    std::string all = all_of(descriptor(argv[2]));
+    const int report_fd = argc == 5 ? descriptor(argv[3]) : -1;
+    const int report_to = argc == 5 ? descriptor(argv[4]) : -1;
     std::vector<char *> args;
     for (size_t at = 0; at < all.size(); at = all.find('\0', at) + 1)
         args.push_back(&all[at]);
