@@ -13,7 +13,8 @@ namespace harness {
 
 // The version that this kernel offers; 0 where it has none.
 int landlock_abi();
-// The first version that keeps signals in.
+// The first version that keeps signals in: before it, a class run under
+// Landlock alone is refused.
 inline constexpr int landlock_with_signals = 6;
 
 struct LandlockRules {

@@ -44,8 +44,7 @@ SandboxChoice fallback_for(const SandboxProbes &probes, const std::string &why_n
     if (probes.root)
         return {std::nullopt, why_not_bubblewrap + ". Nor could the fallback sandbox, which root may use instead, "
                                                    "run a program here"};
-    return {std::nullopt, why_not_bubblewrap + ". Nor could Landlock (version 6 or later, Linux 6.12) make its "
-                                               "sandbox here"};
+    return {std::nullopt, why_not_bubblewrap + ". Nor could Landlock (Linux 5.13 and later) make its sandbox here"};
 }
 
 } // namespace

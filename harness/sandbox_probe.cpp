@@ -60,9 +60,9 @@ static const SandboxChoice &choice()
         };
         probes.namespaces_refused = user_namespaces_refused;
         // As root the fallback; as anyone else Landlock's, where the kernel
-        // keeps signals in.
+        // has it.
         probes.fallback_works = [] {
-            return (geteuid() == 0 || landlock_abi() >= landlock_with_signals) &&
+            return (geteuid() == 0 || landlock_abi() > 0) &&
                    !fails_here([] { return std::make_unique<FallbackSandbox>(SandboxSpec{}); });
         };
         probes.root = geteuid() == 0;

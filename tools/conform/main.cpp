@@ -34,7 +34,6 @@
 #include "contract.hpp"
 #include "deadline.hpp"
 #include "landlock.hpp"
-#include "proc.hpp"
 #include "sandbox.hpp"
 #include "sandbox_probe.hpp"
 
@@ -137,6 +136,9 @@ struct Options {
 // and pages.
 static std::string weaker_sandbox_lacks(SandboxKind kind)
 {
+    if (kind == SandboxKind::Landlock && harness::landlock_abi() < harness::landlock_with_signals)
+        return _("it has no namespaces of its own: each program runs as you and sees the machine's processes, and "
+                 "may signal yours; Landlock keeps it to its own files");
     if (kind == SandboxKind::Landlock)
         return _("it has no namespaces of its own: each program runs as you and sees the machine's processes, "
                  "though Landlock keeps it to its own files and signals");
@@ -173,6 +175,16 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
         }
         facts.sandbox = name_of(*sandbox_kind());
         facts.lacks = weaker_sandbox_lacks(*sandbox_kind());
+        // Where its programs could signal the user's processes, one
+        // submission's could those of another.
+        if (sandbox_kind() == SandboxKind::Landlock && harness::landlock_abi() < harness::landlock_with_signals &&
+            submissions.size() > 1) {
+            std::fprintf(stderr,
+                         _("conform: CHECKER ERROR: this kernel's Landlock (version %d) cannot keep a program's "
+                           "signals in, which takes version %d (Linux 6.12): check one submission a run\n"),
+                         harness::landlock_abi(), harness::landlock_with_signals);
+            return 2;
+        }
         if (sandbox_kind() == SandboxKind::Fallback)
             std::fprintf(stderr,
                          _("conform: %s; as root, the programs run in the fallback sandbox instead: as nobody, under "
@@ -315,11 +327,7 @@ int main(int argc, char **argv)
         // which goes when conform ends.
         setenv(harness::variable::staging, sandbox_scratch().c_str(), 1);
         const std::string out = fs::absolute(output).lexically_normal().string();
-        // A daemon that a build or a first look left ends with the run.
-        harness::adopt_orphans();
-        const int status = conform_all(out, submissions, options);
-        harness::end_children();
-        return status;
+        return conform_all(out, submissions, options);
     } catch (const std::exception &e) {
         std::fprintf(stderr, _("conform: CHECKER ERROR: %s\n"), e.what());
         return 2;

@@ -233,6 +233,8 @@ Look look_apart(const Submission &submission, const std::string &dir, bool sandb
     if (child < 0)
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (child == 0) {
+        // What the program left running ends with the look.
+        harness::adopt_orphans();
         try {
             first_look(submission, dir, sandboxed, look);
             if (!look.stop.stopped())
@@ -249,13 +251,15 @@ Look look_apart(const Submission &submission, const std::string &dir, bool sandb
                 {"pictures", pictures}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         } catch (const harness::ConnectionLost &lost) {
             std::ofstream(told) << nlohmann::json{
-                {"unusable", format(_("the first look at its window was cut short: %s"), lost.what())}}
-                                       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                {"unusable",
+                 format(_("the first look at its window was cut short: %s"),
+                        lost.what())}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         } catch (const std::exception &e) {
             std::ofstream(told) << nlohmann::json{{"checker_error", e.what()}}.dump(
                 -1, ' ', false, nlohmann::json::error_handler_t::replace);
         }
         std::fflush(nullptr);
+        harness::end_children();
         _exit(0);
     }
     int raw = 0;
