@@ -151,6 +151,42 @@ static std::string weaker_sandbox_lacks(SandboxKind kind)
              "to its own files and signals, and all run as the one user nobody");
 }
 
+// Which sandbox runs the programs, said on stderr where it is a weaker one;
+// false, said too, where none may.
+static bool take_the_sandbox(RunFacts &facts, const std::vector<Submission> &submissions, const Options &options)
+{
+    if (const auto why = sandbox_unavailable(); !why.empty()) {
+        std::fprintf(stderr, _("conform: CHECKER ERROR: %s\n"), why.c_str());
+        if (!options.gradescope.empty())
+            write_gradescope_refusal(options.gradescope,
+                                     format(_("CHECKER ERROR, no fault of the submission: %s"), why.c_str()), facts);
+        return false;
+    }
+    facts.sandbox = name_of(*sandbox_kind());
+    facts.lacks = weaker_sandbox_lacks(*sandbox_kind());
+    // Where its programs could signal the user's processes, one
+    // submission's could those of another.
+    if (sandbox_kind() == SandboxKind::Landlock && harness::landlock_abi() < harness::landlock_with_signals &&
+        submissions.size() > 1) {
+        std::fprintf(stderr,
+                     _("conform: CHECKER ERROR: this kernel's Landlock (version %d) cannot keep a program's "
+                       "signals in, which takes version %d (Linux 6.12): check one submission a run\n"),
+                     harness::landlock_abi(), harness::landlock_with_signals);
+        return false;
+    }
+    if (sandbox_kind() == SandboxKind::Fallback)
+        std::fprintf(stderr,
+                     _("conform: %s; as root, the programs run in the fallback sandbox instead: as nobody, under "
+                       "the same seccomp filter and bounds, with no namespaces of their own\n"),
+                     bubblewrap_unavailable().c_str());
+    if (sandbox_kind() == SandboxKind::Landlock)
+        std::fprintf(stderr,
+                     _("conform: %s; the programs run under Landlock instead: as you, under the same seccomp "
+                       "filter and bounds, with no namespaces of their own\n"),
+                     bubblewrap_unavailable().c_str());
+    return true;
+}
+
 // Each stage in turn (build, first look, checks, grades), then the reports.
 // The programs run sandboxed unless --unsandboxed said not.
 static int conform_all(const std::string &out, std::vector<Submission> &submissions, const Options &options)
@@ -166,35 +202,8 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
     facts.sandboxed = sandboxed;
     facts.rubric = options.rubric.name;
     if (any_to_check && sandboxed) {
-        if (const auto why = sandbox_unavailable(); !why.empty()) {
-            std::fprintf(stderr, _("conform: CHECKER ERROR: %s\n"), why.c_str());
-            if (!options.gradescope.empty())
-                write_gradescope_refusal(
-                    options.gradescope, format(_("CHECKER ERROR, no fault of the submission: %s"), why.c_str()), facts);
+        if (!take_the_sandbox(facts, submissions, options))
             return 2;
-        }
-        facts.sandbox = name_of(*sandbox_kind());
-        facts.lacks = weaker_sandbox_lacks(*sandbox_kind());
-        // Where its programs could signal the user's processes, one
-        // submission's could those of another.
-        if (sandbox_kind() == SandboxKind::Landlock && harness::landlock_abi() < harness::landlock_with_signals &&
-            submissions.size() > 1) {
-            std::fprintf(stderr,
-                         _("conform: CHECKER ERROR: this kernel's Landlock (version %d) cannot keep a program's "
-                           "signals in, which takes version %d (Linux 6.12): check one submission a run\n"),
-                         harness::landlock_abi(), harness::landlock_with_signals);
-            return 2;
-        }
-        if (sandbox_kind() == SandboxKind::Fallback)
-            std::fprintf(stderr,
-                         _("conform: %s; as root, the programs run in the fallback sandbox instead: as nobody, under "
-                           "the same seccomp filter and bounds, with no namespaces of their own\n"),
-                         bubblewrap_unavailable().c_str());
-        if (sandbox_kind() == SandboxKind::Landlock)
-            std::fprintf(stderr,
-                         _("conform: %s; the programs run under Landlock instead: as you, under the same seccomp "
-                           "filter and bounds, with no namespaces of their own\n"),
-                         bubblewrap_unavailable().c_str());
         facts.bounds = sandbox_bounds(sandboxed);
         if (!sandbox_bounds_tasks_and_memory())
             std::fprintf(stderr, "conform: %s\n", shown_name(facts.bounds).c_str());
