@@ -150,5 +150,5 @@ TEST_P(Load, AtRestItUsesNoCpu)
                                      decimal(used * 1e3, 1).c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(, Load, ::testing::Values(Points::White, Points::AsDrawn),
+INSTANTIATE_TEST_SUITE_P(Runs, Load, ::testing::Values(Points::White, Points::AsDrawn),
                          [](const ::testing::TestParamInfo<Points> &info) { return name_of(info.param); });

@@ -17,6 +17,8 @@ struct Case {
     bool refused, root, fallback_works;
     std::optional<SandboxKind> kind;
     const char *why; // a part of it
+
+    friend void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 };
 
 constexpr int never = 100;
