@@ -156,6 +156,14 @@ void run_checks(const std::string &out, std::vector<Submission> &submissions, bo
         run_all(again, cpus());
     }
     std::printf("\n");
+    // In the order the suite lists its checks, whichever ended first: a
+    // line says the reason of its first check that did not pass.
+    const auto listed = [&](const CheckResult &r) {
+        return std::find(checks.begin(), checks.end(), r.check) - checks.begin();
+    };
+    for (auto &s : submissions)
+        std::stable_sort(s.results.begin(), s.results.end(),
+                         [&](const CheckResult &a, const CheckResult &b) { return listed(a) < listed(b); });
 }
 
 } // namespace conform
