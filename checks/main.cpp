@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 int main(int argc, char **argv)
 {
     harness::choose_language();
     harness::adopt_orphans();
+    std::signal(SIGPIPE, SIG_IGN); // a lost X connection is said, not died of
+
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();
     harness::end_children();

@@ -110,6 +110,10 @@ struct ChildSetup {
 {
     // Die with the test, even if it crashes, so nothing is left behind.
     prctl(PR_SET_PDEATHSIG, setup.death_signal);
+    // An observer ignores SIGPIPE (see x_client.hpp); what it starts may not.
+    struct sigaction as_default {};
+    as_default.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &as_default, nullptr);
     if (getppid() != setup.parent)
         _exit(127);
     setpgid(0, 0);

@@ -37,7 +37,8 @@ struct Geometry {
 
 // Thrown by the request that finds the connection lost (the server ended,
 // or a client killed ours), where Xlib itself would end the process. Every
-// later request on that connection does nothing.
+// later request on that connection does nothing. A write to a lost
+// connection raises SIGPIPE first, so a process that watches ignores it.
 struct ConnectionLost : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

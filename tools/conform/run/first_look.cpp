@@ -233,8 +233,10 @@ Look look_apart(const Submission &submission, const std::string &dir, bool sandb
     if (child < 0)
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (child == 0) {
-        // What the program left running ends with the look.
+        // What the program left running ends with the look; a lost X
+        // connection is said, not died of.
         harness::adopt_orphans();
+        std::signal(SIGPIPE, SIG_IGN);
         try {
             first_look(submission, dir, sandboxed, look);
             if (!look.stop.stopped())
