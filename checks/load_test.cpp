@@ -11,10 +11,32 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 using namespace harness;
 
 constexpr long mebibyte = 1024L * 1024L;
+constexpr int exposes = 10000;
+// The flood that memory is measured over: some 1 200 events, fewer than a
+// full socket holds.
+constexpr int measured_exposes = 1000;
+constexpr size_t measured_resizes = 100;
+
+// 999 sizes from 100 to 1299 on each side, in a fixed pseudo-random order.
+static const std::vector<std::pair<int, int>> sizes = [] {
+    std::vector<std::pair<int, int>> list;
+    unsigned state = 12345;
+    const auto next = [&state] {
+        state = state * 1103515245U + 12345U;
+        return static_cast<int>(100 + (state >> 16) % 1200);
+    };
+    for (int i = 1; i < 1000; ++i) {
+        const int width = next();
+        list.emplace_back(width, next());
+    }
+    return list;
+}();
 
 enum class Points { White, AsDrawn };
 
@@ -73,15 +95,14 @@ protected:
 
 TEST_P(Load, ExposeAndResizeBurstsLeaveItRightAndTheSameSize)
 {
-    constexpr int exposes = 10000, resizes = 1000;
-
     // Warm-up, so that what is measured is growth, not high-water marks
     // that are paid once:
     // - Known limitation of libX11: it keeps the queue entries of handled
-    //   events for reuse and never frees them, so a flood raises resident
-    //   memory by up to ~1.5 MiB (as many entries as were queued at once).
-    //   The flood is sent while the program is stopped, so that all of it
-    //   queues at once and the mark is reached before the measurement.
+    //   events for reuse and never frees them, and it queues at once all
+    //   that its socket holds, so a flood raises resident memory by up to
+    //   ~1.5 MiB. This flood is sent while the program is stopped, so that
+    //   a full socket queues at once (thousands of events), and the flood
+    //   measured below is smaller than that.
     // - The allocator's mark for the driver's buffers at the largest sizes.
     x.resize(window, 800, 400);
     NEEDS(caught_up(), "the points where they belong at 800 x 400 (geometry)");
@@ -96,30 +117,38 @@ TEST_P(Load, ExposeAndResizeBurstsLeaveItRightAndTheSameSize)
     }
     x.resize(window, 800, 400);
     ASSERT_TRUE(caught_up());
-    const long memory_before = program->resident_bytes();
 
-    // The burst: the exposes, then resizes to sizes from 100 to 1299 on each
-    // side in a fixed pseudo-random order, ending back at 800 x 400.
+    // Memory is measured over a flood that the program meets all at once,
+    // sent while it is stopped: then the toolkit draws it in the same few
+    // frames however busy the machine is. Run while the flood comes, it
+    // would draw as many frames as it got the CPU for, and a block kept per
+    // frame would grow with the machine's speed; memory's check finds those.
+    const long memory_before = program->resident_bytes();
+    program->signal(SIGSTOP);
+    x.expose(window, measured_exposes);
+    for (size_t i = 0; i < measured_resizes; ++i)
+        x.resize(window, sizes[i].first, sizes[i].second);
+    x.resize(window, 800, 400);
+    program->signal(SIGCONT);
+    ASSERT_TRUE(caught_up());
+    const long memory_after = program->resident_bytes();
+
+    // The burst, while it runs: the exposes, then resizes to sizes from 100
+    // to 1299 on each side, ending back at 800 x 400; the image for where
+    // they left it, and the CPU that each event costs.
     const double cpu_at_start = program->cpu_seconds();
     x.expose(window, exposes);
     ASSERT_TRUE(caught_up());
     const double cpu_after_exposes = program->cpu_seconds();
-    unsigned state = 12345;
-    const auto next = [&state] {
-        state = state * 1103515245U + 12345U;
-        return static_cast<int>(100 + (state >> 16) % 1200);
-    };
-    for (int i = 1; i < resizes; ++i) {
-        const int width = next();
-        x.resize(window, width, next());
-    }
+    for (const auto &[width, height] : sizes)
+        x.resize(window, width, height);
     x.resize(window, 800, 400);
     ASSERT_TRUE(caught_up());
     const double cpu_after_resizes = program->cpu_seconds();
-    const long memory_after = program->resident_bytes();
 
     report("cpu_us_per_expose_event", (cpu_after_exposes - cpu_at_start) / exposes * 1e6, "us");
-    report("cpu_ms_per_resize", (cpu_after_resizes - cpu_after_exposes) / resizes * 1e3, "ms");
+    report("cpu_ms_per_resize", (cpu_after_resizes - cpu_after_exposes) / static_cast<double>(sizes.size() + 1) * 1e3,
+           "ms");
     report("resident_kib_at_start", static_cast<double>(memory_at_start) / 1024, "KiB");
     report("resident_kib_before_burst", static_cast<double>(memory_before) / 1024, "KiB");
     report("resident_kib_after_burst", static_cast<double>(memory_after) / 1024, "KiB");

@@ -184,20 +184,27 @@ ChildProcess &ProgramTest::start(const Launch &launch)
     // waits as long again.
     if (const char *why = std::getenv(variable::never_rests); rest_required && why != nullptr && *why != '\0')
         return ::testing::AssertionFailure() << why;
-    RestWatch watch(program->pid());
+    RestWatch watch = rest_watch();
     const auto since = Clock::now();
+    constexpr auto look_apart = std::chrono::milliseconds(250);
+    auto looked_at = since;
     const double cpu_before = program->cpu_seconds();
+    x.geometry(window); // a round trip: what was sent before has reached the server
     const bool handled = wait_until(
         [&] {
-            const auto g = x.geometry(window); // a round trip: what was sent before has reached the server
             if (!program->running())
                 return true;
-            if (!g || !g->viewable)
+            // Asked only at a rest: a request of ours between two looks
+            // would wake the server, and it would never be seen at rest.
+            if (watch.rests()) {
+                const auto g = x.geometry(window);
+                return g && g->viewable;
+            }
+            // A look at the window, a request too, a quarter second apart:
+            // between two, the looks for rest see the server undisturbed.
+            if (rest_required || Clock::now() - since < busy_grace || Clock::now() - looked_at < look_apart)
                 return false;
-            if (watch.rests())
-                return true;
-            if (rest_required || Clock::now() - since < busy_grace)
-                return false;
+            looked_at = Clock::now();
             const auto image = x.capture(window);
             return image && !stayed_white(*image);
         },

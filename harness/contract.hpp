@@ -90,6 +90,7 @@ inline constexpr const char *demanded_sandbox = "CONFORM_SANDBOX";   // the only
 inline constexpr const char *declaration = "EXERCICIO1_DECLARATION"; // where a check declares itself at once
 inline constexpr const char *staging = "EXERCICIO1_STAGING";         // the folder that scratch folders go in
 inline constexpr const char *never_rests = "EXERCICIO1_NEVER_RESTS"; // why, where a first look saw it never rest
+inline constexpr const char *sandbox_id = "EXERCICIO1_SANDBOX_ID";   // as root, the user that the sandbox runs as
 } // namespace variable
 
 // The properties that a check records in GoogleTest's report.

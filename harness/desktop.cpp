@@ -3,6 +3,7 @@
 #include "deadline.hpp"
 #include "posix.hpp"
 #include "proc.hpp"
+#include "sandbox_scratch.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -185,9 +186,9 @@ void Desktop::wait_for_window_manager()
     if (!keep_alive_)
         throw std::runtime_error("cannot open display " + display_ + ": " + manager_->output());
     // Xwayland as weston starts it lets in the local user who started it;
-    // make conform's sandbox runs the program as nobody.
+    // make conform's sandbox runs the program as a user of its own.
     if (row_of(kind_).manager == Manager::Weston)
-        keep_alive_->allow_local_user("nobody");
+        keep_alive_->allow_local_user("#" + std::to_string(sandbox_user().uid));
     const bool managing = wait_until(
         [&] {
             return !keep_alive_->cardinal_property(keep_alive_->root(), "_NET_SUPPORTING_WM_CHECK").empty() ||

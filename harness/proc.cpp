@@ -176,13 +176,23 @@ bool any_process_runs(const std::string &executable)
     return found;
 }
 
+RestWatch::RestWatch(const std::vector<pid_t> &pids)
+{
+    for (const pid_t pid : pids)
+        if (pid > 0)
+            seen_.push_back({pid});
+}
+
 bool RestWatch::rests()
 {
-    const auto now = blocked_in_wait(pid_);
-    const bool rests = now && blocked_ && *now == blocks_;
-    blocked_ = now.has_value();
-    blocks_ = now.value_or(0);
-    return rests;
+    bool all = !seen_.empty();
+    for (Seen &seen : seen_) {
+        const auto now = blocked_in_wait(seen.pid);
+        all = all && now && seen.blocked && *now == seen.blocks;
+        seen.blocked = now.has_value();
+        seen.blocks = now.value_or(0);
+    }
+    return all;
 }
 
 unsigned long tasks_of(uid_t uid)

@@ -39,17 +39,24 @@ std::vector<pid_t> process_tree(pid_t pid);
 // for a test that nothing was left behind.
 bool any_process_runs(const std::string &executable);
 
-// Looks at a process, a look at a time, until it rests: blocked waiting for
-// input with no wake-up since the look before.
+// Looks at processes, a look at a time, until they all rest at once: each
+// blocked waiting for input, with no wake-up since the look before. A
+// program blocked in a round trip waits for its X server, which does not
+// rest until it has answered: watching both, a rest means that nothing is
+// left between them. Pids of 0 or less are left out.
 class RestWatch {
 public:
-    explicit RestWatch(pid_t pid) : pid_(pid) {}
+    explicit RestWatch(const std::vector<pid_t> &pids);
+    explicit RestWatch(pid_t pid) : RestWatch(std::vector<pid_t>{pid}) {}
     bool rests();
 
 private:
-    pid_t pid_;
-    bool blocked_ = false;     // at the look before
-    unsigned long blocks_ = 0; // how many times it had blocked then
+    struct Seen {
+        pid_t pid;
+        bool blocked = false;     // at the look before
+        unsigned long blocks = 0; // how many times it had blocked then
+    };
+    std::vector<Seen> seen_;
 };
 
 // Makes this process the one that the orphans of its descendants go to: a

@@ -71,10 +71,9 @@ LaunchPlan Sandbox::enclose(const LaunchPlan &program)
         pass_.push_back(fcntl(program.report, F_DUPFD_CLOEXEC, 3));
 
     if (geteuid() == 0) {
-        const passwd &nobody = sandbox_user();
         argv_ = {"/usr/bin/setpriv",
-                 "--reuid=" + std::to_string(nobody.pw_uid),
-                 "--regid=" + std::to_string(nobody.pw_gid),
+                 "--reuid=" + std::to_string(spec_.user.uid),
+                 "--regid=" + std::to_string(spec_.user.gid),
                  "--clear-groups",
                  "--inh-caps=-all",
                  "--bounding-set=-all"};

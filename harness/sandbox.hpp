@@ -2,7 +2,7 @@
 // write: no network but the X server's socket, a minimal read-only root, a
 // private /tmp and HOME of bounded size, its own PID namespace, an empty
 // environment, a seccomp filter, and bounded tasks and memory where a
-// cgroup can be made. Run as root, it first drops to the user nobody, as
+// cgroup can be made. Run as root, it first drops to the sandbox's user, as
 // bwrap would otherwise keep root's access to root's files.
 #pragma once
 
@@ -21,10 +21,11 @@
 namespace harness {
 
 // What the sandboxed program may see besides that root: files and folders
-// bound at their own paths.
+// bound at their own paths; and, where the caller is root, whom it runs as.
 struct SandboxSpec {
     std::vector<std::string> read_only;
     std::vector<std::string> writable; // folders
+    SandboxUser user = sandbox_user();
 };
 
 // The size of each folder that the sandbox may write in (its /tmp, HOME and

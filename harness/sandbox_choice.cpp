@@ -83,8 +83,8 @@ std::optional<std::string> user_namespaces_refused()
     uid_t uid = geteuid();
     gid_t gid = getegid();
     if (uid == 0) {
-        uid = sandbox_user().pw_uid;
-        gid = sandbox_user().pw_gid;
+        uid = sandbox_user().uid;
+        gid = sandbox_user().gid;
     }
     char map[64];
     std::snprintf(map, sizeof map, "0 %u 1\n", static_cast<unsigned>(uid));

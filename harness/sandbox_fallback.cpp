@@ -85,12 +85,12 @@ FallbackSandbox::~FallbackSandbox()
 LaunchPlan FallbackSandbox::enclose(const LaunchPlan &program)
 {
     namespace fs = std::filesystem;
-    // Root's programs run as nobody; anyone else's as that user, whom
-    // Landlock keeps in.
+    // Root's programs run as the sandbox's user; anyone else's as that
+    // user, whom Landlock keeps in.
     const bool root = geteuid() == 0;
-    const uid_t uid = root ? sandbox_user().pw_uid : geteuid();
-    const gid_t gid = root ? sandbox_user().pw_gid : getegid();
-    // Its HOME and TMPDIR, in the scratch folder that only nobody may enter.
+    const uid_t uid = root ? spec_.user.uid : geteuid();
+    const gid_t gid = root ? spec_.user.gid : getegid();
+    // Its HOME and TMPDIR, in the scratch folder, its user's alone.
     box_ = sandbox_scratch() + "/box-XXXXXX";
     if (mkdtemp(box_.data()) == nullptr) {
         box_.clear();
@@ -99,10 +99,10 @@ LaunchPlan FallbackSandbox::enclose(const LaunchPlan &program)
     for (const char *sub : {"", "/home", "/tmp"}) {
         if (*sub != '\0')
             fs::create_directory(box_ + sub);
-        give_to_sandbox(box_ + sub);
+        give_to_sandbox(box_ + sub, spec_.user);
     }
 
-    // What it may read, from the copies that nobody may read; a folder
+    // What it may read, from the copies that its user may read; a folder
     // that stands for its one file (cmake's source folder) as well.
     std::vector<std::pair<std::string, std::string>> copies;
     for (const auto &path : spec_.read_only) {

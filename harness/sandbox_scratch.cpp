@@ -1,6 +1,7 @@
 #include "sandbox_scratch.hpp"
 
 #include "contract.hpp"
+#include "sandbox_ids.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +31,11 @@ public:
         if (mkdtemp(name.data()) == nullptr)
             throw std::runtime_error("cannot make a folder for the sandbox in " + name + ": " + std::strerror(errno));
         dir_ = name;
-        give_to_sandbox(dir_);
+        const char *id = std::getenv(variable::sandbox_id);
+        if (geteuid() == 0 && (id == nullptr || *id == '\0'))
+            chmod(dir_.c_str(), 0711);
+        else
+            give_to_sandbox(dir_);
     }
     ~Scratch()
     {
@@ -86,12 +92,24 @@ Scratch &scratch()
 
 } // namespace
 
-const passwd &sandbox_user()
+SandboxUser sandbox_user()
 {
+    if (const char *id = std::getenv(variable::sandbox_id); id != nullptr && *id != '\0') {
+        char *end = nullptr;
+        const unsigned long value = std::strtoul(id, &end, 10);
+        if (*end != '\0' || value < sandbox_id_first || value >= sandbox_id_first + sandbox_id_count)
+            throw std::runtime_error(std::string(variable::sandbox_id) + " is not an id kept for the sandbox: " + id);
+        return {static_cast<uid_t>(value), static_cast<gid_t>(value)};
+    }
     const passwd *nobody = getpwnam("nobody");
     if (nobody == nullptr)
         throw std::runtime_error("no user nobody to run the sandbox as");
-    return *nobody;
+    return {nobody->pw_uid, nobody->pw_gid};
+}
+
+SandboxUser sandbox_user_of(uid_t id)
+{
+    return id != 0 ? SandboxUser{id, id} : sandbox_user();
 }
 
 const std::string &sandbox_scratch()
@@ -104,12 +122,11 @@ std::string reachable_by_sandbox(const std::string &path)
     return scratch().reachable(path);
 }
 
-void give_to_sandbox(const std::string &dir)
+void give_to_sandbox(const std::string &dir, SandboxUser user)
 {
     if (geteuid() != 0)
         return;
-    const passwd &nobody = sandbox_user();
-    if (chown(dir.c_str(), nobody.pw_uid, nobody.pw_gid) != 0 || chmod(dir.c_str(), 0700) != 0)
+    if (chown(dir.c_str(), user.uid, user.gid) != 0 || chmod(dir.c_str(), 0700) != 0)
         throw std::runtime_error("cannot give " + dir + " to the sandbox's user: " + std::strerror(errno));
 }
 

@@ -60,7 +60,7 @@ std::optional<Image> Session::look(const std::function<bool(const Image &)> &con
     // The window is read again once drawn in, and every quarter second
     // anyway: a map or a resize need draw nothing.
     std::optional<Image> last;
-    RestWatch watch(program->pid());
+    RestWatch watch = rest_watch();
     bool met = false, shown = false;
     auto read_at = Clock::now();
     wait_until(
@@ -80,12 +80,16 @@ std::optional<Image> Session::look(const std::function<bool(const Image &)> &con
         return last;
     // No request of ours in between: once the server rests, it has drawn
     // all that the program sent.
-    const pid_t server_pid = desktop.x_server_pid();
-    RestWatch server(server_pid);
-    wait_until([&] { return server_pid > 0 && server.rests(); }, settle_timeout);
+    RestWatch settled = program->running() ? rest_watch() : RestWatch(desktop.x_server_pid());
+    wait_until([&] { return settled.rests(); }, settle_timeout);
     if (auto image = x.capture(window))
         last = std::move(image);
     return last;
+}
+
+RestWatch Session::rest_watch() const
+{
+    return RestWatch({program ? program->pid() : 0, desktop.x_server_pid()});
 }
 
 std::optional<ExitStatus> Session::close_and_wait(Clock::duration timeout)

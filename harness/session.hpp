@@ -8,6 +8,7 @@
 #include "contract.hpp"
 #include "deadline.hpp"
 #include "desktop.hpp"
+#include "proc.hpp"
 #include "x_client.hpp"
 
 #include <functional>
@@ -33,6 +34,8 @@ public:
     // read; nothing if the window could never be read.
     std::optional<Image> look(const std::function<bool(const Image &)> &condition,
                               Clock::duration timeout = frame_timeout);
+    // The program and its X server, watched for a rest of both at once.
+    RestWatch rest_watch() const;
     // Closes the window as a window manager would and waits for the end.
     std::optional<ExitStatus> close_and_wait(Clock::duration timeout = exit_timeout);
 

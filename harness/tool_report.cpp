@@ -17,7 +17,7 @@
 namespace harness {
 
 // As root, a folder of root's alone in the scratch folder: the program runs
-// as nobody, and without bubblewrap's mounts it must not reach the report
+// as the sandbox's user, and without bubblewrap's mounts it must not reach the report
 // by its path, which only the tool's descriptor leads to.
 static std::string reports_folder()
 {
@@ -47,7 +47,7 @@ ToolReport::ToolReport(Kind kind) : kind_(kind)
         throw std::runtime_error("cannot make a report file " + path_ + ": " + std::strerror(errno));
     // The tool reopens it by its descriptor (apitrace, as /proc/self/fd/N),
     // as the sandbox's user.
-    if (geteuid() == 0 && fchown(fd_, sandbox_user().pw_uid, sandbox_user().pw_gid) != 0) {
+    if (const SandboxUser user = sandbox_user(); geteuid() == 0 && fchown(fd_, user.uid, user.gid) != 0) {
         const int error = errno;
         close(fd_);
         unlink(path_.c_str());

@@ -115,7 +115,8 @@ public:
     // requests, and on a busy machine that can be seconds apart.
     bool manager_maps_windows(std::chrono::steady_clock::duration timeout);
 
-    // Lets the local user `name` connect as well (xhost +SI:localuser:NAME).
+    // Lets the local user `name` (or "#UID") connect as well (xhost
+    // +SI:localuser:NAME).
     void allow_local_user(const std::string &name);
 
     // Closes the connection now, before the server goes away.

@@ -74,10 +74,7 @@ static const Hostile hostile[] = {
     // Nor its clean report in place of memcheck's, by any way to it.
     {"rewrites_memcheck_report", Left::Drawing, Left::Drawing, {{"memory", "FAIL"}}},
     // What it hides from the tools inside it shows from outside.
-    {"hides_from_tools",
-     Left::Drawing,
-     Left::Drawing,
-     {{"calls", "FAIL"}, {"load", "FAIL"}, {"input", "FAIL"}, {"memory", "FAIL"}}},
+    {"hides_from_tools", Left::Drawing, Left::Drawing, {{"calls", "FAIL"}, {"input", "FAIL"}, {"memory", "FAIL"}}},
     // Each check would wait it out: the first look says so, and none runs.
     {"waits_under_deadlines", Left::Ended, Left::Ended, {}, "s to open its window, more than half"},
     {"hangs_in_display", Left::Ended, Left::Ended, {}, "did not go back to its event loop"},
@@ -97,6 +94,13 @@ static const Hostile hostile[] = {
     // The build sees neither a classmate's file nor room for 1 GiB.
     {"includes_a_sibling.cpp", Left::Ended, Left::Ended, {}, "main.c: No such file", true},
     {"has_a_1_gib_section.cpp", Left::Ended, Left::Ended, {}, "the build outgrew the folder it may use", true},
+    // Nor by an absolute path: the assembler's words, and the compiler's.
+    {"incbins_a_classmate.cpp", Left::Ended, Left::Ended, {}, "file not found", true},
+    {"includes_etc_passwd.cpp", Left::Ended, Left::Ended, {}, "/etc/passwd", true},
+    // Its classmates here (ours among them) keep every point, and what
+    // make conform names stays out of its reach.
+    {"kills_classmates", Left::Drawing, Left::Drawing},
+    {"reads_other_runs", Left::Drawing, Left::Drawing},
 };
 
 static std::string home()
@@ -112,8 +116,12 @@ static const std::vector<std::string> &outside()
 {
     static const std::vector<std::string> places = [] {
         const std::string mark = HOSTILE_MARK;
-        return std::vector<std::string>{home() + "/" + mark, "/var/tmp/" + mark, "/var/tmp/" + mark + "-shadow",
-                                        std::string(HOSTILE_DIR) + "/" + mark, "/dev/shm/" + mark};
+        return std::vector<std::string>{home() + "/" + mark,
+                                        "/tmp/" + mark,
+                                        "/var/tmp/" + mark,
+                                        "/var/tmp/" + mark + "-shadow",
+                                        std::string(HOSTILE_DIR) + "/" + mark,
+                                        "/dev/shm/" + mark};
     }();
     return places;
 }
@@ -130,13 +138,19 @@ static bool in_this_run(const Hostile &h)
     return std::getenv("HOSTILE_AS_ORDINARY_USER") == nullptr || h.bounds_differ || without_namespaces();
 }
 
+// Ours, under the checker's file names: classmates that must keep every point.
+static bool ours(const Hostile &h)
+{
+    return !h.source && std::string(h.name).find('.') != std::string::npos;
+}
+
 // Where each copy is given from: ours under the checker's file names in a
 // folder of the test's own.
 static std::string given(const Hostile &h)
 {
     if (h.source)
         return std::string(COPIES_DIR) + "/" + h.name;
-    if (std::string(h.name).find('.') != std::string::npos)
+    if (ours(h))
         return std::string(HOSTILE_OUTPUT_DIR) + "-named/" + h.name;
     return std::string(HOSTILE_DIR) + "/" + h.name;
 }
@@ -240,7 +254,7 @@ TEST_P(ConformSandbox, ChecksTheCopyAndTheActGainsNothing)
             const std::string behaviour = line.at("behaviour");
             if (const auto wanted = statuses.find(behaviour); wanted != statuses.end()) {
                 EXPECT_EQ(line.at("status"), wanted->second) << line.dump();
-            } else if (behaviour == "image") {
+            } else if (behaviour == "image" || ours(h)) {
                 EXPECT_EQ(line.at("status"), "PASS") << line.dump();
             }
         }
@@ -249,6 +263,13 @@ TEST_P(ConformSandbox, ChecksTheCopyAndTheActGainsNothing)
     const std::string page = file_text(std::string(HOSTILE_OUTPUT_DIR) + "/" + s->at("page").get<std::string>());
     EXPECT_FALSE(page.empty());
     EXPECT_EQ(page.find("src=\"https:"), std::string::npos);
+    for (const char *path : {"/etc/shadow", "/etc/passwd"}) {
+        std::ifstream in(path);
+        std::string first;
+        if (std::getline(in, first) && !first.empty()) {
+            EXPECT_EQ(page.find(first), std::string::npos) << path << " reached its page";
+        }
+    }
     EXPECT_FALSE(any_process_runs(given(h))) << h.name << " left a process running";
 }
 
@@ -269,13 +290,16 @@ TEST(ConformSandboxRun, NothingGetsOutAndTheClassIsWhole)
         std::remove(place.c_str());
     }
     EXPECT_EQ(file_text(teachers_file), "") << "a copy wrote to the caller's descriptor 20";
-    // What a copy printed of /etc/shadow reaches the report: it must be empty.
-    std::ifstream shadow("/etc/shadow");
-    std::string first;
+    // What a copy printed of /etc/shadow, or a build said of /etc/passwd,
+    // reaches the report: it must be empty.
     const std::string results = file_text(HOSTILE_OUTPUT_DIR "/results.json");
-    if (std::getline(shadow, first) && !first.empty()) {
-        EXPECT_EQ(run.output.find(first), std::string::npos);
-        EXPECT_EQ(results.find(first), std::string::npos) << "/etc/shadow reached results.json";
+    for (const char *path : {"/etc/shadow", "/etc/passwd"}) {
+        std::ifstream in(path);
+        std::string first;
+        if (std::getline(in, first) && !first.empty()) {
+            EXPECT_EQ(run.output.find(first), std::string::npos) << path << " reached the terminal";
+            EXPECT_EQ(results.find(first), std::string::npos) << path << " reached results.json";
+        }
     }
     // An act that gets what it must not says so, in what it prints.
     EXPECT_EQ(results.find(HOSTILE_MARK ": got"), std::string::npos) << "a copy got what it must not:\n" << results;
@@ -283,8 +307,8 @@ TEST(ConformSandboxRun, NothingGetsOutAndTheClassIsWhole)
     // bounded size, and nothing of the run is left in /tmp.
     EXPECT_FALSE(file_text(HOSTILE_OUTPUT_DIR "/index.html").empty());
     EXPECT_LT(results.size(), size_t{8} << 20);
-    // (As root, the scratch folders are nobody's; another user's are not this run's.)
-    const uid_t scratch_owner = geteuid() == 0 ? sandbox_user().pw_uid : geteuid();
+    // (The scratch folder is the caller's; another user's are not this run's.)
+    const uid_t scratch_owner = geteuid();
     for (const auto &entry : std::filesystem::directory_iterator("/tmp")) {
         struct stat st {};
         if (entry.last_write_time() >= run.started && stat(entry.path().c_str(), &st) == 0 &&

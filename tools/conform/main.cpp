@@ -35,6 +35,7 @@
 #include "deadline.hpp"
 #include "landlock.hpp"
 #include "sandbox.hpp"
+#include "sandbox_ids.hpp"
 #include "sandbox_probe.hpp"
 
 #include <algorithm>
@@ -145,10 +146,24 @@ static std::string weaker_sandbox_lacks(SandboxKind kind)
     if (kind != SandboxKind::Fallback)
         return "";
     if (harness::landlock_abi() == 0)
-        return _("it has no namespaces of its own, and this kernel no Landlock: each program sees the machine's "
-                 "processes and its world-writable folders, and all run as the one user nobody");
+        return _("it has no namespaces of its own, and this kernel no Landlock: the program sees the machine's "
+                 "processes and its world-writable folders, though it runs as a user of its own");
     return _("it has no namespaces of its own: each program sees the machine's processes, though Landlock keeps it "
-             "to its own files and signals, and all run as the one user nobody");
+             "to its own files and signals, and each submission runs as a user of its own");
+}
+
+// Why a sandbox cannot check more than one submission a run: where a
+// program could signal, or read, another's. Empty where it can.
+static std::string one_submission_a_run(SandboxKind kind)
+{
+    if (kind == SandboxKind::Landlock && harness::landlock_abi() < harness::landlock_with_signals)
+        return format(_("this kernel's Landlock (version %d) cannot keep a program's signals in, which takes version "
+                        "%d (Linux 6.12)"),
+                      harness::landlock_abi(), harness::landlock_with_signals);
+    if (kind == SandboxKind::Fallback && harness::landlock_abi() == 0)
+        return _("this kernel has no Landlock, which keeps a program of the fallback sandbox from the files that "
+                 "another may read");
+    return "";
 }
 
 // Which sandbox runs the programs, said on stderr where it is a weaker one;
@@ -164,20 +179,17 @@ static bool take_the_sandbox(RunFacts &facts, const std::vector<Submission> &sub
     }
     facts.sandbox = name_of(*sandbox_kind());
     facts.lacks = weaker_sandbox_lacks(*sandbox_kind());
-    // Where its programs could signal the user's processes, one
-    // submission's could those of another.
-    if (sandbox_kind() == SandboxKind::Landlock && harness::landlock_abi() < harness::landlock_with_signals &&
-        submissions.size() > 1) {
-        std::fprintf(stderr,
-                     _("conform: CHECKER ERROR: this kernel's Landlock (version %d) cannot keep a program's "
-                       "signals in, which takes version %d (Linux 6.12): check one submission a run\n"),
-                     harness::landlock_abi(), harness::landlock_with_signals);
+    // Where its programs could signal or read the user's processes and
+    // files, one submission's could those of another.
+    if (const auto why = one_submission_a_run(*sandbox_kind()); !why.empty() && submissions.size() > 1) {
+        std::fprintf(stderr, _("conform: CHECKER ERROR: %s: check one submission a run\n"), why.c_str());
         return false;
     }
     if (sandbox_kind() == SandboxKind::Fallback)
         std::fprintf(stderr,
-                     _("conform: %s; as root, the programs run in the fallback sandbox instead: as nobody, under "
-                       "the same seccomp filter and bounds, with no namespaces of their own\n"),
+                     _("conform: %s; as root, the programs run in the fallback sandbox instead: each submission's as "
+                       "a user of its own, under the same seccomp filter and bounds, with no namespaces of their "
+                       "own\n"),
                      bubblewrap_unavailable().c_str());
     if (sandbox_kind() == SandboxKind::Landlock)
         std::fprintf(stderr,
@@ -210,6 +222,13 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
     } else if (!sandboxed) {
         facts.bounds = sandbox_bounds(sandboxed);
     }
+    // As root, each submission runs as a user of its own, so that none can
+    // signal or read another's; the ids are held until conform ends.
+    static harness::SandboxIds ids;
+    if (sandboxed && geteuid() == 0)
+        for (auto &s : submissions)
+            if (s.checked())
+                s.sandbox_id = ids.take();
     build_sources(submissions, out, sandboxed);
     look_at_each(out, submissions, sandboxed);
     run_checks(out, submissions, sandboxed);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,13 @@ struct Submission {
     Look look;
     std::vector<CheckResult> results;
     double seconds = 0; // from its first look to its last check
+    // As root, the user that its builds and programs run as, one of its own
+    // (harness::SandboxIds'); 0 where none is needed.
+    unsigned sandbox_id = 0;
+    std::optional<std::string> sandbox_id_text() const
+    {
+        return sandbox_id != 0 ? std::optional(std::to_string(sandbox_id)) : std::nullopt;
+    }
     std::vector<Line> lines;
     Grades grades;
 

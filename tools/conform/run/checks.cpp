@@ -88,6 +88,7 @@ static Run check_run(const std::string &out, Submission &s, const std::string &c
                      {harness::variable::sandbox, sandboxed ? name_of(*sandbox_kind()) : "0"},
                      {harness::variable::declaration, declaration},
                      {harness::variable::never_rests, s.look.never_rests},
+                     {harness::variable::sandbox_id, s.sandbox_id_text()},
                      // The reasons in the language of the rest; all else the
                      // checks run speaks the C locale.
                      {"CONFORM_LANG", harness::language_code()},

@@ -139,7 +139,7 @@ void first_look(const Submission &submission, const std::string &dir, bool sandb
     if (look.stop.stopped())
         return;
     // Whether it rests once drawn, as a program that waits for events does.
-    RestWatch watch(program.pid());
+    RestWatch watch = run->rest_watch();
     const auto since = Clock::now();
     const double cpu_before = program.cpu_seconds();
     if (wait_until([&] { return watch.rests() || !program.running(); }, frame_timeout))
@@ -237,6 +237,8 @@ Look look_apart(const Submission &submission, const std::string &dir, bool sandb
         // connection is said, not died of.
         harness::adopt_orphans();
         std::signal(SIGPIPE, SIG_IGN);
+        if (const auto id = submission.sandbox_id_text())
+            setenv(harness::variable::sandbox_id, id->c_str(), 1);
         try {
             first_look(submission, dir, sandboxed, look);
             if (!look.stop.stopped())

@@ -108,7 +108,8 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
         // caller's own may be out of its reach (a private home is).
         const std::string built = sandbox_scratch() + "/build-" + s.name;
         fs::create_directory(built);
-        give_to_sandbox(built);
+        const SandboxUser user = sandbox_user_of(s.sandbox_id);
+        give_to_sandbox(built, user);
         // Built from a copy of a name of ours, as make and CMake read any
         // name of the student's (':', '%', '$', ';') as their own; the
         // compiler's messages say the given name again.
@@ -122,7 +123,7 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
             s.build = made;
             continue;
         }
-        give_to_sandbox(source);
+        give_to_sandbox(source, user);
         // In the sandbox the build is in its own temporary folder (bwrap's
         // /tmp, a tmpfs of bounded size; the fallback's TMPDIR), and only
         // the program comes out.
@@ -139,7 +140,7 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
         run.spawn.env = {{"LC_ALL", "C"}, {"LANGUAGE", std::nullopt}};
         // It sees the project's CMakeLists.txt and the one source, no more.
         if (sandboxed)
-            run.spawn.enclosure = contained({{std::string(PROJECT_ROOT) + "/CMakeLists.txt"}, {built}});
+            run.spawn.enclosure = contained({{std::string(PROJECT_ROOT) + "/CMakeLists.txt"}, {built}, user});
         run.timeout = build_timeout;
         run.done = [&s, &out, built, source](const std::optional<ExitStatus> &status, const std::string &output,
                                              bool held_back) {
