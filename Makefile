@@ -42,7 +42,7 @@ ACTS    := $(wildcard tests/hostile/*.cpp)
 
 PICTURE := $(BUILD_DIR)/exercicio1.png
 
-.PHONY: all build run test test-conform windows test-windows conform gradescope check clean packages
+.PHONY: all build run test test-conform windows test-windows conform gradescope check clean packages conform-packages
 
 all: build
 
@@ -163,3 +163,6 @@ packages:
 	@echo "to run without a display, also: $(HEADLESS_PACKAGES)"
 	@echo "to test and for make conform, also: $(filter-out $(BUILD_PACKAGES) $(HEADLESS_PACKAGES),$(TEST_PACKAGES))"
 	@echo "for make check, also: $(filter-out $(TEST_PACKAGES),$(CHECK_PACKAGES))"
+# All that make conform needs, as one list, for a script to install.
+conform-packages:
+	@echo "$(TEST_PACKAGES)"
