@@ -1,6 +1,7 @@
 #include "sandbox.hpp"
 
 #include "deadline.hpp"
+#include "landlock.hpp"
 #include "posix.hpp"
 #include "proc.hpp"
 #include "sandbox_cgroup.hpp"
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <stdexcept>
@@ -32,7 +34,7 @@ namespace {
 const char *const home = "/home/sandbox";
 
 // The descriptors that the child hands to bwrap, from 3 up, in this order.
-enum Slot : size_t { InfoSlot, SeccompSlot, CookieSlot, StatusSlot, ArgvSlot, ReportSlot };
+enum Slot : size_t { InfoSlot, SeccompSlot, CookieSlot, StatusSlot, ArgvSlot, LandlockSlot, ReportSlot };
 std::string descriptor_of(Slot slot)
 {
     return std::to_string(3 + slot);
@@ -44,6 +46,23 @@ std::string x_socket(const std::string &display)
     const auto colon = display.rfind(':');
     const std::string number = display.substr(colon + 1, display.find('.', colon) - colon - 1);
     return "/tmp/.X11-unix/X" + number;
+}
+
+// Landlock inside the namespaces as well, for the reaper to put on the
+// program: should a mount let more in than it should, the program still
+// reaches only these. Its root is bwrap's, so these are all there is.
+std::string landlock_rules(const SandboxSpec &spec)
+{
+    std::string rules;
+    for (const char *path : {"/usr", "/etc/ld.so.cache", "/proc", "/dev"})
+        rules += std::string("r") + path + '\0';
+    for (const auto &path : spec.read_only)
+        rules += "r" + path + '\0' + "l" + std::filesystem::path(path).parent_path().string() + '\0';
+    for (const char *path : {"/tmp", home, "/dev/shm", "/dev/null"})
+        rules += std::string("w") + path + '\0';
+    for (const auto &path : spec.writable)
+        rules += "w" + path + '\0';
+    return rules;
 }
 
 } // namespace
@@ -67,6 +86,7 @@ LaunchPlan Sandbox::enclose(const LaunchPlan &program)
     for (const auto &arg : program.argv)
         arguments += arg + '\0';
     pass_[ArgvSlot] = memory_file("argv", arguments);
+    pass_[LandlockSlot] = memory_file("landlock", landlock_rules(spec_));
     if (program.report >= 0)
         pass_.push_back(fcntl(program.report, F_DUPFD_CLOEXEC, 3));
 
@@ -102,9 +122,11 @@ LaunchPlan Sandbox::enclose(const LaunchPlan &program)
     // 128+N for a death by signal N, and nothing of a core.
     // Last, once all is in place: the root that bwrap makes for it, /etc
     // too, is read-only.
-    argv_.insert(argv_.end(),
-                 {"--ro-bind", reachable_by_sandbox(HARNESS_SANDBOX_REAPER), HARNESS_SANDBOX_REAPER, "--remount-ro",
-                  "/", "--", HARNESS_SANDBOX_REAPER, descriptor_of(StatusSlot), descriptor_of(ArgvSlot)});
+    argv_.insert(argv_.end(), {"--ro-bind", reachable_by_sandbox(HARNESS_SANDBOX_REAPER), HARNESS_SANDBOX_REAPER,
+                               "--remount-ro", "/", "--", HARNESS_SANDBOX_REAPER});
+    if (landlock_abi() > 0)
+        argv_.insert(argv_.end(), {"--landlock", descriptor_of(LandlockSlot)});
+    argv_.insert(argv_.end(), {descriptor_of(StatusSlot), descriptor_of(ArgvSlot)});
     if (program.report >= 0)
         argv_.insert(argv_.end(), {descriptor_of(ReportSlot), std::to_string(tool_report_descriptor)});
 

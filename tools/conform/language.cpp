@@ -16,6 +16,14 @@ std::string shown_name(const std::string &name)
     return name.empty() ? name : gettext(name.c_str()); // marked where each is made
 }
 
+std::string shown_names(const std::vector<std::string> &names)
+{
+    std::string list;
+    for (const auto &name : names)
+        list += (list.empty() ? "" : "; ") + shown_name(name);
+    return list;
+}
+
 std::string page_language()
 {
     std::string code = harness::language_code();

@@ -6,6 +6,7 @@
 #include "translation.hpp"
 
 #include <string>
+#include <vector>
 
 namespace conform {
 
@@ -21,6 +22,8 @@ std::string shown_points(double number);
 // default rubric, the sandbox's bounds), as a person reads it: "imagem" for
 // "image". A name of no catalogue's, as a rubric's path, stays itself.
 std::string shown_name(const std::string &name);
+// Names of that kind, in the reader's language, as a list: "a; b; c".
+std::string shown_names(const std::vector<std::string> &names);
 
 // "en" or "pt-BR", as <html lang> takes it.
 std::string page_language();

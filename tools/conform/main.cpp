@@ -152,6 +152,23 @@ static std::string weaker_sandbox_lacks(SandboxKind kind)
              "to its own files and signals, and each submission runs as a user of its own");
 }
 
+// What the sandbox is made of, in the order they are put on.
+static std::vector<std::string> sandbox_layers(SandboxKind kind)
+{
+    std::vector<std::string> layers;
+    if (kind == SandboxKind::Bubblewrap)
+        layers.emplace_back(N_("namespaces of its own (bubblewrap)"));
+    if (geteuid() == 0)
+        layers.emplace_back(N_("a user of its own for each submission"));
+    layers.emplace_back(N_("a seccomp filter"));
+    if (harness::landlock_abi() >= harness::landlock_with_signals)
+        layers.emplace_back(N_("Landlock, for files, TCP and signals"));
+    else if (harness::landlock_abi() > 0)
+        layers.emplace_back(N_("Landlock, for files and TCP"));
+    layers.emplace_back(N_("bounds on time, files and output"));
+    return layers;
+}
+
 // Why a sandbox cannot check more than one submission a run: where a
 // program could signal, or read, another's. Empty where it can.
 static std::string one_submission_a_run(SandboxKind kind)
@@ -179,6 +196,7 @@ static bool take_the_sandbox(RunFacts &facts, const std::vector<Submission> &sub
     }
     facts.sandbox = name_of(*sandbox_kind());
     facts.lacks = weaker_sandbox_lacks(*sandbox_kind());
+    facts.layers = sandbox_layers(*sandbox_kind());
     // Where its programs could signal or read the user's processes and
     // files, one submission's could those of another.
     if (const auto why = one_submission_a_run(*sandbox_kind()); !why.empty() && submissions.size() > 1) {

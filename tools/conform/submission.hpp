@@ -76,10 +76,11 @@ struct Look {
 struct RunFacts {
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     bool sandboxed = true;
-    std::string sandbox = "none"; // which ran: "bubblewrap", "fallback" or "none"
-    std::string lacks;            // what it does not guarantee, where it is the weaker one
-    std::string bounds;           // what bounded it
-    std::string rubric;           // its name
+    std::string sandbox = "none";    // which ran: "bubblewrap", "fallback" or "none"
+    std::string lacks;               // what it does not guarantee, where it is the weaker one
+    std::string bounds;              // what bounded it
+    std::vector<std::string> layers; // what it is made of, in English (N_): shown_layers() says them
+    std::string rubric;              // its name
 };
 
 // What one behaviour earns by the rubric.

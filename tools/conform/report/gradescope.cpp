@@ -34,12 +34,16 @@ static double seconds_since(const RunFacts &facts)
 
 static std::string sandbox_words(const RunFacts &facts)
 {
-    if (facts.sandboxed && !facts.lacks.empty())
-        return format(_("The program ran in a sandbox (%s): %s; %s."), facts.sandbox.c_str(),
-                      shown_name(facts.bounds).c_str(), facts.lacks.c_str());
-    return facts.sandboxed ? format(_("The program ran in a sandbox (%s): %s."), facts.sandbox.c_str(),
-                                    shown_name(facts.bounds).c_str())
-                           : _("The program ran unsandboxed, with the rights of whoever ran the check.");
+    if (!facts.sandboxed)
+        return _("The program ran unsandboxed, with the rights of whoever ran the check.");
+    std::string words = facts.lacks.empty()
+                            ? format(_("The program ran in a sandbox (%s): %s."), facts.sandbox.c_str(),
+                                     shown_name(facts.bounds).c_str())
+                            : format(_("The program ran in a sandbox (%s): %s; %s."), facts.sandbox.c_str(),
+                                     shown_name(facts.bounds).c_str(), facts.lacks.c_str());
+    if (!facts.layers.empty())
+        words += " " + format(_("Its layers: %s."), shown_names(facts.layers).c_str());
+    return words;
 }
 
 static void write(const std::string &path, const nlohmann::json &results)

@@ -71,6 +71,8 @@ static std::string sandbox_note(const RunFacts &facts)
            (facts.lacks.empty()
                 ? std::string()
                 : " " + escape(format(_("The sandbox: %s; %s"), facts.sandbox.c_str(), facts.lacks.c_str())) + ".") +
+           (facts.layers.empty() ? std::string()
+                                 : " " + escape(format(_("Its layers: %s"), shown_names(facts.layers).c_str())) + ".") +
            "</p>\n";
 }
 

@@ -10,9 +10,10 @@ namespace conform {
 
 void write_results(const std::string &path, const std::vector<Submission> &submissions, const RunFacts &facts)
 {
-    nlohmann::json all = {{"sandboxed", facts.sandboxed}, {"sandbox", facts.sandbox},
-                          {"sandbox_lacks", facts.lacks}, {"sandbox_bounds", facts.bounds},
-                          {"rubric", facts.rubric},       {"submissions", nlohmann::json::array()}};
+    nlohmann::json all = {{"sandboxed", facts.sandboxed},          {"sandbox", facts.sandbox},
+                          {"sandbox_lacks", facts.lacks},          {"sandbox_bounds", facts.bounds},
+                          {"sandbox_layers", facts.layers},        {"rubric", facts.rubric},
+                          {"submissions", nlohmann::json::array()}};
     for (const auto &s : submissions) {
         nlohmann::json entry = {
             {"name", s.name},       {"given", s.given},        {"page", s.name + "/index.html"}, {"passed", s.passed()},

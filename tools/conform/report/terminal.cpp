@@ -73,6 +73,8 @@ static void print_sandbox(const RunFacts &facts)
         std::printf(_("The sandbox: %s\n"), facts.sandbox.c_str());
     else
         std::printf(_("The sandbox: %s; %s\n"), facts.sandbox.c_str(), facts.lacks.c_str());
+    if (!facts.layers.empty())
+        std::printf(_("Its layers: %s\n"), shown_names(facts.layers).c_str());
 }
 
 void print_report(const std::string &out, const std::vector<Submission> &submissions, const RunFacts &facts)

@@ -65,7 +65,8 @@ std::string compiler_verdict(const std::string &output, const std::string &sourc
         if (line.find("File size limit exceeded") != std::string::npos)
             return format(_("did not compile: the build outgrew the folder it may use (no file over %llu MiB): %s"),
                           static_cast<unsigned long long>(sandbox_file_size >> 20), line.c_str());
-        for (const char *mark : {": error: ", ": fatal error: "})
+        // The compiler's, and the assembler's (for the submission's own asm).
+        for (const char *mark : {": error: ", ": fatal error: ", ": Error: "})
             if (const auto at = line.find(mark); at != std::string::npos && ends_with_a_place(line.substr(0, at)))
                 return format(_("did not compile: %s"), line.c_str());
         if (link.empty() && holds_any(line, {"undefined reference to", "multiple definition of", "ld returned"}))
