@@ -29,8 +29,14 @@ TEST_F(Faults, XServerDyingEndsTheProgramWithAFailureStatus)
     EXPECT_FALSE(status->core_dumped);
     EXPECT_NE(status->code, 0) << _("when the X server died, the program ended with exit status 0, where Xlib ends it "
                                     "with a failure status");
+    // Xlib's handler says it so where the last read or write met EPIPE or
+    // ECONNRESET, and names the error where it met another (EAGAIN, from a
+    // program that was drawing as the server went).
     const std::string lost = "X connection to " + desktop.display() + " broken";
-    EXPECT_NE(program->stderr_text().find(lost), std::string::npos)
+    const std::string said = program->stderr_text();
+    const bool other_error = said.find("XIO:  fatal IO error") != std::string::npos &&
+                             said.find("on X server \"" + desktop.display() + "\"") != std::string::npos;
+    EXPECT_TRUE(said.find(lost) != std::string::npos || other_error)
         << format(_("Xlib did not say that the connection was lost (%s); the program printed %s on stderr"),
                   quoted(lost).c_str(), quoted(program->stderr_text()).c_str());
 }
