@@ -85,7 +85,7 @@ const DesktopRow &row_of(DesktopKind kind);
 namespace variable {
 inline constexpr const char *under_test = "EXERCICIO1_UNDER_TEST";   // the program to check
 inline constexpr const char *pictures = "EXERCICIO1_PICTURES";       // where a check saves what it saw
-inline constexpr const char *sandbox = "EXERCICIO1_SANDBOX";         // "1": run the program in the sandbox
+inline constexpr const char *sandbox = "EXERCICIO1_SANDBOX";         // its kind, or "1" for the best; "0": none
 inline constexpr const char *demanded_sandbox = "CONFORM_SANDBOX";   // the only one a teacher accepts
 inline constexpr const char *declaration = "EXERCICIO1_DECLARATION"; // where a check declares itself at once
 inline constexpr const char *staging = "EXERCICIO1_STAGING";         // the folder that scratch folders go in

@@ -18,14 +18,17 @@ namespace harness {
 
 namespace {
 
-std::string with_namespace_advice(const std::string &said, const std::string &refused)
+std::string namespaces_refused_because(const std::string &said, const std::string &refused)
 {
-    return "bubblewrap cannot make its sandbox here (" + said + "): " + refused +
-           ". Where unprivileged user namespaces are restricted, as Ubuntu 24.04's AppArmor does, allow them for "
-           "bwrap (an AppArmor profile for /usr/bin/bwrap, as in the apparmor-profiles package), or for the whole "
-           "system with sudo sysctl kernel.apparmor_restrict_unprivileged_userns=0; elsewhere, sudo sysctl "
-           "kernel.unprivileged_userns_clone=1. Or check unsandboxed, with your rights: make conform SANDBOX=off";
+    return "bubblewrap cannot make its sandbox here (" + said + "): " + refused;
 }
+
+// Where the run stops for want of a sandbox: how to get one.
+const char *const namespace_advice =
+    ". Where unprivileged user namespaces are restricted, as Ubuntu 24.04's AppArmor does, allow them for bwrap (an "
+    "AppArmor profile for /usr/bin/bwrap, as in the apparmor-profiles package), or for the whole system with sudo "
+    "sysctl kernel.apparmor_restrict_unprivileged_userns=0; elsewhere, sudo sysctl "
+    "kernel.unprivileged_userns_clone=1. Or check unsandboxed, with your rights: make conform SANDBOX=off";
 
 std::optional<std::string> bubblewrap_in_tries(const SandboxProbes &probes)
 {
@@ -42,9 +45,11 @@ SandboxChoice fallback_for(const SandboxProbes &probes, const std::string &why_n
     if (probes.fallback_works())
         return {probes.root ? SandboxKind::Fallback : SandboxKind::Landlock, why_not_bubblewrap};
     if (probes.root)
-        return {std::nullopt, why_not_bubblewrap + ". Nor could the fallback sandbox, which root may use instead, "
-                                                   "run a program here"};
-    return {std::nullopt, why_not_bubblewrap + ". Nor could Landlock (Linux 5.13 and later) make its sandbox here"};
+        return {std::nullopt, why_not_bubblewrap +
+                                  ". Nor could the fallback sandbox, which root may use instead, run a program here" +
+                                  namespace_advice};
+    return {std::nullopt, why_not_bubblewrap + ". Nor could Landlock (Linux 5.13 and later) make its sandbox here" +
+                              namespace_advice};
 }
 
 } // namespace
@@ -71,9 +76,9 @@ SandboxChoice choose_sandbox(const std::string &demanded, const SandboxProbes &p
         return {std::nullopt, format("bubblewrap failed %d times to make its sandbox (%s), on a machine that allows "
                                      "user namespaces: no weaker sandbox is taken in its place",
                                      bubblewrap_tries, said->c_str())};
-    const std::string why = with_namespace_advice(*said, *refused);
+    const std::string why = namespaces_refused_because(*said, *refused);
     if (demanded == name_of(SandboxKind::Bubblewrap))
-        return {std::nullopt, "CONFORM_SANDBOX=bubblewrap: " + why};
+        return {std::nullopt, "CONFORM_SANDBOX=bubblewrap: " + why + namespace_advice};
     return fallback_for(probes, why);
 }
 

@@ -86,8 +86,9 @@ std::optional<SandboxKind> sandbox_kind()
         return SandboxKind::Fallback;
     if (named == name_of(SandboxKind::Landlock))
         return SandboxKind::Landlock;
-    if (named == name_of(SandboxKind::Bubblewrap) || named == "1")
+    if (named == name_of(SandboxKind::Bubblewrap))
         return SandboxKind::Bubblewrap;
+    // Any other ("1", by hand): the best that works here.
     return choice().kind;
 }
 

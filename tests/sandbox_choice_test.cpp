@@ -67,6 +67,10 @@ TEST_P(SandboxChoiceOf, IsTheStrongestThatIsNotRefused)
     const SandboxChoice chosen = choose_sandbox(c.demanded, probes);
     EXPECT_EQ(chosen.kind, c.kind) << chosen.why;
     EXPECT_NE(chosen.why.find(c.why), std::string::npos) << chosen.why;
+    // A run that has a sandbox is not told how to do without one.
+    if (chosen.kind) {
+        EXPECT_EQ(chosen.why.find("SANDBOX=off"), std::string::npos) << chosen.why;
+    }
     EXPECT_LE(tries, bubblewrap_tries);
 }
 

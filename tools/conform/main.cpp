@@ -203,17 +203,14 @@ static bool take_the_sandbox(RunFacts &facts, const std::vector<Submission> &sub
         std::fprintf(stderr, _("conform: CHECKER ERROR: %s: check one submission a run\n"), why.c_str());
         return false;
     }
-    if (sandbox_kind() == SandboxKind::Fallback)
-        std::fprintf(stderr,
-                     _("conform: %s; as root, the programs run in the fallback sandbox instead: each submission's as "
-                       "a user of its own, under the same seccomp filter and bounds, with no namespaces of their "
-                       "own\n"),
-                     bubblewrap_unavailable().c_str());
-    if (sandbox_kind() == SandboxKind::Landlock)
-        std::fprintf(stderr,
-                     _("conform: %s; the programs run under Landlock instead: as you, under the same seccomp "
-                       "filter and bounds, with no namespaces of their own\n"),
-                     bubblewrap_unavailable().c_str());
+    if (sandbox_kind() != SandboxKind::Bubblewrap)
+        std::fprintf(stderr, _("conform: %s; the programs run in the %s sandbox instead: %s\n"),
+                     bubblewrap_unavailable().c_str(), facts.sandbox.c_str(),
+                     sandbox_kind() == SandboxKind::Fallback
+                         ? _("each submission's as a user of its own, under the same seccomp filter and bounds, "
+                             "with no namespaces of their own")
+                         : _("as you, under Landlock and the same seccomp filter and bounds, with no namespaces of "
+                             "their own"));
     return true;
 }
 
