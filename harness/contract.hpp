@@ -25,14 +25,28 @@ inline constexpr auto exit_timeout = std::chrono::seconds(5);
 inline constexpr auto settle_timeout = std::chrono::seconds(2);
 
 // What a check judges, in the order the lines are shown.
-enum class Behaviour { Window, Image, Geometry, Calls, CommandLine, Ending, Output, Faults, Load, Input, Memory };
+// Count is none: how many there are, for the table to be held to.
+enum class Behaviour {
+    Window,
+    Image,
+    Geometry,
+    Calls,
+    CommandLine,
+    Ending,
+    Output,
+    Faults,
+    Load,
+    Input,
+    Memory,
+    Count
+};
 
 struct BehaviourRow {
     Behaviour id;
     const char *name; // as the rubric and results.json say it; a person reads its translation
 };
 
-inline constexpr std::array<BehaviourRow, 11> behaviour_table = {{
+inline constexpr std::array<BehaviourRow, static_cast<size_t>(Behaviour::Count)> behaviour_table = {{
     {Behaviour::Window, N_("window")},
     {Behaviour::Image, N_("image")},
     {Behaviour::Geometry, N_("geometry")},
@@ -46,6 +60,17 @@ inline constexpr std::array<BehaviourRow, 11> behaviour_table = {{
     {Behaviour::Memory, N_("memory")},
 }};
 
+// Whether each value of an enum has its row, at its place: a row left out
+// leaves one at the end that repeats the first value.
+template <typename Table> constexpr bool rows_in_order(const Table &table)
+{
+    for (size_t i = 0; i < table.size(); ++i)
+        if (static_cast<size_t>(table[i].id) != i)
+            return false;
+    return true;
+}
+static_assert(rows_in_order(behaviour_table), "every behaviour needs its row in behaviour_table, in order");
+
 // Where a check runs the program (see desktop.hpp for how each starts).
 enum class DesktopKind {
     Bare,    // Xvfb alone: no window manager
@@ -55,6 +80,7 @@ enum class DesktopKind {
     // cannot share memory with the server, and sends every frame as an
     // image over the connection.
     RemoteNoShm,
+    Count, // none: how many there are
 };
 
 // What manages the windows; weston brings its own X server, Xwayland, where
@@ -69,12 +95,13 @@ struct DesktopRow {
     bool shared_memory; // whether the Xvfb offers MIT-SHM
 };
 
-inline constexpr std::array<DesktopRow, 4> desktop_table = {{
+inline constexpr std::array<DesktopRow, static_cast<size_t>(DesktopKind::Count)> desktop_table = {{
     {DesktopKind::Bare, "Bare", N_("bare"), Manager::None, true},
     {DesktopKind::Openbox, "Openbox", N_("openbox"), Manager::Openbox, true},
     {DesktopKind::Weston, "Weston", N_("weston"), Manager::Weston, true},
     {DesktopKind::RemoteNoShm, "RemoteNoShm", N_("remote, no MIT-SHM"), Manager::None, false},
 }};
+static_assert(rows_in_order(desktop_table), "every desktop needs its row in desktop_table, in order");
 
 const char *name_of(Behaviour behaviour);
 const char *name_of(DesktopKind kind); // the test name

@@ -11,8 +11,8 @@
 #include <string>
 
 // A message to translate, and one only marked for xgettext, translated
-// where it is shown.
-#define _(text) gettext(text)
+// where it is shown. (`_` is gettext's own name, which xgettext looks for.)
+#define _(text) gettext(text) // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 #define N_(text) text
 
 namespace harness {
