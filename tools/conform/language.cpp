@@ -1,8 +1,8 @@
 #include "language.hpp"
 
-#include "rubric.hpp"
-
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace conform {
 
@@ -29,6 +29,13 @@ std::string page_language()
     std::string code = harness::language_code();
     std::replace(code.begin(), code.end(), '_', '-');
     return code;
+}
+
+std::string points_text(double points)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", std::round(points * 100) / 100);
+    return text;
 }
 
 std::string shown_number(double number)

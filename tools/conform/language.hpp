@@ -17,6 +17,8 @@ using harness::format;
 // its word: "1 point", "7,5 pontos".
 std::string shown_number(double number);
 std::string shown_points(double number);
+// "7.5", "10": points as a machine reads them, in any language.
+std::string points_text(double points);
 
 // A name that files for machines keep as it is (a behaviour, a desktop, the
 // default rubric, the sandbox's bounds), as a person reads it: "imagem" for

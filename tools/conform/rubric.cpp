@@ -111,11 +111,4 @@ Grades grade(const Submission &submission, const Rubric &rubric)
     return grades;
 }
 
-std::string points_text(double points)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", std::round(points * 100) / 100);
-    return text;
-}
-
 } // namespace conform

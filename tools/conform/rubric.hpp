@@ -30,8 +30,4 @@ std::optional<Rubric> read_rubric(const std::string &path, std::string &error);
 // The grading stage: what the submission earns by the rubric.
 Grades grade(const Submission &submission, const Rubric &rubric);
 
-// "7.5", "10": points as a machine reads them (language.hpp has them as a
-// person does).
-std::string points_text(double points);
-
 } // namespace conform

@@ -1,5 +1,6 @@
 #include "junit.hpp"
 
+#include "language.hpp"
 #include "rubric.hpp"
 
 #include <libxml/xmlwriter.h>
