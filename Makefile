@@ -120,7 +120,8 @@ test-windows: windows
 # The paths reach the script through the environment as they were typed:
 # never expanded by make (a $ in a name stays a $), nor quoted by a recipe.
 # RUBRIC=file.json gives points per behaviour (tools/conform/rubric.json,
-# out of 10, unless it is given); FORMAT=vpl prints Moodle VPL's lines.
+# out of 10, unless it is given); FORMAT= is what the standard output gets:
+# lines, vpl (Moodle VPL's lines), json, junit, gradescope or html.
 override PROGRAM := $(value PROGRAM)
 override SOURCE  := $(value SOURCE)
 override RUBRIC  := $(value RUBRIC)

@@ -61,7 +61,7 @@ protected:
         }
         NEEDS(closes_with_status_zero(), "a program that ends with status 0 when its window is closed (ending)");
         calls = read_trace(trace.path);
-        ASSERT_FALSE(calls.empty());
+        ASSERT_HOLDS(!calls.empty());
     }
 
     static bool in_redraw(const TracedCall &call) { return call.called_from("fghRedrawWindow"); }
@@ -92,12 +92,12 @@ protected:
 TEST_F(Calls, EveryDisplayCallIssuesTheSameFrame)
 {
     const auto frames = display_calls(calls.begin(), calls.end());
-    ASSERT_GE(frames.size(), static_cast<size_t>(1 + redisplays))
+    ASSERT_HOLDS(frames.size() >= static_cast<size_t>(1 + redisplays))
         << _("expected the first showing and every redisplay in the trace");
     for (size_t i = 0; i < frames.size(); ++i)
-        EXPECT_TRUE(frames[i] == frame) << format(_("%s (display call %zu of %zu)\nIt issued:\n%s"),
-                                                  describe_difference(frames[i], frame).c_str(), i + 1, frames.size(),
-                                                  join(frames[i]).c_str());
+        EXPECT_HOLDS(frames[i] == frame) << format(_("%s (display call %zu of %zu)\nIt issued:\n%s"),
+                                                   describe_difference(frames[i], frame).c_str(), i + 1, frames.size(),
+                                                   join(frames[i]).c_str());
 }
 
 TEST_F(Calls, TheProgramMakesNoGLCallOutsideItsDisplayCallback)
@@ -106,7 +106,7 @@ TEST_F(Calls, TheProgramMakesNoGLCallOutsideItsDisplayCallback)
         if (call.fake || in_redraw(call) || call.stack.empty())
             continue;
         const std::string &caller = call.stack.front();
-        EXPECT_NE(caller.rfind(program_path() + "+", 0), 0U)
+        EXPECT_HOLDS(caller.rfind(program_path() + "+", 0) != 0U)
             << format(_("the program calls %s outside its display callback; the exercise's program makes every GL "
                         "call in display"),
                       without_addresses(call.text).c_str());
@@ -122,13 +122,13 @@ TEST_F(Calls, AsksForSingleBufferedRgbaWithNoOtherBuffers)
     for (const auto &call : calls)
         if (call.name == "glXChooseFBConfig" || call.name == "glXChooseVisual")
             requests.push_back(&call);
-    ASSERT_EQ(requests.size(), 1U) << format(_("freeglut chose a window configuration %zu times, where the "
-                                               "exercise's one window needs one"),
-                                             requests.size());
+    ASSERT_HOLDS(requests.size() == 1U) << format(_("freeglut chose a window configuration %zu times, where the "
+                                                    "exercise's one window needs one"),
+                                                  requests.size());
 
     const std::string &text = requests.front()->text;
     const auto open = text.find('{'), close = text.find('}');
-    ASSERT_NE(open, std::string::npos) << without_addresses(text);
+    ASSERT_HOLDS(open != std::string::npos) << without_addresses(text);
     std::map<std::string, std::string> attributes;
     std::istringstream list(text.substr(open + 1, close - open - 1));
     std::string name, value;
@@ -137,10 +137,10 @@ TEST_F(Calls, AsksForSingleBufferedRgbaWithNoOtherBuffers)
 
     const std::string request = without_addresses(text);
     for (const char *colour : {"GLX_RED_SIZE", "GLX_GREEN_SIZE", "GLX_BLUE_SIZE"})
-        EXPECT_EQ(attributes.count(colour), 1U)
+        EXPECT_HOLDS(attributes.count(colour) == 1U)
             << format(_("the window is not RGBA (GLUT_RGB): freeglut asked for no %s (%s)"), colour, request.c_str());
     if (attributes.count("GLX_RENDER_TYPE") != 0) {
-        EXPECT_EQ(attributes["GLX_RENDER_TYPE"], "GLX_RGBA_BIT")
+        EXPECT_HOLDS(attributes["GLX_RENDER_TYPE"] == "GLX_RGBA_BIT")
             << format(_("the window uses colour indices (GLUT_INDEX), not RGBA (GLUT_RGB) (%s)"), request.c_str());
     }
     // What each buffer is in the words of glutInitDisplayMode.
@@ -162,7 +162,7 @@ TEST_F(Calls, AsksForSingleBufferedRgbaWithNoOtherBuffers)
                           "glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB), with the frame ended by glFlush");
     for (const auto &[buffer, what] : none_of)
         if (attributes.count(buffer) != 0) {
-            EXPECT_TRUE(attributes[buffer] == "0" || attributes[buffer] == "False")
+            EXPECT_HOLDS(attributes[buffer] == "0" || attributes[buffer] == "False")
                 << format(_("%s; %s (freeglut asked GLX for %s)"), _(what), asked, buffer);
         }
 
@@ -171,10 +171,10 @@ TEST_F(Calls, AsksForSingleBufferedRgbaWithNoOtherBuffers)
         draws_to_front = draws_to_front || call.text == "glDrawBuffer(GL_FRONT)";
         swaps = swaps || call.name == "glXSwapBuffers";
     }
-    EXPECT_FALSE(swaps) << format(_("the program swaps buffers (glutSwapBuffers); %s"), asked);
-    EXPECT_TRUE(draws_to_front) << format(_("freeglut does not draw to the front buffer, as it does for a "
-                                            "single-buffered window; %s"),
-                                          asked);
+    EXPECT_HOLDS(!swaps) << format(_("the program swaps buffers (glutSwapBuffers); %s"), asked);
+    EXPECT_HOLDS(draws_to_front) << format(_("freeglut does not draw to the front buffer, as it does for a "
+                                             "single-buffered window; %s"),
+                                           asked);
 }
 
 // From outside, in a plain run that the program cannot tell from any other:
@@ -190,8 +190,8 @@ TEST_F(CallsSeenFromOutside, TheWindowIsSingleBuffered)
 {
     NEEDS(start_and_wait_for_window(), "a window (window)");
     const auto visual = x.glx_visual(window);
-    ASSERT_TRUE(visual) << _("GLX knows nothing of the window's visual: GL cannot draw to it");
-    EXPECT_FALSE(visual->double_buffered)
+    ASSERT_HOLDS(visual) << _("GLX knows nothing of the window's visual: GL cannot draw to it");
+    EXPECT_HOLDS(!visual->double_buffered)
         << format(_("the window is double-buffered, as GLX sees its visual 0x%lx: the program asked for GLUT_DOUBLE, "
                     "where the exercise asks for GLUT_SINGLE"),
                   visual->id);

@@ -100,29 +100,29 @@ TEST_P(AcceptedCommandLine, OpensTheWindowItOpensWithoutArguments)
     without.printed = program->output();
 
     Unchanged with;
-    ASSERT_TRUE(run_and_look(c.args, with, &without.image));
-    EXPECT_EQ(std::make_pair(with.geometry.width, with.geometry.height),
-              std::make_pair(without.geometry.width, without.geometry.height))
+    ASSERT_HOLDS(run_and_look(c.args, with, &without.image));
+    EXPECT_HOLDS(std::make_pair(with.geometry.width, with.geometry.height) ==
+                 std::make_pair(without.geometry.width, without.geometry.height))
         << _("the command line changed the window's size");
     if (c.position) {
-        EXPECT_EQ(std::make_pair(with.geometry.x, with.geometry.y), *c.position)
+        EXPECT_HOLDS(std::make_pair(with.geometry.x, with.geometry.y) == *c.position)
             << format(_("the window is at (%d, %d), not where -geometry puts it, (%d, %d)"), with.geometry.x,
                       with.geometry.y, c.position->first, c.position->second);
     }
-    EXPECT_EQ(with.title, without.title) << _("the command line changed the title");
+    EXPECT_HOLDS(with.title == without.title) << _("the command line changed the title");
     const auto expected_state = c.initial_state == iconic_state ? iconic_state : without.initial_state;
-    EXPECT_EQ(with.initial_state, expected_state)
+    EXPECT_HOLDS(with.initial_state == expected_state)
         << format(_("the window's initial state (WM_HINTS) is %s, not %s"), state_name(with.initial_state).c_str(),
                   state_name(expected_state).c_str());
-    EXPECT_TRUE(same(with.image, without.image))
+    EXPECT_HOLDS(same(with.image, without.image))
         << format(_("the command line changed the image: %s where without it %s"),
                   describe(spots(with.image, black)).c_str(), describe(spots(without.image, black)).c_str())
         << " " << save_picture(with.image);
-    EXPECT_TRUE(closes_with_status_zero());
+    EXPECT_HOLDS(closes_with_status_zero());
     // (Compared whole, not by GoogleTest's line diff, whose time grows with
     // the product of the two outputs' lengths.)
     const std::string printed = program->output();
-    EXPECT_TRUE(printed == without.printed)
+    EXPECT_HOLDS(printed == without.printed)
         << format(_("the command line changed what the program prints: %zu bytes where without it %zu"), printed.size(),
                   without.printed.size());
 }
@@ -191,14 +191,14 @@ TEST_P(ToolkitRefusesCommandLine, EndsWithItsMessageAndAFailureStatus)
     const RefusedCommandLine &c = GetParam();
     start({c.args, {}, {}});
     const auto status = program->wait_for_exit(exit_timeout);
-    ASSERT_TRUE(status) << _("still running");
-    EXPECT_FALSE(status->signaled) << status->describe();
-    EXPECT_NE(status->code, 0) << _("the run ended with exit status 0, where the toolkit's refusal ends it with a "
-                                    "failure status");
-    EXPECT_TRUE(printed_on_stderr(program->stderr_text(), toolkit_message(c.message)));
-    EXPECT_EQ(program->stdout_text(), "")
+    ASSERT_HOLDS(status) << _("still running");
+    EXPECT_HOLDS(!status->signaled) << status->describe();
+    EXPECT_HOLDS(status->code != 0) << _("the run ended with exit status 0, where the toolkit's refusal ends it with a "
+                                         "failure status");
+    EXPECT_HOLDS(printed_on_stderr(program->stderr_text(), toolkit_message(c.message)));
+    EXPECT_HOLDS(program->stdout_text().empty())
         << format(_("the program printed %s on stdout"), quoted(program->stdout_text()).c_str());
-    EXPECT_TRUE(x.client_windows().empty())
+    EXPECT_HOLDS(x.client_windows().empty())
         << _("the program showed a window, where the toolkit refuses the command line before any");
 }
 

@@ -20,7 +20,7 @@ TEST_P(EndingOnDesktop, ClosingTheWindowEndsTheProcessWithStatusZero)
 {
     NEEDS(start_and_wait_for_window(), "a window (window)");
     NEEDS(wait_until_handled(), "a program that waits for events (load)");
-    EXPECT_TRUE(closes_with_status_zero());
+    EXPECT_HOLDS(closes_with_status_zero());
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, EndingOnDesktop, ::testing::ValuesIn(every_desktop), desktop_test_name);
@@ -31,8 +31,8 @@ TEST_F(Ending, WhenTheEventLoopReturnsMainReturnsZero)
 {
     NEEDS(start_and_wait_for_window({{}, {LOOP_RETURNS_PRELOAD}, {}}), "a window (window)");
     NEEDS(wait_until_handled(), "a program that waits for events (load)");
-    EXPECT_TRUE(closes_with_status_zero());
-    EXPECT_TRUE(printed_on_stderr(program->stderr_text(), "glutMainLoop returned\n"));
+    EXPECT_HOLDS(closes_with_status_zero());
+    EXPECT_HOLDS(printed_on_stderr(program->stderr_text(), "glutMainLoop returned\n"));
 }
 
 struct NoDisplay {
@@ -57,12 +57,13 @@ TEST_P(WithoutDisplay, TheToolkitSaysSoAndTheRunFailsAtOnce)
     ChildProcess program(spawn);
     const auto status = program.wait_for_exit(std::chrono::seconds(1));
     note_sandbox_failure(program);
-    ASSERT_TRUE(status) << _("still running a second later");
-    EXPECT_FALSE(status->signaled) << status->describe();
-    EXPECT_NE(status->code, 0) << _("with no display to open, the run ended with exit status 0, where the toolkit ends "
-                                    "it with a failure status");
-    EXPECT_TRUE(printed_on_stderr(program.stderr_text(),
-                                  toolkit_message("failed to open display '" + GetParam().display.value_or("") + "'")));
+    ASSERT_HOLDS(status) << _("still running a second later");
+    EXPECT_HOLDS(!status->signaled) << status->describe();
+    EXPECT_HOLDS(status->code != 0) << _(
+        "with no display to open, the run ended with exit status 0, where the toolkit ends "
+        "it with a failure status");
+    EXPECT_HOLDS(printed_on_stderr(
+        program.stderr_text(), toolkit_message("failed to open display '" + GetParam().display.value_or("") + "'")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WithoutDisplay,

@@ -24,11 +24,12 @@ TEST_F(Faults, XServerDyingEndsTheProgramWithAFailureStatus)
     x.disconnect();
     desktop.kill_x_server();
     const auto status = program->wait_for_exit(std::chrono::seconds(2));
-    ASSERT_TRUE(status) << _("still running 2 s after the X server died");
-    EXPECT_FALSE(status->signaled) << status->describe() << "\n" << program->output();
-    EXPECT_FALSE(status->core_dumped);
-    EXPECT_NE(status->code, 0) << _("when the X server died, the program ended with exit status 0, where Xlib ends it "
-                                    "with a failure status");
+    ASSERT_HOLDS(status) << _("still running 2 s after the X server died");
+    EXPECT_HOLDS(!status->signaled) << status->describe() << "\n" << program->output();
+    EXPECT_HOLDS(!status->core_dumped);
+    EXPECT_HOLDS(status->code != 0) << _(
+        "when the X server died, the program ended with exit status 0, where Xlib ends it "
+        "with a failure status");
     // Xlib's handler says it so where the last read or write met EPIPE or
     // ECONNRESET, and names the error where it met another (EAGAIN, from a
     // program that was drawing as the server went).
@@ -36,7 +37,7 @@ TEST_F(Faults, XServerDyingEndsTheProgramWithAFailureStatus)
     const std::string said = program->stderr_text();
     const bool other_error = said.find("XIO:  fatal IO error") != std::string::npos &&
                              said.find("on X server \"" + desktop.display() + "\"") != std::string::npos;
-    EXPECT_TRUE(said.find(lost) != std::string::npos || other_error)
+    EXPECT_HOLDS(said.find(lost) != std::string::npos || other_error)
         << format(_("Xlib did not say that the connection was lost (%s); the program printed %s on stderr"),
                   quoted(lost).c_str(), quoted(program->stderr_text()).c_str());
 }
@@ -45,13 +46,13 @@ TEST_F(Faults, SigtermEndsTheProgramAtOnce)
 {
     program->signal(SIGTERM);
     const auto status = program->wait_for_exit(std::chrono::seconds(1));
-    ASSERT_TRUE(status) << _("still running 1 s after SIGTERM");
-    EXPECT_TRUE(status->signaled && status->code == SIGTERM) << status->describe();
-    EXPECT_FALSE(status->core_dumped);
+    ASSERT_HOLDS(status) << _("still running 1 s after SIGTERM");
+    EXPECT_HOLDS(status->signaled && status->code == SIGTERM) << status->describe();
+    EXPECT_HOLDS(!status->core_dumped);
 }
 
 TEST_F(Faults, ClosingWhileRedisplaysAreQueuedStillExitsWithStatusZero)
 {
     x.expose(window, 1000);
-    EXPECT_TRUE(closes_with_status_zero());
+    EXPECT_HOLDS(closes_with_status_zero());
 }

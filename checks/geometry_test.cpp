@@ -40,7 +40,7 @@ protected:
             // (freeglut's glViewport has the new size); the next redisplay is
             // right. So the resize waits for the first frame, as a person's
             // would.
-            ASSERT_TRUE(wait_until_lit(500, 500, layouts[0].points));
+            ASSERT_HOLDS(wait_until_lit(500, 500, layouts[0].points));
             x.resize(window, layout.width, layout.height);
         }
     }
@@ -69,19 +69,19 @@ protected:
 
 TEST_P(Points, FallOnThreeCornersOfTheUnitSquare)
 {
-    EXPECT_TRUE(wait_for_points());
+    EXPECT_HOLDS(wait_for_points());
 }
 
 // The points are erased from outside and the window exposed again: if the
 // projection piled up from one call to the next, they would move.
 TEST_P(Points, StayInPlaceOverRepeatedRedisplays)
 {
-    ASSERT_TRUE(wait_for_points());
+    ASSERT_HOLDS(wait_for_points());
     for (int round = 1; round <= 5; ++round) {
         SCOPED_TRACE("redisplay " + std::to_string(round));
         x.paint(window, black);
         x.expose(window);
-        ASSERT_TRUE(wait_for_points());
+        ASSERT_HOLDS(wait_for_points());
     }
 }
 

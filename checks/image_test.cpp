@@ -17,7 +17,7 @@ protected:
 TEST_P(Image_, FirstShowingIsBlackEverywhere)
 {
     NEEDS(start_and_wait_for_window(), "a window (window)");
-    EXPECT_TRUE(wait_until_all(black));
+    EXPECT_HOLDS(wait_until_all(black));
 }
 
 // Each trigger makes the toolkit call the display callback again; `round`
@@ -39,14 +39,14 @@ protected:
 TEST_P(ImageAfterRedisplay, IsBlackEverywhereAgain)
 {
     NEEDS(start_and_wait_for_window(), "a window (window)");
-    ASSERT_TRUE(wait_until_all(black));
+    ASSERT_HOLDS(wait_until_all(black));
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         x.paint(window, white);
         current_case().trigger(x, window, round);
-        ASSERT_TRUE(wait_until_all(black));
+        ASSERT_HOLDS(wait_until_all(black));
     }
-    EXPECT_TRUE(still_running());
+    EXPECT_HOLDS(still_running());
 }
 
 static const Redisplay redisplays[] = {

@@ -25,11 +25,12 @@ protected:
     {
         x.expose(window);
         const auto handled = wait_until_handled();
-        ASSERT_TRUE(program->running()) << format(_("the input ended the program (%s)"),
-                                                  program->poll()->describe().c_str());
-        EXPECT_TRUE(handled);
+        ASSERT_HOLDS(program->running()) << format(_("the input ended the program (%s)"),
+                                                   program->poll()->describe().c_str());
+        EXPECT_HOLDS(handled); // NOLINT(performance-unnecessary-copy-initialization): the macro keeps a copy
         if (printed_before.empty()) {
-            EXPECT_EQ(printed(), "") << format(_("the input made the program print %s"), quoted(printed()).c_str());
+            EXPECT_HOLDS(printed().empty())
+                << format(_("the input made the program print %s"), quoted(printed()).c_str());
         }
     }
 };
@@ -61,21 +62,21 @@ TEST_F(Input, LeavesTheWindowAsItWasAndTheProgramRunning)
     NEEDS(wait_until_handled(), "a program that handles its events (load)");
     const auto before = x.capture(window);
     const auto g = x.geometry(window);
-    ASSERT_TRUE(before && g) << _("the window could not be read");
+    ASSERT_HOLDS(before && g) << _("the window could not be read");
     const std::string printed_before = program->output();
 
     send_input(x, *g, std::min(g->width, g->height));
-    ASSERT_FALSE(x.take_error());
+    ASSERT_HOLDS(!x.take_error());
     ASSERT_NO_FATAL_FAILURE(expect_no_notice_taken(printed_before, [&] { return program->output(); }));
     const auto after = x.capture(window);
-    ASSERT_TRUE(after) << _("the window could not be read");
+    ASSERT_HOLDS(after) << _("the window could not be read");
     size_t changed = after->width != before->width || after->height != before->height ? after->rows.size() : 0;
     for (size_t i = 0; changed != after->rows.size() && i < after->rows.size(); ++i)
         changed += after->rows[i] == before->rows[i] ? 0 : 1;
-    EXPECT_EQ(changed, 0U) << format(_("the input changed the window: it was %d x %d, and is %d x %d with %zu pixels "
-                                       "other than before %s"),
-                                     before->width, before->height, after->width, after->height, changed,
-                                     save_picture(*after).c_str());
+    EXPECT_HOLDS(changed == 0U) << format(
+        _("the input changed the window: it was %d x %d, and is %d x %d with %zu pixels "
+          "other than before %s"),
+        before->width, before->height, after->width, after->height, changed, save_picture(*after).c_str());
 }
 
 // With apitrace, the frames: the input causes none.
@@ -100,15 +101,15 @@ TEST_F(Input, ChangesNothing)
     // makes sure the server has written them out.)
     constexpr int side = 600;
     program->signal(SIGSTOP);
-    ASSERT_TRUE(wait_until([&] { return program->stopped(); }, exit_timeout));
+    ASSERT_HOLDS(wait_until([&] { return program->stopped(); }, exit_timeout));
     x.resize(window, side, side);
-    ASSERT_FALSE(x.take_error());
+    ASSERT_HOLDS(!x.take_error());
     program->signal(SIGCONT);
     NEEDS(wait_until_handled(frame_timeout, true), "a program that waits for events (load)");
     const auto g = x.geometry(window);
-    ASSERT_TRUE(g);
+    ASSERT_HOLDS(g);
     send_input(x, *g, side);
-    ASSERT_FALSE(x.take_error());
+    ASSERT_HOLDS(!x.take_error());
     ASSERT_NO_FATAL_FAILURE(
         expect_no_notice_taken(printed_before, [&] { return TraceFile::program_output(program->output()); }));
     // How it ends is the ending's to judge.
@@ -123,7 +124,7 @@ TEST_F(Input, ChangesNothing)
                             : ::testing::AssertionFailure() << format(_("no %s in the trace"), marker.c_str()),
           "the toolkit's viewport after a resize (geometry)");
     const size_t frames = display_calls(at, calls.end()).size();
-    EXPECT_EQ(frames, 2U) << format(_("%zu display calls since the resize, where 2 belong (the resize's and the "
-                                      "expose's): the input caused the rest"),
-                                    frames);
+    EXPECT_HOLDS(frames == 2U) << format(_("%zu display calls since the resize, where 2 belong (the resize's and the "
+                                           "expose's): the input caused the rest"),
+                                         frames);
 }

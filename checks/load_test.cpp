@@ -60,7 +60,7 @@ protected:
     {
         NEEDS(start_and_wait_for_window(white_points() ? Launch{{}, {WHITE_POINTS_PRELOAD}, {}} : Launch{}),
               "a window (window)");
-        ASSERT_TRUE(wait_until_handled(frame_timeout, true)); // at rest is this behaviour's own
+        ASSERT_HOLDS(wait_until_handled(frame_timeout, true)); // at rest is this behaviour's own
         NEEDS(window_is(500, 500), "a 500 x 500 window (window)");
         if (white_points()) {
             NEEDS(wait_until_lit(500, 500, {{187, 187}, {187, 312}, {312, 312}}),
@@ -110,13 +110,13 @@ TEST_P(Load, ExposeAndResizeBurstsLeaveItRightAndTheSameSize)
     program->signal(SIGSTOP);
     x.expose(window, exposes);
     program->signal(SIGCONT);
-    ASSERT_TRUE(caught_up());
+    ASSERT_HOLDS(caught_up());
     for (const auto &[width, height] : {std::pair{1299, 1299}, {100, 1299}, {1299, 100}}) {
         x.resize(window, width, height);
         x.expose(window);
     }
     x.resize(window, 800, 400);
-    ASSERT_TRUE(caught_up());
+    ASSERT_HOLDS(caught_up());
 
     // Memory is measured over a flood that the program meets all at once,
     // sent while it is stopped: then the toolkit draws it in the same few
@@ -130,7 +130,7 @@ TEST_P(Load, ExposeAndResizeBurstsLeaveItRightAndTheSameSize)
         x.resize(window, sizes[i].first, sizes[i].second);
     x.resize(window, 800, 400);
     program->signal(SIGCONT);
-    ASSERT_TRUE(caught_up());
+    ASSERT_HOLDS(caught_up());
     const long memory_after = program->resident_bytes();
 
     // The burst, while it runs: the exposes, then resizes to sizes from 100
@@ -138,12 +138,12 @@ TEST_P(Load, ExposeAndResizeBurstsLeaveItRightAndTheSameSize)
     // they left it, and the CPU that each event costs.
     const double cpu_at_start = program->cpu_seconds();
     x.expose(window, exposes);
-    ASSERT_TRUE(caught_up());
+    ASSERT_HOLDS(caught_up());
     const double cpu_after_exposes = program->cpu_seconds();
     for (const auto &[width, height] : sizes)
         x.resize(window, width, height);
     x.resize(window, 800, 400);
-    ASSERT_TRUE(caught_up());
+    ASSERT_HOLDS(caught_up());
     const double cpu_after_resizes = program->cpu_seconds();
 
     report("cpu_us_per_expose_event", (cpu_after_exposes - cpu_at_start) / exposes * 1e6, "us");
@@ -155,7 +155,7 @@ TEST_P(Load, ExposeAndResizeBurstsLeaveItRightAndTheSameSize)
 #ifndef EXERCICIO1_SANITIZED
     // (AddressSanitizer holds freed memory in quarantine, so under it
     // resident memory grows by design; LeakSanitizer checks leaks there.)
-    EXPECT_LE(std::labs(memory_after - memory_before), mebibyte)
+    EXPECT_HOLDS(std::labs(memory_after - memory_before) <= mebibyte)
         << format(memory_after > memory_before
                       ? _("resident memory grew by %ld KiB over the burst, more than 1 MiB (from %ld KiB to %ld KiB)")
                       : _("resident memory shrank by %ld KiB over the burst, more than 1 MiB (from %ld KiB to %ld "
@@ -163,7 +163,7 @@ TEST_P(Load, ExposeAndResizeBurstsLeaveItRightAndTheSameSize)
                   std::labs(memory_after - memory_before) / 1024, memory_before / 1024, memory_after / 1024);
 #endif
 
-    EXPECT_TRUE(closes_with_status_zero());
+    EXPECT_HOLDS(closes_with_status_zero());
 }
 
 // At rest the program waits in the toolkit's event loop; it must not spin.
@@ -174,9 +174,10 @@ TEST_P(Load, AtRestItUsesNoCpu)
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const double used = program->cpu_seconds() - before;
     report("cpu_ms_idle_2s", used * 1e3, "ms");
-    EXPECT_LT(used, 0.010) << format(_("at rest the program used %s ms of CPU in 2 s, where one that waits for events "
-                                       "uses next to none (under 10 ms)"),
-                                     decimal(used * 1e3, 1).c_str());
+    EXPECT_HOLDS(used < 0.010) << format(
+        _("at rest the program used %s ms of CPU in 2 s, where one that waits for events "
+          "uses next to none (under 10 ms)"),
+        decimal(used * 1e3, 1).c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, Load, ::testing::Values(Points::White, Points::AsDrawn),

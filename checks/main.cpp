@@ -1,10 +1,12 @@
 // The checks' own main: GoogleTest's, after the language of the reasons is
-// chosen, as make conform passes it on (CONFORM_LANG); and what a program
+// chosen, as make conform passes it on (CONFORM_LANG), with the listener
+// that writes each check's verdict record; and what a program
 // left running in a sandbox without namespaces, orphaned to this process,
 // ends with it.
 
 #include "proc.hpp"
 #include "translation.hpp"
+#include "verdict.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@ int main(int argc, char **argv)
     std::signal(SIGPIPE, SIG_IGN); // a lost X connection is said, not died of
 
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(checks::verdict_listener());
     const int status = RUN_ALL_TESTS();
     harness::end_children();
     return status;

@@ -56,7 +56,7 @@ protected:
 TEST_F(Memcheck, FindsNothingFromStartToClose)
 {
 #ifdef EXERCICIO1_SANITIZED
-    GTEST_SKIP() << "valgrind cannot run a sanitizer build";
+    NOT_CHECKED("valgrind cannot run a sanitizer build");
 #endif
     ToolReport report(ToolReport::Kind::Stream);
     const Launch launch{{},
@@ -79,10 +79,10 @@ TEST_F(Memcheck, FindsNothingFromStartToClose)
     x.resize(window, 800, 400);
     NEEDS(wait_until_handled(valgrind_timeout), "a program that waits for events (load)");
     const auto status = close_and_wait(valgrind_timeout);
-    ASSERT_TRUE(status) << format(_("still running under valgrind %d s after the window was closed"),
-                                  static_cast<int>(valgrind_timeout.count()));
+    ASSERT_HOLDS(status) << format(_("still running under valgrind %d s after the window was closed"),
+                                   static_cast<int>(valgrind_timeout.count()));
     const std::string said = findings(read_memcheck_report(report.text()), *status);
-    EXPECT_TRUE(said.empty()) << said;
+    EXPECT_HOLDS(said.empty()) << said;
 }
 
 // The same in a plain run, with no tool that the program could tell: its
@@ -92,7 +92,7 @@ TEST_F(Memcheck, FindsNothingFromStartToClose)
 TEST_F(Memcheck, StaysFlatOverManyFramesInAPlainRun)
 {
 #ifdef EXERCICIO1_SANITIZED
-    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine, so resident memory grows by design";
+    NOT_CHECKED("AddressSanitizer keeps freed memory in quarantine, so resident memory grows by design");
 #endif
     constexpr int warm_up = 50, frames = 300;
     // libX11 keeps the entries of its event queue for reuse, which a flood
@@ -115,7 +115,7 @@ TEST_F(Memcheck, StaysFlatOverManyFramesInAPlainRun)
     for (int i = 0; i < frames; ++i)
         NEEDS(::testing::AssertionResult(frame()), "a frame on screen after each redisplay (image)");
     const long after = data_bytes_of(program->pid());
-    EXPECT_LE(after - before, most_growth)
+    EXPECT_HOLDS(after - before <= most_growth)
         << format(_("its memory grew by %ld KiB over %d frames, more than %ld KiB, as a block lost in each frame "
                     "makes it (from %ld KiB to %ld KiB of data)"),
                   (after - before) / 1024, frames, most_growth / 1024, before / 1024, after / 1024);

@@ -31,15 +31,15 @@ TEST_F(Output, NothingAtStartInItsFramesOrAtItsEnd)
     NEEDS(start_and_wait_for_window(), "a window (window)");
     NEEDS(wait_until_handled(), "a program that handles its events (load)");
     size_t seen = 0;
-    EXPECT_TRUE(printed_nothing_since(seen, _("at start")));
+    EXPECT_HOLDS(printed_nothing_since(seen, _("at start")));
     for (int frame = 0; frame < 3; ++frame) {
         x.expose(window);
         NEEDS(wait_until_handled(), "a program that handles its events (load)");
     }
-    EXPECT_TRUE(printed_nothing_since(seen, _("in its frames")));
+    EXPECT_HOLDS(printed_nothing_since(seen, _("in its frames")));
     const auto ended = close_and_wait();
     NEEDS(ended ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << _("still running after the close"),
           "a program that ends when its window is closed (ending)");
     // (What goes to a file or a pipe waits in stdio's buffer until the end.)
-    EXPECT_TRUE(printed_nothing_since(seen, _("by its end")));
+    EXPECT_HOLDS(printed_nothing_since(seen, _("by its end")));
 }

@@ -32,14 +32,7 @@ bool checking_our_own_build()
 
 void declare_check(Behaviour behaviour, DesktopKind desktop)
 {
-    const char *name = label_of(desktop);
-    ::testing::Test::RecordProperty(property::behaviour, name_of(behaviour));
-    ::testing::Test::RecordProperty(property::desktop, name);
-    // Also at once, before the program starts, where make conform asks: a
-    // check that the program kills leaves no report, and still counts
-    // against the behaviour it was for.
-    if (const char *declaration = std::getenv(variable::declaration); declaration != nullptr && *declaration != '\0')
-        std::ofstream(declaration) << name_of(behaviour) << "\n" << name << "\n";
+    checks::declare(behaviour, desktop);
 }
 
 ProgramTest::ProgramTest(Behaviour behaviour, DesktopKind kind) : Session(kind)
@@ -104,8 +97,9 @@ void contain(Spawn &spawn)
 void note_sandbox_failure(const ChildProcess &process)
 {
     if (const auto &failure = process.enclosure_failure()) {
-        ::testing::Test::RecordProperty(property::checker_error, *failure);
-        ADD_FAILURE() << format(_("the sandbox could not be made, so the program never ran: %s"), failure->c_str());
+        checks::checker_error(*failure);
+        EXPECT_HOLDS(false) << format(_("the sandbox could not be made, so the program never ran: %s"),
+                                      failure->c_str());
     }
 }
 
@@ -114,7 +108,7 @@ void ProgramTest::TearDown()
     if (program)
         note_sandbox_failure(*program);
     if ((HasFailure() || IsSkipped()) && harness::held_back_by_the_machine())
-        RecordProperty(property::held_back, "1");
+        checks::held_back();
 #ifdef WINESERVER
     // Wine keeps a server, and a desktop process bound to this X display,
     // for whatever program of its prefix comes next; they end with the test.
@@ -243,6 +237,7 @@ std::string ProgramTest::save_picture(const Image &image)
     std::string error;
     if (!write_png(image, path, error))
         return no_picture_mark + error + "]";
+    checks::add_picture(path);
     return picture_mark + path + "]";
 }
 

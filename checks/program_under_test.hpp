@@ -17,6 +17,7 @@
 #include "sandbox_probe.hpp"
 #include "session.hpp"
 #include "translation.hpp"
+#include "verdict.hpp"
 #include "x_client.hpp"
 
 #include <gtest/gtest.h>
@@ -36,9 +37,9 @@ using harness::window_timeout;
 // pending events between two frames, and a frame takes milliseconds.
 inline constexpr auto busy_grace = std::chrono::seconds(1);
 
-// Records what a check judges, as properties in GoogleTest's report:
-// "behaviour" (window, image, geometry, calls, command line, ending, faults,
-// load, input, memory) and "desktop".
+// Declares what a check judges: its "behaviour" (window, image, geometry,
+// calls, command line, ending, faults, load, input, memory) and "desktop",
+// in its verdict record.
 void declare_check(harness::Behaviour behaviour, harness::DesktopKind desktop = harness::DesktopKind::Bare);
 
 // Whether the program under test is the build these checks came with. Ours
@@ -47,18 +48,22 @@ bool checking_our_own_build();
 
 // Stops a check unjudged when `result` (an AssertionResult) says that the
 // program did not give it what `what` names, e.g. "a window (window)"; on
-// our own build, fails instead. For SetUp and test bodies. GoogleTest's JSON
-// report keeps no skip message, so the reason is a property too.
+// our own build, fails instead. For SetUp and test bodies.
 #define NEEDS(result, what)                                                                                            \
     do {                                                                                                               \
         const ::testing::AssertionResult needs_result_ = (result);                                                     \
         if (!needs_result_) {                                                                                          \
-            if (checking_our_own_build())                                                                              \
-                FAIL() << "needs " << (what) << ", which our own build must give: " << needs_result_.message();        \
-            const std::string needs_ = harness::format(_("needs %s: %s"), gettext(what), needs_result_.message());     \
-            ::testing::Test::RecordProperty("not_checked", needs_);                                                    \
-            GTEST_SKIP() << needs_;                                                                                    \
+            ASSERT_HOLDS(!checking_our_own_build())                                                                    \
+                << "needs " << (what) << ", which our own build must give: " << needs_result_.message();               \
+            NOT_CHECKED(harness::format(_("needs %s: %s"), gettext(what), needs_result_.message()));                   \
         }                                                                                                              \
+    } while (false)
+// Stops a check unjudged, for `reason`.
+#define NOT_CHECKED(reason)                                                                                            \
+    do {                                                                                                               \
+        const std::string not_checked_ = (reason);                                                                     \
+        ::checks::not_checked(not_checked_);                                                                           \
+        GTEST_SKIP() << not_checked_;                                                                                  \
     } while (false)
 // The built program; EXERCICIO1_UNDER_TEST may name another build of it, so
 // that a deliberately broken copy can show which tests catch the fault.

@@ -59,23 +59,23 @@ using EndingUnderManager = Managed<Behaviour::Ending>;
 
 TEST_F(WindowUnderManager, FramesTheWindowAndKeepsItsClientArea500By500)
 {
-    ASSERT_TRUE(start_and_wait_for_window());
+    ASSERT_HOLDS(start_and_wait_for_window());
     Extents e;
-    ASSERT_TRUE(wait_until_framed(e));
-    EXPECT_GT(e.top, 0) << _("no title bar");
+    ASSERT_HOLDS(wait_until_framed(e));
+    EXPECT_HOLDS(e.top > 0) << _("no title bar");
     const auto client = x.geometry(window);
     const auto frame = frame_geometry();
-    ASSERT_TRUE(client && frame);
-    EXPECT_TRUE(client->width == 500 && client->height == 500)
+    ASSERT_HOLDS(client && frame);
+    EXPECT_HOLDS(client->width == 500 && client->height == 500)
         << format(_("the client area is %d x %d, not 500 x 500"), client->width, client->height);
-    EXPECT_TRUE(frame->width == 500 + e.left + e.right && frame->height == 500 + e.top + e.bottom &&
-                client->x == frame->x + e.left && client->y == frame->y + e.top)
+    EXPECT_HOLDS(frame->width == 500 + e.left + e.right && frame->height == 500 + e.top + e.bottom &&
+                 client->x == frame->x + e.left && client->y == frame->y + e.top)
         << format(_("the client area of %d x %d at (%d, %d) does not fill the manager's frame of %d x %d at (%d, %d), "
                     "less its edges (_NET_FRAME_EXTENTS)"),
                   client->width, client->height, client->x, client->y, frame->width, frame->height, frame->x, frame->y);
     // The manager sets WM_STATE once it has managed the window, which on a
     // loaded machine may come after the frame.
-    EXPECT_TRUE(wait_until([&] { return x.wm_state(window) == NormalState; }, window_timeout))
+    EXPECT_HOLDS(wait_until([&] { return x.wm_state(window) == NormalState; }, window_timeout))
         << format(_("the window manager never put the window in its normal state (WM_STATE): %s"),
                   x.wm_state(window) ? std::to_string(*x.wm_state(window)).c_str() : _("not set"));
 }
@@ -86,13 +86,13 @@ TEST_F(CommandLineUnderManager, HonoursTheGeometryPosition)
 {
     NEEDS(start_and_wait_for_window({{"-geometry", "+10+20"}, {}, {}}), "a window (window)");
     Extents e;
-    ASSERT_TRUE(wait_until_framed(e));
+    ASSERT_HOLDS(wait_until_framed(e));
     const auto frame = frame_geometry();
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(std::make_pair(frame->x, frame->y), std::make_pair(10, 20))
+    ASSERT_HOLDS(frame);
+    EXPECT_HOLDS(std::make_pair(frame->x, frame->y) == std::make_pair(10, 20))
         << format(_("the frame is at (%d, %d), not where -geometry +10+20 puts it, (10, 20)"), frame->x, frame->y);
     const auto client = x.geometry(window);
-    EXPECT_EQ(std::make_pair(client->x, client->y), std::make_pair(10 + int(e.left), 20 + int(e.top)))
+    EXPECT_HOLDS(std::make_pair(client->x, client->y) == std::make_pair(10 + int(e.left), 20 + int(e.top)))
         << format(_("the client area is at (%d, %d), not inside the frame at (%d, %d)"), client->x, client->y,
                   10 + int(e.left), 20 + int(e.top));
 }
@@ -166,11 +166,11 @@ TEST_P(WindowManagerAction, LeavesTheWindowBlackAllOver)
 {
     NEEDS(start_and_wait_for_window(), "a window (window)");
     Extents e;
-    ASSERT_TRUE(wait_until_framed(e));
-    ASSERT_TRUE(wait_until_all(black));
-    ASSERT_TRUE(GetParam().act(x, window));
-    EXPECT_TRUE(wait_until_all(black));
-    EXPECT_TRUE(still_running());
+    ASSERT_HOLDS(wait_until_framed(e));
+    ASSERT_HOLDS(wait_until_all(black));
+    ASSERT_HOLDS(GetParam().act(x, window));
+    EXPECT_HOLDS(wait_until_all(black));
+    EXPECT_HOLDS(still_running());
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, WindowManagerAction, ::testing::ValuesIn(actions),
@@ -180,13 +180,14 @@ TEST_F(GeometryUnderManager, MaximizedThePointsAreScaledToTheNewSize)
 {
     NEEDS(start_and_wait_for_window({{}, {WHITE_POINTS_PRELOAD}, {}}), "a window (window)");
     Extents e;
-    ASSERT_TRUE(wait_until_framed(e));
+    ASSERT_HOLDS(wait_until_framed(e));
     NEEDS(window_is(500, 500), "a 500 x 500 window (window)");
-    ASSERT_TRUE(wait_until_lit(500, 500, points_for(500, 500)));
-    ASSERT_TRUE(maximize(x, window));
+    ASSERT_HOLDS(wait_until_lit(500, 500, points_for(500, 500)));
+    ASSERT_HOLDS(maximize(x, window));
     const auto [width, height] = maximized_size(x, window);
-    EXPECT_NE(std::make_pair(width, height), std::make_pair(500, 500)) << _("maximized, the window is still 500 x 500");
-    EXPECT_TRUE(wait_until_lit(width, height, points_for(width, height)));
+    EXPECT_HOLDS(std::make_pair(width, height) != std::make_pair(500, 500))
+        << _("maximized, the window is still 500 x 500");
+    EXPECT_HOLDS(wait_until_lit(width, height, points_for(width, height)));
 }
 
 // As a task bar or Alt+F4 closes it: the manager sends the close message.
@@ -194,10 +195,10 @@ TEST_F(EndingUnderManager, ClosingThroughTheManagerEndsWithStatusZero)
 {
     NEEDS(start_and_wait_for_window(), "a window (window)");
     Extents e;
-    ASSERT_TRUE(wait_until_framed(e));
+    ASSERT_HOLDS(wait_until_framed(e));
     NEEDS(wait_until_handled(), "a program that waits for events (load)");
     x.close_through_manager(window);
     const auto status = program->wait_for_exit(exit_timeout);
-    ASSERT_TRUE(status) << _("still running after the manager closed the window");
-    EXPECT_TRUE(status->exited_with(0)) << status->describe() << "\n" << program->output();
+    ASSERT_HOLDS(status) << _("still running after the manager closed the window");
+    EXPECT_HOLDS(status->exited_with(0)) << status->describe() << "\n" << program->output();
 }

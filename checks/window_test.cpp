@@ -12,32 +12,32 @@ protected:
 
 TEST_P(Window_, TitleIsExactlyTheProgramsName)
 {
-    ASSERT_TRUE(start_and_wait_for_window());
+    ASSERT_HOLDS(start_and_wait_for_window());
     const std::string expected = window_title;
-    ASSERT_EQ(expected.size(), 17U);
+    ASSERT_HOLDS(expected.size() == 17U);
     // Byte for byte: no trailing space, no accent, no terminating NUL.
     for (const char *property : {"WM_NAME", "WM_ICON_NAME", "_NET_WM_NAME"}) {
         const auto seen = x.text_property(window, property);
         if (!seen && std::string(property) == "_NET_WM_NAME")
             continue; // freeglut need not set it
-        EXPECT_EQ(seen, expected) << (seen ? format(_("the window's title (%s) is \"%s\"; the exercise asks for "
-                                                      "\"%s\" (glutCreateWindow)"),
-                                                    property, seen->c_str(), expected.c_str())
-                                           : format(_("the window's title (%s) is not set; the exercise asks for "
-                                                      "\"%s\" (glutCreateWindow)"),
-                                                    property, expected.c_str()));
+        EXPECT_HOLDS(seen == expected) << (seen ? format(_("the window's title (%s) is \"%s\"; the exercise asks for "
+                                                           "\"%s\" (glutCreateWindow)"),
+                                                         property, seen->c_str(), expected.c_str())
+                                                : format(_("the window's title (%s) is not set; the exercise asks for "
+                                                           "\"%s\" (glutCreateWindow)"),
+                                                         property, expected.c_str()));
     }
 }
 
 TEST_P(Window_, ClientAreaIs500By500AndShown)
 {
-    ASSERT_TRUE(start_and_wait_for_window());
+    ASSERT_HOLDS(start_and_wait_for_window());
     const auto shown = wait_until([&] { return x.geometry(window) && x.geometry(window)->viewable; }, window_timeout);
-    ASSERT_TRUE(shown) << _("the window was never mapped");
+    ASSERT_HOLDS(shown) << _("the window was never mapped");
     const auto g = x.geometry(window);
-    EXPECT_TRUE(g->width == 500 && g->height == 500)
+    EXPECT_HOLDS(g->width == 500 && g->height == 500)
         << format(_("the client area is %d x %d, not 500 x 500"), g->width, g->height);
-    EXPECT_TRUE(one_window());
+    EXPECT_HOLDS(one_window());
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, Window_, ::testing::ValuesIn(every_desktop), desktop_test_name);

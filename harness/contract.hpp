@@ -114,21 +114,12 @@ inline constexpr const char *under_test = "EXERCICIO1_UNDER_TEST";   // the prog
 inline constexpr const char *pictures = "EXERCICIO1_PICTURES";       // where a check saves what it saw
 inline constexpr const char *sandbox = "EXERCICIO1_SANDBOX";         // its kind, or "1" for the best; "0": none
 inline constexpr const char *demanded_sandbox = "CONFORM_SANDBOX";   // the only one a teacher accepts
-inline constexpr const char *declaration = "EXERCICIO1_DECLARATION"; // where a check declares itself at once
+inline constexpr const char *verdict = "EXERCICIO1_VERDICT";         // where a check writes its verdict record
 inline constexpr const char *staging = "EXERCICIO1_STAGING";         // the folder that scratch folders go in
 inline constexpr const char *never_rests = "EXERCICIO1_NEVER_RESTS"; // why, where a first look saw it never rest
 inline constexpr const char *sandbox_id = "EXERCICIO1_SANDBOX_ID";   // as root, the user that the sandbox runs as
+inline constexpr const char *language = language_variable;           // the language of the reasons: "pt_BR"
 } // namespace variable
-
-// The properties that a check records in GoogleTest's report.
-namespace property {
-inline constexpr const char *behaviour = "behaviour";
-inline constexpr const char *desktop = "desktop";
-inline constexpr const char *checker_error = "checker_error";
-// "1" where a wait of a check that did not pass ran out held back by a busy
-// machine: its verdict tells of the machine, not of the program.
-inline constexpr const char *held_back = "held_back";
-} // namespace property
 
 // How a check's message names a picture that it saved: "[picture: PATH]",
 // or "[no picture: WHY]" where it could not.

@@ -13,7 +13,7 @@ static constexpr const char *text_domain = "exercicio1-conform";
 
 void choose_language()
 {
-    const char *forced = std::getenv("CONFORM_LANG");
+    const char *forced = std::getenv(language_variable);
     if (forced != nullptr && *forced != '\0') {
         // Its own locale where one is installed; else C.UTF-8, with which
         // gettext still follows LANGUAGE (it ignores it only in C itself).

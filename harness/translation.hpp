@@ -17,6 +17,9 @@
 
 namespace harness {
 
+// The variable that sets the language where no locale can.
+inline constexpr const char *language_variable = "CONFORM_LANG";
+
 // Once, first thing: the language of the messages. Numbers stay in the C
 // locale: what machines read keeps its decimal point.
 void choose_language();

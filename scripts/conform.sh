@@ -10,8 +10,9 @@
 #   SOURCE='class/*.c' scripts/conform.sh
 #
 # RUBRIC, from the environment, names a rubric of points per behaviour.
-# BUILD_DIR, JOBS, CMAKE_ARGS, SANDBOX (on or off) and FORMAT (lines or vpl)
-# come from the Makefile.
+# BUILD_DIR, JOBS, CMAKE_ARGS, SANDBOX (on or off) and FORMAT (what the
+# standard output gets: lines, vpl, json, junit, gradescope or html) come
+# from the Makefile.
 set -euo pipefail
 programs=${PROGRAM:-}
 sources=${SOURCE:-}

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 
 namespace conform {
 
@@ -46,13 +46,34 @@ static std::string sandbox_words(const RunFacts &facts)
     return words;
 }
 
-static void write(const std::string &path, const nlohmann::json &results)
+static void write(FILE *to, const nlohmann::json &results)
 {
-    std::ofstream(path) << results.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    std::fprintf(to, "%s\n", results.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 
-void write_gradescope(const std::string &path, const Submission &s, const RunFacts &facts)
+// A results.json that gives no grade, and says why.
+static void write_refusal(FILE *to, const std::string &why, const RunFacts &facts)
 {
+    write(to, {{"score", 0},
+               {"execution_time", seconds_since(facts)},
+               {"output", harness::printable("exercicio1: " + format(_("not checked: %s"), why.c_str()))},
+               {"output_format", "text"},
+               {"visibility", "visible"},
+               {"tests", nlohmann::json::array()}});
+}
+
+void write_gradescope(const Outcome &outcome, FILE *to)
+{
+    const auto &facts = outcome.facts;
+    if (outcome.stopped()) {
+        write_refusal(to,
+                      outcome.checker_error.empty()
+                          ? outcome.refused
+                          : format(_("CHECKER ERROR, no fault of the submission: %s"), outcome.checker_error.c_str()),
+                      facts);
+        return;
+    }
+    const Submission &s = outcome.submissions.front();
     nlohmann::json tests = nlohmann::json::array();
     for (const auto &g : s.grades.behaviours) {
         std::string output;
@@ -78,22 +99,12 @@ void write_gradescope(const std::string &path, const Submission &s, const RunFac
         summary += " " + (s.checker_error().empty()
                               ? format(_("It could not be checked: %s"), s.unusable().c_str())
                               : format(_("CHECKER ERROR, the checker's own trouble: %s"), s.checker_error().c_str()));
-    write(path, {{"score", s.grades.score},
-                 {"execution_time", seconds_since(facts)},
-                 {"output", harness::printable(summary)},
-                 {"output_format", "text"},
-                 {"visibility", "visible"},
-                 {"tests", tests}});
-}
-
-void write_gradescope_refusal(const std::string &path, const std::string &why, const RunFacts &facts)
-{
-    write(path, {{"score", 0},
-                 {"execution_time", seconds_since(facts)},
-                 {"output", harness::printable("exercicio1: " + format(_("not checked: %s"), why.c_str()))},
-                 {"output_format", "text"},
-                 {"visibility", "visible"},
-                 {"tests", nlohmann::json::array()}});
+    write(to, {{"score", s.grades.score},
+               {"execution_time", seconds_since(facts)},
+               {"output", harness::printable(summary)},
+               {"output_format", "text"},
+               {"visibility", "visible"},
+               {"tests", tests}});
 }
 
 } // namespace conform

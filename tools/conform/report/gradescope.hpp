@@ -3,17 +3,16 @@
 // reason of each of its lines; the score and the time it took.
 #pragma once
 
-#include "submission.hpp"
+#include "report.hpp"
 
+#include <cstdio>
 #include <string>
 
 namespace conform {
 
-void write_gradescope(const std::string &path, const Submission &submission, const RunFacts &facts);
-
-// Gradescope's results.json for a submission that holds no one source to
-// check: `why` says what it holds.
-void write_gradescope_refusal(const std::string &path, const std::string &why, const RunFacts &facts);
+// Of the one submission; where the run stopped, a score of 0 and no tests,
+// with the reason.
+void write_gradescope(const Outcome &outcome, FILE *to);
 
 // Markdown that shows `text` as it is: no markup, no HTML.
 std::string markdown_text(const std::string &text);

@@ -10,6 +10,7 @@
 #include "posix.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -224,12 +225,20 @@ static std::string reason_row(const Submission &s, const std::string &link)
            escape(trouble ? s.checker_error() : s.unusable()) + "</a></td>";
 }
 
-void write_class_page(const std::string &out, const std::vector<Submission> &submissions, const RunFacts &facts)
+void write_class_page(const Outcome &outcome, FILE *to)
 {
+    const auto &submissions = outcome.submissions;
+    const auto &facts = outcome.facts;
     const auto passed =
         std::count_if(submissions.begin(), submissions.end(), [](const Submission &s) { return s.passed(); });
-    std::ofstream page(out + "/index.html");
-    page << head(_("exercicio1 conformance: the class")) << "<h1>" << _("exercicio1 conformance") << "</h1>\n<p>"
+    std::ostringstream page;
+    page << head(_("exercicio1 conformance: the class")) << "<h1>" << _("exercicio1 conformance") << "</h1>\n";
+    if (!outcome.checker_error.empty())
+        page << "<p class=\"CHECKER-ERROR\">" << _(label(Status::CheckerError)) << ": " << escape(outcome.checker_error)
+             << "</p>\n";
+    if (!outcome.refused.empty())
+        page << "<p class=\"FAIL\">" << escape(format(_("not checked: %s"), outcome.refused.c_str())) << "</p>\n";
+    page << "<p>"
          << format(ngettext("%zu submission, %zu passing everything.", "%zu submissions, %zu passing everything.",
                             submissions.size()),
                    submissions.size(), static_cast<size_t>(passed))
@@ -263,6 +272,7 @@ void write_class_page(const std::string &out, const std::vector<Submission> &sub
         page << "</tr>\n";
     }
     page << "</table>\n</body></html>\n";
+    std::fputs(page.str().c_str(), to);
 }
 
 } // namespace conform

@@ -4,17 +4,18 @@
 // behaviour, as piglit's summary sets result sets side by side.
 #pragma once
 
-#include "submission.hpp"
+#include "report.hpp"
 
+#include <cstdio>
 #include <string>
-#include <vector>
 
 namespace conform {
 
 // OUT/NAME/index.html.
 void write_submission_page(const std::string &out, const Submission &submission, const RunFacts &facts);
 
-// OUT/index.html: a column per behaviour, its desktops folded into the cell.
-void write_class_page(const std::string &out, const std::vector<Submission> &submissions, const RunFacts &facts);
+// OUT/index.html: a column per behaviour, its desktops folded into the cell;
+// and why the run stopped, where it did.
+void write_class_page(const Outcome &outcome, FILE *to);
 
 } // namespace conform

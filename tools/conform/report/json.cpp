@@ -3,17 +3,23 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
 #include <iterator>
 
 namespace conform {
 
-void write_results(const std::string &path, const std::vector<Submission> &submissions, const RunFacts &facts)
+void write_results(const Outcome &outcome, FILE *to)
 {
+    const auto &facts = outcome.facts;
+    const auto &submissions = outcome.submissions;
     nlohmann::json all = {{"sandboxed", facts.sandboxed},          {"sandbox", facts.sandbox},
                           {"sandbox_lacks", facts.lacks},          {"sandbox_bounds", facts.bounds},
                           {"sandbox_layers", facts.layers},        {"rubric", facts.rubric},
                           {"submissions", nlohmann::json::array()}};
+    if (!outcome.checker_error.empty())
+        all["checker_error"] = outcome.checker_error;
+    if (!outcome.refused.empty())
+        all["refused"] = outcome.refused;
     for (const auto &s : submissions) {
         nlohmann::json entry = {
             {"name", s.name},       {"given", s.given},        {"page", s.name + "/index.html"}, {"passed", s.passed()},
@@ -44,7 +50,7 @@ void write_results(const std::string &path, const std::vector<Submission> &submi
         all["submissions"].push_back(entry);
     }
     // Whatever bytes a program printed, the file is valid UTF-8.
-    std::ofstream(path) << all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    std::fprintf(to, "%s\n", all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 
 } // namespace conform

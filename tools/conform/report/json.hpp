@@ -1,15 +1,15 @@
 // The results of a whole class as one machine-readable file.
 #pragma once
 
-#include "submission.hpp"
+#include "report.hpp"
 
-#include <string>
-#include <vector>
+#include <cstdio>
 
 namespace conform {
 
 // results.json: every submission's behaviours, statuses and reasons;
-// with each one's score by the rubric and the points of each behaviour.
-void write_results(const std::string &path, const std::vector<Submission> &submissions, const RunFacts &facts);
+// with each one's score by the rubric and the points of each behaviour; and
+// why the run stopped, where it did.
+void write_results(const Outcome &outcome, FILE *to);
 
 } // namespace conform

@@ -34,10 +34,10 @@ namespace {
 
 class Writer {
 public:
-    explicit Writer(const std::string &path) : writer_(xmlNewTextWriterFilename(path.c_str(), 0))
+    explicit Writer(FILE *to) : writer_(xmlNewTextWriter(xmlOutputBufferCreateFile(to, nullptr)))
     {
         if (writer_ == nullptr)
-            throw std::runtime_error("cannot write " + path);
+            throw std::runtime_error("cannot write junit.xml");
         xmlTextWriterSetIndent(writer_, 1);
         xmlTextWriterStartDocument(writer_, nullptr, "UTF-8", nullptr);
     }
@@ -151,13 +151,35 @@ static void write_suite(Writer &xml, const Submission &s, const RunFacts &facts)
     xml.end();
 }
 
-void write_junit(const std::string &path, const std::vector<Submission> &submissions, const RunFacts &facts)
+// Where the run stopped: a case that says why, the checker's error or the
+// submission's failure.
+static void write_stop(Writer &xml, const Outcome &outcome)
 {
-    Writer xml(path);
+    const bool trouble = !outcome.checker_error.empty();
+    xml.start("testsuite");
+    xml.attribute("name", "conform");
+    xml.attribute("tests", "1");
+    xml.attribute("failures", trouble ? "0" : "1");
+    xml.attribute("errors", trouble ? "1" : "0");
+    xml.start("testcase");
+    xml.attribute("classname", "exercicio1.conform");
+    xml.attribute("name", "checked");
+    xml.start(trouble ? "error" : "failure");
+    xml.attribute("message", trouble ? outcome.checker_error : outcome.refused);
+    xml.end();
+    xml.end();
+    xml.end();
+}
+
+void write_junit(const Outcome &outcome, FILE *to)
+{
+    Writer xml(to);
     xml.start("testsuites");
     xml.attribute("name", "exercicio1 conformance");
-    for (const auto &s : submissions)
-        write_suite(xml, s, facts);
+    if (outcome.stopped())
+        write_stop(xml, outcome);
+    for (const auto &s : outcome.submissions)
+        write_suite(xml, s, outcome.facts);
     xml.end();
 }
 

@@ -4,16 +4,17 @@
 // attachment, in GitLab's [[ATTACHMENT|path]] form.
 #pragma once
 
-#include "submission.hpp"
+#include "report.hpp"
 
+#include <cstdio>
 #include <string>
-#include <vector>
 
 namespace conform {
 
 // Pictures are named relative to the current folder where they lie within
 // it, as a CI job's project folder is.
-void write_junit(const std::string &path, const std::vector<Submission> &submissions, const RunFacts &facts);
+// Where the run stopped, a case says why.
+void write_junit(const Outcome &outcome, FILE *to);
 
 // Text that XML 1.0 can hold: valid UTF-8, and no control characters but
 // tab and line ends.

@@ -67,18 +67,24 @@ static std::string class_line(const Submission &s)
 
 // The terminal's lines: for one submission, a line per behaviour; for a
 // class, a line per submission.
-static void print_sandbox(const RunFacts &facts)
+static void print_sandbox(const RunFacts &facts, FILE *to)
 {
     if (facts.lacks.empty())
-        std::printf(_("The sandbox: %s\n"), facts.sandbox.c_str());
+        std::fprintf(to, _("The sandbox: %s\n"), facts.sandbox.c_str());
     else
-        std::printf(_("The sandbox: %s; %s\n"), facts.sandbox.c_str(), facts.lacks.c_str());
+        std::fprintf(to, _("The sandbox: %s; %s\n"), facts.sandbox.c_str(), facts.lacks.c_str());
     if (!facts.layers.empty())
-        std::printf(_("Its layers: %s\n"), shown_names(facts.layers).c_str());
+        std::fprintf(to, _("Its layers: %s\n"), shown_names(facts.layers).c_str());
 }
 
-void print_report(const std::string &out, const std::vector<Submission> &submissions, const RunFacts &facts)
+void write_lines(const Outcome &outcome, FILE *to)
 {
+    // Where the run stopped, conform has said why on stderr.
+    if (outcome.stopped())
+        return;
+    const auto &submissions = outcome.submissions;
+    const auto &facts = outcome.facts;
+    const auto &out = outcome.out;
     if (submissions.size() == 1 && !submissions.front().checked()) {
         const Submission &s = submissions.front();
         if (!s.checker_error().empty())
@@ -90,17 +96,17 @@ void print_report(const std::string &out, const std::vector<Submission> &submiss
     if (submissions.size() == 1) {
         const Submission &s = submissions.front();
         for (const auto &line : s.lines)
-            std::printf("%-4s  %s%s%s\n", _(label(line.status)), line.shown_title().c_str(),
-                        line.status == Status::Pass ? "" : ": ", line.reason.c_str());
-        std::printf("%s\n%s\n", counts(s).c_str(), score_line(s).c_str());
-        std::printf(_("The report: %s/index.html\n"), s.dir(out).c_str());
-        print_sandbox(facts);
+            std::fprintf(to, "%-4s  %s%s%s\n", _(label(line.status)), line.shown_title().c_str(),
+                         line.status == Status::Pass ? "" : ": ", line.reason.c_str());
+        std::fprintf(to, "%s\n%s\n", counts(s).c_str(), score_line(s).c_str());
+        std::fprintf(to, _("The report: %s/index.html\n"), s.dir(out).c_str());
+        print_sandbox(facts, to);
         return;
     }
     for (const auto &s : submissions)
-        std::printf("%s\n", class_line(s).c_str());
-    std::printf(_("The class: %s/index.html; for programs: %s/results.json\n"), out.c_str(), out.c_str());
-    print_sandbox(facts);
+        std::fprintf(to, "%s\n", class_line(s).c_str());
+    std::fprintf(to, _("The class: %s/index.html; for programs: %s/results.json\n"), out.c_str(), out.c_str());
+    print_sandbox(facts, to);
 }
 
 } // namespace conform

@@ -10,21 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
 namespace conform {
-
-static FILE *grade_stream = stdout;
-
-void keep_stdout_for_the_grade()
-{
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    if (saved < 0)
-        return;
-    grade_stream = fdopen(saved, "w");
-    dup2(STDERR_FILENO, STDOUT_FILENO);
-}
 
 // One line: a reason may hold what a program printed, and no line of it may
 // start a line of VPL's own.
@@ -45,8 +31,19 @@ static double from_environment(const char *name, double otherwise)
     return end != value && *end == '\0' ? number : otherwise;
 }
 
-void print_vpl(const Submission &s)
+void write_vpl(const Outcome &outcome, FILE *grade_stream)
 {
+    // No grade where the run stopped: VPL then keeps none, and shows why.
+    if (outcome.stopped()) {
+        std::fprintf(grade_stream, "Comment :=>>%s\n",
+                     one_line(outcome.checker_error.empty()
+                                  ? format(_("not checked: %s"), outcome.refused.c_str())
+                                  : std::string(_(label(Status::CheckerError))) + ": " + outcome.checker_error)
+                         .c_str());
+        std::fflush(grade_stream);
+        return;
+    }
+    const Submission &s = outcome.submissions.front();
     const Grades &g = s.grades;
     std::fprintf(grade_stream, "Comment :=>>-exercicio1: %s\n",
                  one_line(format(_("%s of %s, by %s"), shown_number(g.score).c_str(), shown_points(g.max_score).c_str(),

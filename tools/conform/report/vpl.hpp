@@ -4,14 +4,13 @@
 // sets them.
 #pragma once
 
-#include "submission.hpp"
+#include "report.hpp"
+
+#include <cstdio>
 
 namespace conform {
 
-// From here on, what conform says on the way goes to stderr, and only the
-// grade's lines reach the standard output, which VPL reads.
-void keep_stdout_for_the_grade();
-
-void print_vpl(const Submission &submission);
+// Of the one submission; where the run stopped, only a comment that says why.
+void write_vpl(const Outcome &outcome, FILE *grade_stream);
 
 } // namespace conform

@@ -1,7 +1,8 @@
 #include "checks.hpp"
 
 #include "check_runs.hpp"
-#include "gtest_report.hpp"
+#include "console.hpp"
+#include "verdicts.hpp"
 
 #include "contract.hpp"
 #include "deadline.hpp"
@@ -21,51 +22,6 @@ namespace conform {
 
 namespace fs = std::filesystem;
 
-// Memcheck takes ~25 s on a quiet machine, the rest a few seconds each.
-constexpr auto check_timeout = 180s;
-// What a check found; where it left no report, it counts against the
-// behaviour it declared before the program started.
-static CheckResult result_of(const std::string &check, const std::optional<ExitStatus> &status,
-                             const std::string &report, const std::string &declaration, const std::string &output)
-{
-    constexpr size_t details_kept = size_t{64} * 1024;
-    CheckResult result;
-    try {
-        if (status)
-            result = read_report(report);
-    } catch (const std::exception &) {
-        result.status = Status::Crash;
-    }
-    result.check = check;
-    if (!status) {
-        result.status = Status::Timeout;
-        result.reason = format(_("the check did not finish within %d s"), static_cast<int>(check_timeout.count()));
-    } else if (result.status == Status::Crash && result.behaviour.empty()) {
-        // TRANSLATORS: how it ended, e.g. "killed by signal 9 (Killed)".
-        result.reason = format(_("the check itself ended, %s, and left no report"), status->describe().c_str());
-    } else if (status->signaled) {
-        result.status = Status::Crash;
-        result.reason = format(_("the check itself ended, %s"), status->describe().c_str());
-    }
-    if (result.behaviour.empty()) {
-        std::ifstream declared(declaration);
-        std::getline(declared, result.behaviour);
-        std::getline(declared, result.desktop);
-        // Dead before it declared: before the program started, so the
-        // checker's own trouble.
-        if (result.behaviour.empty()) {
-            result.status = Status::CheckerError;
-            result.reason = format(_("the check ended before it started the program: %s"), result.reason.c_str());
-        }
-    }
-    if (result.status != Status::Pass && result.details.empty())
-        result.details = output;
-    if (result.details.size() > details_kept)
-        result.details = result.details.substr(0, details_kept) + "\n[" +
-                         std::to_string(result.details.size() - details_kept) + " bytes more, left out]";
-    return result;
-}
-
 // What a check found, as the machine let it find: held back by a busy
 // machine twice, its verdict tells of the machine, never of the program.
 static void too_busy_to_judge(CheckResult &result)
@@ -79,29 +35,28 @@ static void too_busy_to_judge(CheckResult &result)
 static Run check_run(const std::string &out, Submission &s, const std::string &check, size_t c, bool sandboxed,
                      Clock::time_point start, const std::function<void(CheckResult)> &keep)
 {
-    const std::string report = s.dir(out) + "/reports/" + std::to_string(c) + ".json";
-    const std::string declaration = s.dir(out) + "/reports/" + std::to_string(c) + ".declared";
+    const std::string record = s.dir(out) + "/reports/" + std::to_string(c) + ".json";
     Run run;
-    run.spawn.argv = {CHECKS_BINARY, "--gtest_filter=" + check, "--gtest_color=no", "--gtest_output=json:" + report};
+    run.spawn.argv = {CHECKS_BINARY, "--gtest_filter=" + check, "--gtest_color=no"};
     run.spawn.env = {{harness::variable::under_test, s.program()},
                      {harness::variable::pictures, s.dir(out) + "/pictures"},
                      {harness::variable::sandbox, sandboxed ? name_of(*sandbox_kind()) : "0"},
-                     {harness::variable::declaration, declaration},
+                     {harness::variable::verdict, record},
                      {harness::variable::never_rests, s.look.never_rests},
                      {harness::variable::sandbox_id, s.sandbox_id_text()},
                      // The reasons in the language of the rest; all else the
                      // checks run speaks the C locale.
-                     {"CONFORM_LANG", harness::language_code()},
+                     {harness::variable::language, harness::language_code()},
                      {"LC_ALL", "C"},
                      {"LANGUAGE", std::nullopt}};
     run.timeout = check_timeout;
     // The program's output in the check's messages is bounded already.
     run.spawn.output_limit = 8 * program_output_limit;
-    run.done = [&s, &out, start, check, report, declaration, keep](const std::optional<ExitStatus> &status,
-                                                                   const std::string &output, bool held_back) {
-        CheckResult result = result_of(check, status, report, declaration, output);
+    run.done = [&s, &out, start, check, record, keep](const std::optional<ExitStatus> &status,
+                                                      const std::string &output, bool held_back) {
+        CheckResult result = result_of(check, status, read_record(record), output);
         result.held_back = result.held_back || held_back;
-        // A picture mark that a program printed names no picture of ours.
+        // Only a picture of this submission's counts.
         auto &pictures = result.pictures;
         const std::string ours = s.dir(out) + "/pictures/";
         pictures.erase(std::remove_if(pictures.begin(), pictures.end(),
@@ -111,8 +66,8 @@ static Run check_run(const std::string &out, Submission &s, const std::string &c
                                       }),
                        pictures.end());
         s.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        std::printf("%s", result.status == Status::Pass ? "." : result.held_back ? "?" : "F");
-        std::fflush(stdout);
+        std::fprintf(progress_stream(), "%s", result.status == Status::Pass ? "." : result.held_back ? "?" : "F");
+        std::fflush(progress_stream());
         keep(std::move(result));
     };
     return run;
@@ -134,8 +89,8 @@ void run_checks(const std::string &out, std::vector<Submission> &submissions, bo
                                          [&s](CheckResult r) { s.results.push_back(std::move(r)); }));
     if (runs.empty())
         return;
-    std::printf("%zu checks on %d cores: ", runs.size(), cpus());
-    std::fflush(stdout);
+    std::fprintf(progress_stream(), "%zu checks on %d cores: ", runs.size(), cpus());
+    std::fflush(progress_stream());
     run_all(runs, cpus());
 
     std::vector<Run> again;
@@ -152,11 +107,11 @@ void run_checks(const std::string &out, std::vector<Submission> &submissions, bo
             }));
         }
     if (!again.empty()) {
-        std::printf(" %zu again: ", again.size());
-        std::fflush(stdout);
+        std::fprintf(progress_stream(), " %zu again: ", again.size());
+        std::fflush(progress_stream());
         run_all(again, cpus());
     }
-    std::printf("\n");
+    std::fprintf(progress_stream(), "\n");
     // In the order the suite lists its checks, whichever ended first: a
     // line says the reason of its first check that did not pass.
     const auto listed = [&](const CheckResult &r) {

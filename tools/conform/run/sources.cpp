@@ -3,6 +3,7 @@
 #include "language.hpp"
 
 #include "check_runs.hpp"
+#include "console.hpp"
 #include "deadline.hpp"
 #include "sandbox.hpp"
 #include "sandbox_probe.hpp"
@@ -177,10 +178,11 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
         runs.push_back(std::move(run));
     }
     if (!runs.empty()) {
-        std::printf(ngettext("Building %zu source as main.cpp is built\n",
-                             "Building %zu sources as main.cpp is built\n", runs.size()),
-                    runs.size());
-        std::fflush(stdout);
+        std::fprintf(progress_stream(),
+                     ngettext("Building %zu source as main.cpp is built\n",
+                              "Building %zu sources as main.cpp is built\n", runs.size()),
+                     runs.size());
+        std::fflush(progress_stream());
         run_all(runs, cpus());
     }
 }

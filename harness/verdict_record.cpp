@@ -1,0 +1,66 @@
+#include "verdict_record.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+namespace harness {
+
+namespace {
+constexpr std::array<std::pair<Verdict, const char *>, 4> verdict_names = {{
+    {Verdict::Running, "running"},
+    {Verdict::Passed, "passed"},
+    {Verdict::Failed, "failed"},
+    {Verdict::NotChecked, "not checked"},
+}};
+} // namespace
+
+void write_record(const std::string &path, const VerdictRecord &record)
+{
+    const char *verdict = "running";
+    for (const auto &[value, name] : verdict_names)
+        if (value == record.verdict)
+            verdict = name;
+    const nlohmann::json json = {{"check", record.check},        {"behaviour", record.behaviour},
+                                 {"desktop", record.desktop},    {"verdict", verdict},
+                                 {"reason", record.reason},      {"details", record.details},
+                                 {"pictures", record.pictures},  {"checker_error", record.checker_error},
+                                 {"held_back", record.held_back}};
+    // What a program printed may be any bytes: a byte that is no UTF-8
+    // becomes U+FFFD, where it would stop the record.
+    const std::string temporary = path + ".new";
+    std::ofstream(temporary) << json.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    std::rename(temporary.c_str(), path.c_str());
+}
+
+std::optional<VerdictRecord> read_record(const std::string &path)
+{
+    std::ifstream in(path);
+    if (!in)
+        return std::nullopt;
+    const auto json = nlohmann::json::parse(in, nullptr, false);
+    if (!json.is_object())
+        return std::nullopt;
+    VerdictRecord record;
+    try {
+        record.check = json.value("check", "");
+        record.behaviour = json.value("behaviour", "");
+        record.desktop = json.value("desktop", "");
+        const std::string verdict = json.value("verdict", "running");
+        for (const auto &[value, name] : verdict_names)
+            if (verdict == name)
+                record.verdict = value;
+        record.reason = json.value("reason", "");
+        record.details = json.value("details", "");
+        record.pictures = json.value("pictures", std::vector<std::string>{});
+        record.checker_error = json.value("checker_error", "");
+        record.held_back = json.value("held_back", false);
+    } catch (const nlohmann::json::exception &) {
+        return std::nullopt;
+    }
+    return record;
+}
+
+} // namespace harness

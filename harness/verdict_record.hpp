@@ -1,0 +1,33 @@
+// What one check found, as it writes it for make conform: the one record
+// that passes from a check to the checker, in a file that the contract's
+// variable names. The check writes it as it declares itself, before the
+// program starts, and again when it ends: a record still "running" is a
+// check that died on the way.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+enum class Verdict { Running, Passed, Failed, NotChecked };
+
+struct VerdictRecord {
+    std::string check;     // "Suite.Name"
+    std::string behaviour; // the contract's name of it
+    std::string desktop;   // the contract's label of it
+    Verdict verdict = Verdict::Running;
+    std::string reason;  // one line, in the language of the run
+    std::string details; // all the check said
+    std::vector<std::string> pictures;
+    std::string checker_error; // the checker's own trouble, where there was some
+    bool held_back = false;    // a wait ran out as a busy machine held it back
+};
+
+// Writes it whole or not at all: a reader never meets half a record.
+void write_record(const std::string &path, const VerdictRecord &record);
+// The record at `path`; none where there is none, or it cannot be read.
+std::optional<VerdictRecord> read_record(const std::string &path);
+
+} // namespace harness

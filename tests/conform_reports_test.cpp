@@ -1,0 +1,132 @@
+// Every output of make conform, from one hand-made outcome, against a file
+// of what it must print: a class of a passing, a failing and an uncompiled
+// submission, then a run stopped by the checker's own trouble. A change to
+// a writer shows here as a change to its file; EXERCICIO1_UPDATE_GOLDEN=1
+// writes the files anew, for review in the diff.
+
+#include "report/report.hpp"
+#include "rubric.hpp"
+#include "summary.hpp"
+
+#include "contract.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+using namespace conform;
+
+namespace conform {
+static void PrintTo(const Report &r, std::ostream *os)
+{
+    *os << r.name;
+}
+} // namespace conform
+
+static CheckResult result(const char *check, const char *behaviour, const char *desktop, Status status,
+                          const char *reason = "")
+{
+    CheckResult r;
+    r.check = check;
+    r.behaviour = behaviour;
+    r.desktop = desktop;
+    r.status = status;
+    r.reason = reason;
+    r.details = reason;
+    return r;
+}
+
+static std::vector<Submission> a_class(const std::string &out)
+{
+    std::vector<Submission> all(3);
+    all[0].name = "main.cpp";
+    all[0].given = "class/main.cpp";
+    all[0].from_source = true;
+    all[1].name = "no_flush.cpp";
+    all[1].given = "class/no_flush.cpp";
+    all[1].from_source = true;
+    all[2].name = "does_not_compile.cpp";
+    all[2].given = "class/does_not_compile.cpp";
+    all[2].from_source = true;
+    all[2].build.stop.unusable = "did not compile: main.cpp:3:1: error: expected ';' before '}' token";
+    for (const auto &row : harness::behaviour_table) {
+        all[0].results.push_back(result("A.Bare", row.name, "bare", Status::Pass));
+        all[1].results.push_back(result("A.Bare", row.name, "bare", Status::Pass));
+    }
+    all[0].results.push_back(result("A.Openbox", "image", "openbox", Status::Pass));
+    auto white = result("Desktops/Image_.FirstShowingIsBlackEverywhere/Openbox", "image", "openbox", Status::Fail,
+                        "the window stayed white: nothing reached the screen <b>&</b>");
+    white.pictures = {out + "/no_flush.cpp/pictures/white.png"};
+    all[1].results.push_back(white);
+    all[1].results.push_back(result("Runs/Load.AtRestItUsesNoCpu/Plain", "load", "bare", Status::NotChecked,
+                                    "needs a program that waits for events (load): it never rests"));
+    all[1].results.push_back(
+        result("Memcheck.Plain", "memory", "bare", Status::Timeout, "the check did not finish within 180 s"));
+    for (auto &s : all) {
+        s.seconds = 12.5;
+        summarize(s);
+        s.grades = grade(s, default_rubric());
+    }
+    return all;
+}
+
+static RunFacts facts()
+{
+    RunFacts f;
+    f.sandbox = "bubblewrap";
+    f.bounds = "a cgroup of its own for each program: at most 256 tasks and 1 GiB of memory";
+    f.layers = {"namespaces of its own (bubblewrap)", "a seccomp filter"};
+    f.rubric = "the default rubric";
+    return f;
+}
+
+static std::string written(const Report &report, const Outcome &outcome)
+{
+    const std::string path = std::filesystem::temp_directory_path() / ("report-" + std::to_string(getpid()));
+    write_report_file(report, outcome, path);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::filesystem::remove(path);
+    // The time a run took is all that changes from run to run.
+    return std::regex_replace(text.str(), std::regex(R"("execution_time": [0-9.e+-]+)"), R"("execution_time": T)");
+}
+
+class Reports : public ::testing::TestWithParam<Report> {};
+
+TEST_P(Reports, WriteWhatTheirFileHolds)
+{
+    const Report &report = GetParam();
+    const std::string out = "/conformance";
+    const auto submissions = a_class(out);
+    const auto run = facts();
+    // A format of one submission is given one.
+    const std::vector<Submission> graded =
+        report.one_submission ? std::vector<Submission>{submissions[1]} : submissions;
+    const std::string text = written(report, {out, graded, run, "", ""}) +
+                             "---- stopped by the checker's own trouble\n" +
+                             written(report, {out, {}, run, "", "bwrap: setting up uid map: Permission denied"});
+    const std::string golden = std::string(GOLDEN_DIR) + "/" + report.name + ".txt";
+    if (std::getenv("EXERCICIO1_UPDATE_GOLDEN") != nullptr)
+        std::ofstream(golden) << text;
+    std::ifstream in(golden);
+    std::stringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(text, expected.str()) << "EXERCICIO1_UPDATE_GOLDEN=1 writes " << golden << " anew";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Reports, ::testing::ValuesIn(reports()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Reports, EveryNameFindsItsWriter)
+{
+    for (const auto &r : reports())
+        EXPECT_EQ(report_named(r.name), &r);
+    EXPECT_EQ(report_named("tap"), nullptr);
+    EXPECT_EQ(report_names(), "lines, vpl, json, junit, gradescope, html");
+}
