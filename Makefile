@@ -35,8 +35,8 @@ TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev nlohman
 
 # Static analysis and format.
 CHECK_PACKAGES    := $(TEST_PACKAGES) clang-tidy clang-format cppcheck
-SOURCES := $(wildcard *.cpp harness/*.cpp tools/*.cpp tools/conform/*.cpp tools/conform/run/*.cpp tools/conform/report/*.cpp checks/*.cpp checks/preload/*.cpp tests/*.cpp tests/doubles/*.cpp)
-HEADERS := $(wildcard harness/*.hpp tools/conform/*.hpp tools/conform/run/*.hpp tools/conform/report/*.hpp checks/*.hpp tests/*.hpp)
+SOURCES := $(wildcard *.cpp contract/*.cpp harness/*/*.cpp tools/*.cpp tools/conform/*.cpp tools/conform/run/*.cpp tools/conform/report/*.cpp checks/*.cpp checks/preload/*.cpp tests/*.cpp tests/doubles/*.cpp)
+HEADERS := $(wildcard contract/*.hpp harness/*/*.hpp tools/conform/*.hpp tools/conform/run/*.hpp tools/conform/report/*.hpp checks/*.hpp tests/*.hpp)
 # The hostile acts are no sources of their own: each copy includes one.
 ACTS    := $(wildcard tests/hostile/*.cpp)
 

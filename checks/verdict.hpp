@@ -1,5 +1,5 @@
 // The verdict of the check that runs, as make conform reads it: a record
-// (harness/verdict_record.hpp) that a GoogleTest listener keeps and writes
+// (contract/verdict_record.hpp) that a GoogleTest listener keeps and writes
 // where the contract's variable says.
 //
 // A check states what must hold with EXPECT_HOLDS or ASSERT_HOLDS, given an

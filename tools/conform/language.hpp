@@ -1,4 +1,4 @@
-// make conform's words in the user's language (harness/translation.hpp), and
+// make conform's words in the user's language (contract/translation.hpp), and
 // how it shows a person its numbers. Keys, the statuses of results.json and
 // the rubric's names never change.
 #pragma once

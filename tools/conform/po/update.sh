@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 template=${1:-$here/exercicio1-conform.pot}
 cd "$root"
-find tools/conform checks harness -maxdepth 2 \( -name '*.cpp' -o -name '*.hpp' \) -not -path 'checks/preload/*' |
+find tools/conform checks contract harness -maxdepth 2 \( -name '*.cpp' -o -name '*.hpp' \) -not -path 'checks/preload/*' |
   LC_ALL=C sort |
   xgettext --from-code=UTF-8 --language=C++ --keyword=_ --keyword=N_ --keyword=ngettext:1,2 --keyword=NEEDS:2 \
     --add-comments=TRANSLATORS --no-location --omit-header --sort-output -f - -o "$template"
