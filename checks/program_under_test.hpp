@@ -12,6 +12,7 @@
 #include "contract.hpp"
 #include "deadline.hpp"
 #include "desktop.hpp"
+#include "failure_words.hpp"
 #include "printable.hpp"
 #include "sandbox.hpp"
 #include "sandbox_probe.hpp"
@@ -83,13 +84,6 @@ void contain(harness::Spawn &spawn);
 void note_sandbox_failure(const harness::ChildProcess &process);
 
 using harness::quoted;
-
-// Whether a program's stderr is exactly `expected`, as the toolkit's own
-// messages are; a failure quotes both.
-::testing::AssertionResult printed_on_stderr(const std::string &printed, const std::string &expected);
-
-// A message of the toolkit's own, as freeglut prints it on stderr.
-std::string toolkit_message(const std::string &text);
 
 struct Launch {
     std::vector<std::string> args;
