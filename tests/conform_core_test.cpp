@@ -7,6 +7,8 @@
 #include "submission.hpp"
 #include "summary.hpp"
 
+#include "hand_made_results.hpp"
+
 #include "child_process.hpp"
 #include "contract.hpp"
 #include "verdict_record.hpp"
@@ -213,19 +215,6 @@ INSTANTIATE_TEST_SUITE_P(Verdicts, Listener, ::testing::ValuesIn(written), [](co
     return name;
 });
 
-// A submission's results, as the checks would leave them.
-static CheckResult result(const char *check, const char *behaviour, const char *desktop, Status status,
-                          const char *reason = "")
-{
-    CheckResult r;
-    r.check = check;
-    r.behaviour = behaviour;
-    r.desktop = desktop;
-    r.status = status;
-    r.reason = reason;
-    return r;
-}
-
 static Submission checked_with(std::vector<CheckResult> results)
 {
     Submission s;
@@ -240,12 +229,12 @@ static Submission checked_with(std::vector<CheckResult> results)
 TEST(Summary, LinesTakeTheWorstInTheTablesOrder)
 {
     const auto s = checked_with({
-        result("A.Memory", "memory", "bare", Status::Pass),
-        result("A.ImageOpenbox", "image", "openbox", Status::Fail, "white"),
-        result("A.ImageOpenbox2", "image", "openbox", Status::Timeout, "late"),
-        result("A.ImageOpenbox3", "image", "openbox", Status::Fail, "white again"),
-        result("A.Window", "window", "bare", Status::Pass),
-        result("A.Image", "image", "bare", Status::NotChecked, "needs\na window"),
+        hand_made_result("A.Memory", "memory", "bare", Status::Pass),
+        hand_made_result("A.ImageOpenbox", "image", "openbox", Status::Fail, "white"),
+        hand_made_result("A.ImageOpenbox2", "image", "openbox", Status::Timeout, "late"),
+        hand_made_result("A.ImageOpenbox3", "image", "openbox", Status::Fail, "white again"),
+        hand_made_result("A.Window", "window", "bare", Status::Pass),
+        hand_made_result("A.Image", "image", "bare", Status::NotChecked, "needs\na window"),
     });
     ASSERT_EQ(s.lines.size(), 4U);
     EXPECT_EQ(s.lines[0].title(), "window");
@@ -265,11 +254,11 @@ TEST(Summary, TheChecksThemselvesCanBeWrong)
 {
     std::vector<CheckResult> all(harness::behaviour_table.size());
     std::transform(harness::behaviour_table.begin(), harness::behaviour_table.end(), all.begin(),
-                   [](const auto &row) { return result("A.B", row.name, "bare", Status::Pass); });
+                   [](const auto &row) { return hand_made_result("A.B", row.name, "bare", Status::Pass); });
     EXPECT_EQ(checker_errors(checked_with(all)), "");
     EXPECT_TRUE(checked_with(all).passed());
     all.pop_back();
-    all.push_back(result("A.Misspelt", "memroy", "bare", Status::Fail, "grew"));
+    all.push_back(hand_made_result("A.Misspelt", "memroy", "bare", Status::Fail, "grew"));
     const auto s = checked_with(all);
     EXPECT_EQ(checker_errors(s), "the check A.Misspelt declares no known behaviour (\"memroy\")\n"
                                  "no check judges memory\n");
@@ -303,10 +292,10 @@ TEST(Rubrics, GradeByWholeBehaviours)
     const auto rubric = parse_rubric(R"({"points": {"window": 1, "image": 2.5}})", "r.json", error);
     ASSERT_TRUE(rubric) << error;
     auto s = checked_with({
-        result("A.W", "window", "bare", Status::Pass),
-        result("A.WO", "window", "openbox", Status::Pass),
-        result("A.I", "image", "bare", Status::Pass),
-        result("A.IO", "image", "openbox", Status::Fail, "white"),
+        hand_made_result("A.W", "window", "bare", Status::Pass),
+        hand_made_result("A.WO", "window", "openbox", Status::Pass),
+        hand_made_result("A.I", "image", "bare", Status::Pass),
+        hand_made_result("A.IO", "image", "openbox", Status::Fail, "white"),
     });
     auto g = grade(s, *rubric);
     EXPECT_DOUBLE_EQ(g.score, 1);

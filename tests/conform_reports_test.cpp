@@ -8,6 +8,8 @@
 #include "rubric.hpp"
 #include "summary.hpp"
 
+#include "hand_made_results.hpp"
+
 #include "contract.hpp"
 
 #include <gtest/gtest.h>
@@ -28,19 +30,6 @@ static void PrintTo(const Report &r, std::ostream *os)
 }
 } // namespace conform
 
-static CheckResult result(const char *check, const char *behaviour, const char *desktop, Status status,
-                          const char *reason = "")
-{
-    CheckResult r;
-    r.check = check;
-    r.behaviour = behaviour;
-    r.desktop = desktop;
-    r.status = status;
-    r.reason = reason;
-    r.details = reason;
-    return r;
-}
-
 static std::vector<Submission> a_class(const std::string &out)
 {
     std::vector<Submission> all(3);
@@ -55,18 +44,18 @@ static std::vector<Submission> a_class(const std::string &out)
     all[2].from_source = true;
     all[2].build.stop.unusable = "did not compile: main.cpp:3:1: error: expected ';' before '}' token";
     for (const auto &row : harness::behaviour_table) {
-        all[0].results.push_back(result("A.Bare", row.name, "bare", Status::Pass));
-        all[1].results.push_back(result("A.Bare", row.name, "bare", Status::Pass));
+        all[0].results.push_back(hand_made_result("A.Bare", row.name, "bare", Status::Pass));
+        all[1].results.push_back(hand_made_result("A.Bare", row.name, "bare", Status::Pass));
     }
-    all[0].results.push_back(result("A.Openbox", "image", "openbox", Status::Pass));
-    auto white = result("Desktops/Image_.FirstShowingIsBlackEverywhere/Openbox", "image", "openbox", Status::Fail,
-                        "the window stayed white: nothing reached the screen <b>&</b>");
+    all[0].results.push_back(hand_made_result("A.Openbox", "image", "openbox", Status::Pass));
+    auto white = hand_made_result("Desktops/Image_.FirstShowingIsBlackEverywhere/Openbox", "image", "openbox",
+                                  Status::Fail, "the window stayed white: nothing reached the screen <b>&</b>");
     white.pictures = {out + "/no_flush.cpp/pictures/white.png"};
     all[1].results.push_back(white);
-    all[1].results.push_back(result("Runs/Load.AtRestItUsesNoCpu/Plain", "load", "bare", Status::NotChecked,
-                                    "needs a program that waits for events (load): it never rests"));
+    all[1].results.push_back(hand_made_result("Runs/Load.AtRestItUsesNoCpu/Plain", "load", "bare", Status::NotChecked,
+                                              "needs a program that waits for events (load): it never rests"));
     all[1].results.push_back(
-        result("Memcheck.Plain", "memory", "bare", Status::Timeout, "the check did not finish within 180 s"));
+        hand_made_result("Memcheck.Plain", "memory", "bare", Status::Timeout, "the check did not finish within 180 s"));
     for (auto &s : all) {
         s.seconds = 12.5;
         summarize(s);

@@ -1,0 +1,18 @@
+// A check's result made by hand, as the checks would leave it, for the tests
+// of the checker's logic and of its reports.
+#pragma once
+
+#include "submission.hpp"
+
+inline conform::CheckResult hand_made_result(const char *check, const char *behaviour, const char *desktop,
+                                             conform::Status status, const char *reason = "")
+{
+    conform::CheckResult r;
+    r.check = check;
+    r.behaviour = behaviour;
+    r.desktop = desktop;
+    r.status = status;
+    r.reason = reason;
+    r.details = reason;
+    return r;
+}
