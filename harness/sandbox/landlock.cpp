@@ -1,5 +1,7 @@
 #include "landlock.hpp"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdint>
 
@@ -78,6 +80,28 @@ int landlock_abi()
 {
     const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
     return abi > 0 ? static_cast<int>(abi) : 0;
+}
+
+std::string encoded(const LandlockRules &rules)
+{
+    std::string text;
+    for (const auto &[kind, paths] : {std::pair{'r', &rules.read}, {'l', &rules.list}, {'w', &rules.write}})
+        for (const auto &path : *paths)
+            text += kind + path + '\0';
+    return text;
+}
+
+LandlockRules decoded(const std::string &text)
+{
+    LandlockRules rules;
+    for (size_t at = 0; at < text.size();) {
+        const auto end = std::min(text.find('\0', at), text.size());
+        const std::string item = text.substr(at, end - at);
+        if (item.size() > 1)
+            (item[0] == 'w' ? rules.write : item[0] == 'l' ? rules.list : rules.read).push_back(item.substr(1));
+        at = end + 1;
+    }
+    return rules;
 }
 
 bool landlock_restrict_self(const LandlockRules &rules)

@@ -24,6 +24,12 @@ struct LandlockRules {
     std::vector<int> write_fds;     // files already open, such as a tool's report
 };
 
+// As they pass to the reaper in a file of their own, and back: one path
+// after another, each after its kind ('r', 'l' or 'w') and before a NUL.
+// (Descriptors are the reaper's to give.)
+std::string encoded(const LandlockRules &rules);
+LandlockRules decoded(const std::string &text);
+
 // Puts them on this process; false, with errno, where that fails. For a
 // child after fork: only system calls.
 bool landlock_restrict_self(const LandlockRules &rules);

@@ -53,16 +53,15 @@ std::string x_socket(const std::string &display)
 // reaches only these. Its root is bwrap's, so these are all there is.
 std::string landlock_rules(const SandboxSpec &spec)
 {
-    std::string rules;
-    for (const char *path : {"/usr", "/etc/ld.so.cache", "/proc", "/dev"})
-        rules += std::string("r") + path + '\0';
-    for (const auto &path : spec.read_only)
-        rules += "r" + path + '\0' + "l" + std::filesystem::path(path).parent_path().string() + '\0';
-    for (const char *path : {"/tmp", home, "/dev/shm", "/dev/null"})
-        rules += std::string("w") + path + '\0';
-    for (const auto &path : spec.writable)
-        rules += "w" + path + '\0';
-    return rules;
+    LandlockRules rules;
+    rules.read = {"/usr", "/etc/ld.so.cache", "/proc", "/dev"};
+    for (const auto &path : spec.read_only) {
+        rules.read.push_back(path);
+        rules.list.push_back(std::filesystem::path(path).parent_path().string());
+    }
+    rules.write = {"/tmp", home, "/dev/shm", "/dev/null"};
+    rules.write.insert(rules.write.end(), spec.writable.begin(), spec.writable.end());
+    return encoded(rules);
 }
 
 } // namespace

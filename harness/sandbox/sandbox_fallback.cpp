@@ -59,17 +59,16 @@ std::string rewritten(std::string text, const std::string &from, const std::stri
 // folder), its own folder and a build's. No TCP, no signal out.
 std::string landlock_rules(const SandboxSpec &spec, const std::string &box)
 {
-    std::string rules;
-    for (const char *path : system_reads)
-        rules += std::string("r") + path + '\0';
+    LandlockRules rules;
+    rules.read.assign(std::begin(system_reads), std::end(system_reads));
     for (const auto &path : spec.read_only) {
         const std::string copy = reachable_by_sandbox(path);
-        rules += "r" + copy + '\0' + "l" + std::filesystem::path(copy).parent_path().string() + '\0';
+        rules.read.push_back(copy);
+        rules.list.push_back(std::filesystem::path(copy).parent_path().string());
     }
-    rules += "w" + box + '\0';
-    for (const auto &path : spec.writable)
-        rules += "w" + path + '\0';
-    return rules;
+    rules.write = {box};
+    rules.write.insert(rules.write.end(), spec.writable.begin(), spec.writable.end());
+    return encoded(rules);
 }
 
 } // namespace

@@ -64,15 +64,7 @@ static std::string all_of(int fd)
 // resolves to itself.
 static harness::LandlockRules rules_from(int fd)
 {
-    harness::LandlockRules rules;
-    const std::string all = all_of(fd);
-    for (size_t at = 0; at < all.size(); at = all.find('\0', at) + 1) {
-        const std::string item = all.c_str() + at;
-        if (item.size() > 1)
-            (item[0] == 'w' ? rules.write : item[0] == 'l' ? rules.list : rules.read).push_back(item.substr(1));
-        if (all.find('\0', at) == std::string::npos)
-            break;
-    }
+    harness::LandlockRules rules = harness::decoded(all_of(fd));
     rules.read.emplace_back("/proc/self");
     return rules;
 }
