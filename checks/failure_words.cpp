@@ -27,7 +27,7 @@ std::string window_size(int width, int height, int expected_width, int expected_
 
 // What a person would say of the window, for a failure message: what it
 // looks like first, then the numbers.
-std::string seen(const Image &image, Rgb expected)
+std::string seen_colour(const Image &image, Rgb expected)
 {
     if (expected == black && stayed_white(image))
         return _("the window stayed white: nothing reached the screen, as when a single-buffered frame is never "

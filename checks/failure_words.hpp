@@ -14,7 +14,7 @@ std::string window_size(int width, int height, int expected_width, int expected_
 
 // Of a window that is not all `expected`: white where nothing was drawn,
 // or where and how much of another colour.
-std::string seen(const harness::Image &image, harness::Rgb expected);
+std::string seen_colour(const harness::Image &image, harness::Rgb expected);
 
 // Of lit pixels where `expected` single points belong.
 std::string seen_points(const harness::Image &image, const std::vector<harness::Pixel> &expected);

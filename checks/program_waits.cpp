@@ -69,7 +69,7 @@ using namespace harness;
         if (auto now = x.capture(window))
             image = std::move(now);
     if (!image->all(colour))
-        return ::testing::AssertionFailure() << seen(*image, colour) << " " << save_picture(*image);
+        return ::testing::AssertionFailure() << seen_colour(*image, colour) << " " << save_picture(*image);
     return ::testing::AssertionSuccess();
 }
 
@@ -91,7 +91,7 @@ using namespace harness;
     if (image->width != width || image->height != height)
         failure << window_size(image->width, image->height, width, height);
     else if (stayed_white(*image))
-        failure << seen(*image, black);
+        failure << seen_colour(*image, black);
     else
         failure << seen_points(*image, lit);
     return failure << " " << save_picture(*image);
