@@ -38,9 +38,8 @@ using harness::window_timeout;
 // pending events between two frames, and a frame takes milliseconds.
 inline constexpr auto busy_grace = std::chrono::seconds(1);
 
-// Declares what a check judges: its "behaviour" (window, image, geometry,
-// calls, command line, ending, faults, load, input, memory) and "desktop",
-// in its verdict record.
+// Declares what a check judges, a behaviour and a desktop of the contract's
+// tables, in its verdict record.
 void declare_check(harness::Behaviour behaviour, harness::DesktopKind desktop = harness::DesktopKind::Bare);
 
 // Whether the program under test is the build these checks came with. Ours
