@@ -61,8 +61,11 @@ TEST_P(Layers, HoldInTheBuild)
         EXPECT_TRUE(status->exited_with(0)) << compile.output();
     } else {
         EXPECT_FALSE(status->exited_with(0)) << c.from << " may include " << c.header;
-        EXPECT_NE(compile.output().find(std::string(c.header) + ": No such file"), std::string::npos)
-            << compile.output();
+        // GCC's words, then Clang's.
+        const std::string said = compile.output();
+        EXPECT_TRUE(said.find(std::string(c.header) + ": No such file") != std::string::npos ||
+                    said.find("'" + std::string(c.header) + "' file not found") != std::string::npos)
+            << said;
     }
 }
 
