@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 using namespace conform;
@@ -83,7 +82,11 @@ static std::string written(const Report &report, const Outcome &outcome)
     text << in.rdbuf();
     std::filesystem::remove(path);
     // The time a run took is all that changes from run to run.
-    return std::regex_replace(text.str(), std::regex(R"("execution_time": [0-9.e+-]+)"), R"("execution_time": T)");
+    std::string all = text.str();
+    const std::string key = "\"execution_time\": ";
+    if (const auto at = all.find(key); at != std::string::npos)
+        all.replace(at + key.size(), all.find_first_of(",\n", at) - at - key.size(), "T");
+    return all;
 }
 
 class Reports : public ::testing::TestWithParam<Report> {};
