@@ -94,10 +94,22 @@ TEST_F(Calls, EveryDisplayCallIssuesTheSameFrame)
     const auto frames = display_calls(calls.begin(), calls.end());
     ASSERT_HOLDS(frames.size() >= static_cast<size_t>(1 + redisplays))
         << _("expected the first showing and every redisplay in the trace");
-    for (size_t i = 0; i < frames.size(); ++i)
-        EXPECT_HOLDS(frames[i] == frame) << format(_("%s (display call %zu of %zu)\nIt issued:\n%s"),
-                                                   describe_difference(frames[i], frame).c_str(), i + 1, frames.size(),
-                                                   join(frames[i]).c_str());
+    bool told = false;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const auto issued = texts_of(frames[i]);
+        EXPECT_HOLDS(issued == frame) << format(_("%s (display call %zu of %zu)\nIt issued:\n%s"),
+                                                describe_difference(issued, frame).c_str(), i + 1, frames.size(),
+                                                join(issued).c_str());
+        // Where in the program, from the first frame that differs.
+        for (const auto &difference : frame_differences(issued, frame)) {
+            if (told)
+                break;
+            const std::string where =
+                difference.at < frames[i].size() ? frames[i][difference.at].place_in(program_path()) : std::string();
+            checks::found(difference.fault, where, difference.after);
+        }
+        told = told || issued != frame;
+    }
 }
 
 TEST_F(Calls, TheProgramMakesNoGLCallOutsideItsDisplayCallback)
@@ -162,6 +174,8 @@ TEST_F(Calls, AsksForSingleBufferedRgbaWithNoOtherBuffers)
                           "glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB), with the frame ended by glFlush");
     for (const auto &[buffer, what] : none_of)
         if (attributes.count(buffer) != 0) {
+            if (std::string(buffer) == "GLX_DOUBLEBUFFER" && attributes[buffer] != "0" && attributes[buffer] != "False")
+                checks::found(Fault::DoubleBuffered);
             EXPECT_HOLDS(attributes[buffer] == "0" || attributes[buffer] == "False")
                 << format(_("%s; %s (freeglut asked GLX for %s)"), _(what), asked, buffer);
         }
@@ -171,6 +185,8 @@ TEST_F(Calls, AsksForSingleBufferedRgbaWithNoOtherBuffers)
         draws_to_front = draws_to_front || call.text == "glDrawBuffer(GL_FRONT)";
         swaps = swaps || call.name == "glXSwapBuffers";
     }
+    if (swaps)
+        checks::found(Fault::DoubleBuffered);
     EXPECT_HOLDS(!swaps) << format(_("the program swaps buffers (glutSwapBuffers); %s"), asked);
     EXPECT_HOLDS(draws_to_front) << format(_("freeglut does not draw to the front buffer, as it does for a "
                                              "single-buffered window; %s"),
@@ -191,6 +207,8 @@ TEST_F(CallsSeenFromOutside, TheWindowIsSingleBuffered)
     NEEDS(start_and_wait_for_window(), "a window (window)");
     const auto visual = x.glx_visual(window);
     ASSERT_HOLDS(visual) << _("GLX knows nothing of the window's visual: GL cannot draw to it");
+    if (visual->double_buffered)
+        checks::found(Fault::DoubleBuffered);
     EXPECT_HOLDS(!visual->double_buffered)
         << format(_("the window is double-buffered, as GLX sees its visual 0x%lx: the program asked for GLUT_DOUBLE, "
                     "where the exercise asks for GLUT_SINGLE"),

@@ -1,10 +1,14 @@
 #include "failure_words.hpp"
 
 #include "program_under_test.hpp"
+#include "verdict.hpp"
 
 #include <algorithm>
 
 using namespace harness;
+
+// More pixels than a few points, however big, cover.
+static constexpr size_t large_spot = 400;
 
 std::string toolkit_message(const std::string &text)
 {
@@ -29,10 +33,15 @@ std::string window_size(int width, int height, int expected_width, int expected_
 // looks like first, then the numbers.
 std::string seen_colour(const Image &image, Rgb expected)
 {
-    if (expected == black && stayed_white(image))
-        return _("the window stayed white: nothing reached the screen, as when a single-buffered frame is never "
-                 "flushed (glFlush)");
+    // Why it stayed white is for the calls to say: a frame never flushed,
+    // or a back buffer never shown.
+    if (expected == black && stayed_white(image)) {
+        checks::found(Fault::NothingShown);
+        return _("the window stayed white: nothing reached the screen");
+    }
     const auto others = image.pixels_not(expected);
+    // More than a few dots: part of the window was never drawn.
+    checks::found(others.size() > large_spot ? Fault::NothingShown : Fault::PointsAstray);
     // TRANSLATORS: a colour, then what is seen instead, e.g. "3 white dots at (1, 2), ...".
     return format(_("the window is not %s all over: %s (%zu of its %d x %d pixels)"), colour_name(expected).c_str(),
                   describe(spots(image, expected)).c_str(), others.size(), image.width, image.height);
@@ -49,6 +58,7 @@ std::string seen_points(const Image &image, const std::vector<Pixel> &expected)
     if (squares && found.size() == expected.size())
         return format(_("%zu pixels are lit where %zu single points belong: the points are %d x %d (%s)"), lit.size(),
                       expected.size(), found.front().width, found.front().height, describe(found).c_str());
+    checks::found(Fault::PointsAstray);
     if (lit.empty())
         return format(ngettext("nothing is lit where %zu point belongs", "nothing is lit where %zu points belong",
                                expected.size()),

@@ -1,10 +1,12 @@
 #include "frame_difference.hpp"
 
+#include "contract.hpp"
 #include "translation.hpp"
 
 #include <algorithm>
 #include <sstream>
 
+using harness::Fault;
 using harness::format;
 
 namespace {
@@ -38,54 +40,58 @@ std::string colour_of(const std::string &call)
 }
 
 // A call that is there where `expected` belongs.
-std::string changed(const std::string &seen, const std::string &expected)
+std::pair<Fault, std::string> changed(const std::string &seen, const std::string &expected)
 {
     const std::string name = name_of(seen);
     if (name == "glColor3f")
-        return format(_("the points are drawn in %s (%s), not in %s"), colour_of(seen).c_str(), seen.c_str(),
-                      colour_of(expected).c_str());
+        return {Fault::PointColour, format(_("the points are drawn in %s (%s), not in %s"), colour_of(seen).c_str(),
+                                           seen.c_str(), colour_of(expected).c_str())};
     if (name == "glClearColor")
-        return format(_("the window is cleared to %s (%s), not to %s"), colour_of(seen).c_str(), seen.c_str(),
-                      colour_of(expected).c_str());
+        return {Fault::ClearColour, format(_("the window is cleared to %s (%s), not to %s"), colour_of(seen).c_str(),
+                                           seen.c_str(), colour_of(expected).c_str())};
     if (name == "glVertex2f")
-        return format(_("a point is at (%s) where (%s) belongs"), arguments_of(seen).c_str(),
-                      arguments_of(expected).c_str());
+        return {Fault::PointPlace, format(_("a point is at (%s) where (%s) belongs"), arguments_of(seen).c_str(),
+                                          arguments_of(expected).c_str())};
     if (name == "glOrtho")
-        return format(_("the view is %s where %s (gluOrtho2D(-2, 2, -2, 2)) belongs"), seen.c_str(), expected.c_str());
-    return format(_("%s where %s belongs"), seen.c_str(), expected.c_str());
+        return {Fault::View, format(_("the projection is %s where %s (gluOrtho2D(-2, 2, -2, 2)) belongs"), seen.c_str(),
+                                    expected.c_str())};
+    return {Fault::Frame, format(_("%s where %s belongs"), seen.c_str(), expected.c_str())};
 }
 
-std::string extra(const std::string &call)
+std::pair<Fault, std::string> extra(const std::string &call)
 {
     const std::string name = name_of(call);
     if (name == "glPointSize") {
         const std::string size = arguments_of(call);
-        return format(_("%s makes each point %s x %s pixels, not 1"), call.c_str(), size.c_str(), size.c_str());
+        return {Fault::PointSize,
+                format(_("%s makes each point %s x %s pixels, not 1"), call.c_str(), size.c_str(), size.c_str())};
     }
     if (name == "glVertex2f")
-        return format(_("an extra point at (%s)"), arguments_of(call).c_str());
-    return format(_("an extra call, %s"), call.c_str());
+        return {Fault::PointPlace, format(_("an extra point at (%s)"), arguments_of(call).c_str())};
+    return {Fault::Frame, format(_("an extra call, %s"), call.c_str())};
 }
 
-std::string missing(const std::string &call)
+std::pair<Fault, std::string> missing(const std::string &call)
 {
     const std::string name = name_of(call);
     if (name == "glFlush")
-        return _("glFlush is missing at the end of the frame, so nothing reaches the screen");
+        return {Fault::NoFlush, _("glFlush is missing at the end of the frame, so nothing reaches the screen")};
     if (name == "glLoadIdentity")
-        return _("glLoadIdentity is missing, so the projection piles up from one frame to the next");
+        return {Fault::NoLoadIdentity,
+                _("glLoadIdentity is missing, so the projection piles up from one frame to the next")};
     if (name == "glVertex2f")
-        return format(_("the point at (%s) is not drawn"), arguments_of(call).c_str());
+        return {Fault::PointPlace, format(_("the point at (%s) is not drawn"), arguments_of(call).c_str())};
     if (call == "glOrtho(-2, 2, -2, 2, -1, 1)")
-        return format(_("gluOrtho2D(-2, 2, -2, 2) is missing (it reaches OpenGL as %s), so the view is not the "
-                        "square from -2 to 2"),
-                      call.c_str());
-    return format(_("%s is missing"), call.c_str());
+        return {Fault::View, format(_("gluOrtho2D(-2, 2, -2, 2) is missing (it reaches OpenGL as %s), so the "
+                                      "projection is not the square from -2 to 2"),
+                                    call.c_str())};
+    return {Fault::Frame, format(_("%s is missing"), call.c_str())};
 }
 
 } // namespace
 
-std::string describe_difference(const std::vector<std::string> &issued, const std::vector<std::string> &expected)
+std::vector<FrameDifference> frame_differences(const std::vector<std::string> &issued,
+                                               const std::vector<std::string> &expected)
 {
     // The longest common run of function names lines the two up; what is
     // left over is extra, missing, or changed where both have a call.
@@ -95,21 +101,32 @@ std::string describe_difference(const std::vector<std::string> &issued, const st
         for (size_t j = m; j-- > 0;)
             common[i][j] = name_of(issued[i]) == name_of(expected[j]) ? common[i + 1][j + 1] + 1
                                                                       : std::max(common[i + 1][j], common[i][j + 1]);
-    std::vector<std::string> differences;
+    std::vector<FrameDifference> differences;
+    const auto add = [&](const std::pair<Fault, std::string> &said, size_t at, bool after) {
+        differences.push_back({said.second, said.first, at, after});
+    };
     size_t i = 0, j = 0;
     while (i < n || j < m) {
         if (i < n && j < m && name_of(issued[i]) == name_of(expected[j])) {
             if (issued[i] != expected[j])
-                differences.push_back(changed(issued[i], expected[j]));
+                add(changed(issued[i], expected[j]), i, false);
             ++i, ++j;
         } else if (i < n && (j == m || common[i + 1][j] >= common[i][j + 1])) {
-            differences.push_back(extra(issued[i++]));
+            add(extra(issued[i]), i, false);
+            ++i;
         } else {
-            differences.push_back(missing(expected[j++]));
+            // Where it belongs: after the call before it, or before the first.
+            add(missing(expected[j++]), i == 0 ? 0 : i - 1, i != 0);
         }
     }
+    return differences;
+}
+
+std::string describe_difference(const std::vector<std::string> &issued, const std::vector<std::string> &expected)
+{
     std::ostringstream text;
+    const auto differences = frame_differences(issued, expected);
     for (size_t k = 0; k < differences.size(); ++k)
-        text << (k == 0 ? "" : "; ") << differences[k];
+        text << (k == 0 ? "" : "; ") << differences[k].words;
     return text.str();
 }

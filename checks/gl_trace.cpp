@@ -23,6 +23,23 @@ bool TracedCall::called_from(const std::string &function) const
     });
 }
 
+std::string TracedCall::place_in(const std::string &program) const
+{
+    // "PROGRAM: FUNCTION+0xOFFSET: FILE:LINE"
+    for (const auto &frame : stack) {
+        if (frame.rfind(program + ": ", 0) != 0)
+            continue;
+        const auto at = frame.find(": ", program.size() + 2);
+        const auto colon = frame.rfind(':');
+        if (at == std::string::npos || colon <= at + 2 || colon + 1 == frame.size() ||
+            frame.find_first_not_of("0123456789", colon + 1) != std::string::npos ||
+            frame.compare(colon + 1, 1, "0") == 0)
+            return "";
+        return frame.substr(at + 2);
+    }
+    return "";
+}
+
 // Cuts " = result" off a call, minding that strings and lists may contain '='.
 static std::string without_result(const std::string &call)
 {
@@ -81,14 +98,14 @@ std::vector<TracedCall> read_trace(const std::string &trace_file)
     return calls;
 }
 
-std::vector<std::vector<std::string>> display_calls(std::vector<TracedCall>::const_iterator begin,
-                                                    std::vector<TracedCall>::const_iterator end)
+std::vector<std::vector<TracedCall>> display_calls(std::vector<TracedCall>::const_iterator begin,
+                                                   std::vector<TracedCall>::const_iterator end)
 {
-    std::vector<std::vector<std::string>> frames;
-    std::vector<std::string> current;
+    std::vector<std::vector<TracedCall>> frames;
+    std::vector<TracedCall> current;
     for (auto call = begin; call != end; ++call) {
         if (call->in_display_callback()) {
-            current.push_back(call->text);
+            current.push_back(*call);
             continue;
         }
         if (!current.empty())
@@ -98,6 +115,15 @@ std::vector<std::vector<std::string>> display_calls(std::vector<TracedCall>::con
     if (!current.empty())
         frames.push_back(current);
     return frames;
+}
+
+std::vector<std::string> texts_of(const std::vector<TracedCall> &calls)
+{
+    std::vector<std::string> texts;
+    texts.reserve(calls.size());
+    for (const auto &call : calls)
+        texts.push_back(call.text);
+    return texts;
 }
 
 TraceFile::TraceFile() : path(report.path()) {}

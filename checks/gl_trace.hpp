@@ -16,6 +16,9 @@ struct TracedCall {
     bool fake = false;              // added by apitrace itself, not made by the process
 
     bool called_from(const std::string &function) const;
+    // "FILE:LINE" of the innermost caller in `program`, where its debug
+    // information says one; else empty.
+    std::string place_in(const std::string &program) const;
     // Made by the display callback: freeglut's redraw of a window,
     // fghRedrawWindow, calls it.
     bool in_display_callback() const { return called_from("fghRedrawWindow") && name.rfind("glX", 0) != 0; }
@@ -27,8 +30,10 @@ std::vector<TracedCall> read_trace(const std::string &trace_file);
 // The GL calls of each display call among `calls`, one list per call. The
 // toolkit makes the context current around each call of the callback; those
 // GLX calls mark where one ends and the next begins.
-std::vector<std::vector<std::string>> display_calls(std::vector<TracedCall>::const_iterator begin,
-                                                    std::vector<TracedCall>::const_iterator end);
+std::vector<std::vector<TracedCall>> display_calls(std::vector<TracedCall>::const_iterator begin,
+                                                   std::vector<TracedCall>::const_iterator end);
+// Each call's text.
+std::vector<std::string> texts_of(const std::vector<TracedCall> &calls);
 
 // A trace file of the process's own, removed with this object. apitrace
 // writes it on the tool's descriptor (Spawn::tool_report).

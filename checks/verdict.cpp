@@ -121,6 +121,13 @@ void not_checked(const std::string &reason)
     current.details += reason + "\n";
 }
 
+void found(Fault fault, const std::string &where, bool after)
+{
+    const Finding finding{name_of(fault), where, after};
+    if (std::find(current.findings.begin(), current.findings.end(), finding) == current.findings.end())
+        current.findings.push_back(finding);
+}
+
 void checker_error(const std::string &error)
 {
     current.checker_error = error;

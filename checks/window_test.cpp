@@ -20,6 +20,8 @@ TEST_P(Window_, TitleIsExactlyTheProgramsName)
         const auto seen = x.text_property(window, property);
         if (!seen && std::string(property) == "_NET_WM_NAME")
             continue; // freeglut need not set it
+        if (seen != expected)
+            checks::found(Fault::Title);
         EXPECT_HOLDS(seen == expected) << (seen ? format(_("the window's title (%s) is \"%s\"; the exercise asks for "
                                                            "\"%s\" (glutCreateWindow)"),
                                                          property, seen->c_str(), expected.c_str())
@@ -35,6 +37,8 @@ TEST_P(Window_, ClientAreaIs500By500AndShown)
     const auto shown = wait_until([&] { return x.geometry(window) && x.geometry(window)->viewable; }, window_timeout);
     ASSERT_HOLDS(shown) << _("the window was never mapped");
     const auto g = x.geometry(window);
+    if (g->width != 500 || g->height != 500)
+        checks::found(Fault::WindowSize);
     EXPECT_HOLDS(g->width == 500 && g->height == 500)
         << format(_("the client area is %d x %d, not 500 x 500"), g->width, g->height);
     EXPECT_HOLDS(one_window());

@@ -27,4 +27,16 @@ const char *label_of(DesktopKind kind)
     return row_of(kind).label;
 }
 
+const char *name_of(Fault fault)
+{
+    return fault_table.at(static_cast<size_t>(fault)).name;
+}
+
+std::optional<Fault> fault_named(const std::string &name)
+{
+    const auto row =
+        std::find_if(fault_table.begin(), fault_table.end(), [&](const FaultRow &r) { return r.name == name; });
+    return row == fault_table.end() ? std::nullopt : std::optional(row->id);
+}
+
 } // namespace harness

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
+#include <string>
 
 namespace harness {
 
@@ -71,6 +73,48 @@ template <typename Table> constexpr bool rows_in_order(const Table &table)
 }
 static_assert(rows_in_order(behaviour_table), "every behaviour needs its row in behaviour_table, in order");
 
+// What a check can tell of why it failed, as make conform groups its
+// failures: a fault in the program, or only what was seen of one (a symptom),
+// which a fault that another check found explains.
+enum class Fault {
+    DoubleBuffered,
+    NoFlush,
+    View,
+    NoLoadIdentity,
+    PointPlace,
+    PointColour,
+    PointSize,
+    ClearColour,
+    Title,
+    WindowSize,
+    Frame,        // display issues another frame than the exercise's
+    NothingShown, // symptom: the window stayed white
+    PointsAstray, // symptom: no point is lit where one belongs
+    Count
+};
+
+struct FaultRow {
+    Fault id;
+    const char *name; // as the verdict record says it
+};
+
+inline constexpr std::array<FaultRow, static_cast<size_t>(Fault::Count)> fault_table = {{
+    {Fault::DoubleBuffered, "double_buffered"},
+    {Fault::NoFlush, "no_flush"},
+    {Fault::View, "view"},
+    {Fault::NoLoadIdentity, "no_load_identity"},
+    {Fault::PointPlace, "point_place"},
+    {Fault::PointColour, "point_colour"},
+    {Fault::PointSize, "point_size"},
+    {Fault::ClearColour, "clear_colour"},
+    {Fault::Title, "title"},
+    {Fault::WindowSize, "window_size"},
+    {Fault::Frame, "frame"},
+    {Fault::NothingShown, "nothing_shown"},
+    {Fault::PointsAstray, "points_astray"},
+}};
+static_assert(rows_in_order(fault_table), "every fault needs its row in fault_table, in order");
+
 // Where a check runs the program (see desktop.hpp for how each starts).
 enum class DesktopKind {
     Bare,    // Xvfb alone: no window manager
@@ -106,6 +150,8 @@ static_assert(rows_in_order(desktop_table), "every desktop needs its row in desk
 const char *name_of(Behaviour behaviour);
 const char *name_of(DesktopKind kind); // the test name
 const char *label_of(DesktopKind kind);
+const char *name_of(Fault fault);
+std::optional<Fault> fault_named(const std::string &name);
 const DesktopRow &row_of(DesktopKind kind);
 
 // The variables that make conform sets for the checks.

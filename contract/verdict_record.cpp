@@ -23,11 +23,13 @@ void write_record(const std::string &path, const VerdictRecord &record)
     for (const auto &[value, name] : verdict_names)
         if (value == record.verdict)
             verdict = name;
-    const nlohmann::json json = {{"check", record.check},        {"behaviour", record.behaviour},
-                                 {"desktop", record.desktop},    {"verdict", verdict},
-                                 {"reason", record.reason},      {"details", record.details},
-                                 {"pictures", record.pictures},  {"checker_error", record.checker_error},
-                                 {"held_back", record.held_back}};
+    nlohmann::json json = {{"check", record.check},         {"behaviour", record.behaviour},
+                           {"desktop", record.desktop},     {"verdict", verdict},
+                           {"reason", record.reason},       {"details", record.details},
+                           {"pictures", record.pictures},   {"checker_error", record.checker_error},
+                           {"held_back", record.held_back}, {"findings", nlohmann::json::array()}};
+    for (const auto &finding : record.findings)
+        json["findings"].push_back({{"fault", finding.fault}, {"where", finding.where}, {"after", finding.after}});
     // What a program printed may be any bytes: a byte that is no UTF-8
     // becomes U+FFFD, where it would stop the record.
     const std::string temporary = path + ".new";
@@ -57,6 +59,9 @@ std::optional<VerdictRecord> read_record(const std::string &path)
         record.pictures = json.value("pictures", std::vector<std::string>{});
         record.checker_error = json.value("checker_error", "");
         record.held_back = json.value("held_back", false);
+        for (const auto &finding : json.value("findings", nlohmann::json::array()))
+            record.findings.push_back(
+                {finding.value("fault", ""), finding.value("where", ""), finding.value("after", false)});
     } catch (const nlohmann::json::exception &) {
         return std::nullopt;
     }

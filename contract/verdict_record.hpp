@@ -13,6 +13,18 @@ namespace harness {
 
 enum class Verdict { Running, Passed, Failed, NotChecked };
 
+// What a failing check found of why: a fault (contract.hpp's name of it),
+// and where in the program, where the check can tell.
+struct Finding {
+    std::string fault;
+    std::string where;  // "FILE:LINE" as the program's debug information says it; may be empty
+    bool after = false; // what is missing belongs after that line, not on it
+    bool operator==(const Finding &other) const
+    {
+        return fault == other.fault && where == other.where && after == other.after;
+    }
+};
+
 struct VerdictRecord {
     std::string check;     // "Suite.Name"
     std::string behaviour; // the contract's name of it
@@ -21,6 +33,7 @@ struct VerdictRecord {
     std::string reason;  // one line, in the language of the run
     std::string details; // all the check said
     std::vector<std::string> pictures;
+    std::vector<Finding> findings;
     std::string checker_error; // the checker's own trouble, where there was some
     bool held_back = false;    // a wait ran out as a busy machine held it back
 };

@@ -15,6 +15,7 @@
 // everything, 1 when any fails, and 2 when nothing could be checked, or the
 // checker itself was in trouble (CHECKER ERROR).
 
+#include "causes.hpp"
 #include "console.hpp"
 #include "language.hpp"
 #include "report/report.hpp"
@@ -144,6 +145,7 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
         if (s.checked() && errors.empty())
             errors = checker_errors(s);
         s.grades = grade(s, options.rubric);
+        s.causes = find_causes(s);
     }
     const Outcome outcome{out, submissions, facts, "",
                           errors.empty() ? "" : format(_("the checks themselves are wrong: %s"), errors.c_str())};

@@ -2,6 +2,8 @@
 // it from being checked, and what each check and each behaviour found.
 #pragma once
 
+#include "verdict_record.hpp"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -25,7 +27,8 @@ struct CheckResult {
     std::string reason;  // one line
     std::string details; // all the check said
     std::vector<std::string> pictures;
-    bool held_back = false; // a wait ran out as the machine held it back
+    std::vector<harness::Finding> findings; // why it failed, where the check could tell
+    bool held_back = false;                 // a wait ran out as the machine held it back
 };
 
 // One line of the report: a behaviour, on one desktop.
@@ -60,6 +63,7 @@ struct Stop {
 struct Build {
     std::string program;     // what runs; empty until there is one
     std::string compile_log; // the compiler's output, beside its page
+    std::string source;      // the copy that was built, as its debug information names it
     Stop stop;
 };
 
@@ -81,6 +85,19 @@ struct RunFacts {
     std::string bounds;              // what bounded it
     std::vector<std::string> layers; // what it is made of, in English (N_): shown_layers() says them
     std::string rubric;              // its name
+};
+
+// One fault of a submission, told once however many lines it fails: what
+// is wrong, what to change and where, and what it costs.
+struct Cause {
+    std::string fault;                   // the contract's name of it; empty where no check could say
+    std::string what;                    // in the reader's language
+    std::string change;                  // code to write, or empty
+    std::string where;                   // "FILE:LINE" in the student's file, or empty
+    bool after = false;                  // the change belongs after that line
+    std::vector<size_t> lines;           // the lines it fails, as indexes of Submission::lines
+    std::vector<std::string> behaviours; // theirs, in order
+    double points = 0;                   // what those behaviours lose
 };
 
 // What one behaviour earns by the rubric.
@@ -122,6 +139,7 @@ struct Submission {
     }
     std::vector<Line> lines;
     Grades grades;
+    std::vector<Cause> causes;
 
     std::string dir(const std::string &out) const { return out + "/" + name; }
     const std::string &program() const { return from_source ? build.program : path; }

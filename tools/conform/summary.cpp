@@ -54,7 +54,8 @@ void summarize(Submission &submission)
         line.not_passed.push_back(&result);
         if (result.status > line.status) {
             line.status = result.status;
-            line.reason = harness::printable(result.reason) + " (" + result.check + ")";
+            // The check's name is for the details, not for the student.
+            line.reason = harness::printable(result.reason);
         }
     }
     submission.lines.clear();

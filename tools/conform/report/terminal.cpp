@@ -1,5 +1,6 @@
 #include "terminal.hpp"
 
+#include "causes.hpp"
 #include "language.hpp"
 #include "printable.hpp"
 #include "rubric.hpp"
@@ -42,6 +43,34 @@ static std::string score_line(const Submission &s)
             .append("/")
             .append(shown_number(g.max_points));
     return _("Score: ") + score(s) + " (" + each + ")";
+}
+
+// Each cause once, before the lines it fails: what is wrong, what to
+// change and where, and what it costs.
+static void print_causes(const Submission &s, FILE *to)
+{
+    const size_t n = s.causes.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Cause &c = s.causes[i];
+        // TRANSLATORS: "CAUSE 1 of 2: display never calls glFlush, ...".
+        std::fprintf(to, _("CAUSE %zu of %zu: %s\n"), i + 1, n, c.what.c_str());
+        if (!c.change.empty() && !c.where.empty() && c.after)
+            // TRANSLATORS: "  Add after main.cpp:27: glFlush();".
+            std::fprintf(to, _("  Add after %s: %s\n"), c.where.c_str(), c.change.c_str());
+        else if (!c.change.empty() && !c.where.empty())
+            // TRANSLATORS: "  Change main.cpp:19 to: gluOrtho2D(-2.0, 2.0, -2.0, 2.0);".
+            std::fprintf(to, _("  Change %s to: %s\n"), c.where.c_str(), c.change.c_str());
+        else if (!c.change.empty())
+            std::fprintf(to, _("  Write: %s\n"), c.change.c_str());
+        std::string names;
+        for (const auto &b : c.behaviours)
+            names += (names.empty() ? "" : ", ") + shown_name(b);
+        // TRANSLATORS: "It costs: image, calls: 3 points (5 lines below)".
+        std::fprintf(
+            to,
+            ngettext("  It costs: %s: %s (%zu line below)\n", "  It costs: %s: %s (%zu lines below)\n", c.lines.size()),
+            names.c_str(), shown_points(c.points).c_str(), c.lines.size());
+    }
 }
 
 // A submission's line in a class: its status, and what failed and what was
@@ -95,6 +124,7 @@ void write_lines(const Outcome &outcome, FILE *to)
     }
     if (submissions.size() == 1) {
         const Submission &s = submissions.front();
+        print_causes(s, to);
         for (const auto &line : s.lines)
             std::fprintf(to, "%-4s  %s%s%s\n", _(label(line.status)), line.shown_title().c_str(),
                          line.status == Status::Pass ? "" : ": ", line.reason.c_str());

@@ -24,6 +24,10 @@ static constexpr auto build_timeout = 300s;
 // The build script's status when CMake's configure failed: before the
 // compiler read the submission, so no fault of it.
 static constexpr int configure_failed = 99;
+// Built as main.cpp is, and with the line of each call in its debug
+// information: a call at a function's end keeps its caller's frame, so that
+// the trace of a GL call names the line of the student's file it is on.
+static const char *const traceable = "-g -fno-optimize-sibling-calls";
 
 static void replace_all(std::string &text, const std::string &from, const std::string &to)
 {
@@ -132,11 +136,11 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
         const std::string build = sandboxed ? "" : built + "/build";
         // The paths are arguments of the shell, never part of its script.
         const std::string script =
-            std::string(
-                R"(b=${2:-${TMPDIR:-/tmp}/build}; "$0" -S "$1" -B "$b" -DEXERCICIO1_MAIN_SOURCE="$3" || exit )") +
+            std::string(R"(b=${2:-${TMPDIR:-/tmp}/build}; "$0" -S "$1" -B "$b" -DEXERCICIO1_MAIN_SOURCE="$3" )"
+                        R"(-DCMAKE_C_FLAGS="$5" -DCMAKE_CXX_FLAGS="$5" || exit )") +
             std::to_string(configure_failed) + R"(; "$0" --build "$b" --target exercicio1 && cp "$b/exercicio1" "$4/")";
         Run run;
-        run.spawn.argv = {"/bin/sh", "-c", script, CMAKE_COMMAND_PATH, PROJECT_ROOT, build, source, built};
+        run.spawn.argv = {"/bin/sh", "-c", script, CMAKE_COMMAND_PATH, PROJECT_ROOT, build, source, built, traceable};
         // The compiler's messages in English, which its verdict is read from,
         // whatever the language of the person reading make conform's.
         run.spawn.env = {{"LC_ALL", "C"}, {"LANGUAGE", std::nullopt}};
@@ -159,6 +163,7 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
                                             static_cast<long long>(build_timeout.count()), log.c_str());
             } else if (status->exited_with(0)) {
                 made.program = s.dir(out) + "/exercicio1";
+                made.source = source;
                 std::error_code error;
                 fs::copy_file(built + "/exercicio1", made.program, fs::copy_options::overwrite_existing, error);
                 if (error)

@@ -15,6 +15,7 @@ static void take_verdict(CheckResult &result, const harness::VerdictRecord &reco
     result.reason = record.reason;
     result.details = record.details;
     result.pictures = record.pictures;
+    result.findings = record.findings;
     if (!record.checker_error.empty()) {
         result.status = Status::CheckerError;
         result.reason = format(_("the checker could not run the program: %s"), record.checker_error.c_str());

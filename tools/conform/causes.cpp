@@ -1,0 +1,237 @@
+#include "causes.hpp"
+
+#include "contract.hpp"
+#include "language.hpp"
+#include "printable.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+namespace conform {
+
+using harness::Fault;
+
+namespace {
+
+struct FaultWords {
+    Fault fault;
+    const char *what;   // N_
+    const char *change; // code
+    // Where it belongs in a source that the trace could not place: the
+    // first line that holds this, or after it.
+    const char *look_for;
+    bool after;
+    // The faults that explain this one where both are found: a symptom is
+    // only what was seen of one of them.
+    std::vector<Fault> explained_by;
+};
+
+const std::vector<FaultWords> fault_words = {
+    {Fault::DoubleBuffered,
+     N_("the window is double-buffered (GLUT_DOUBLE): the exercise's is single-buffered, each frame ended by "
+        "glFlush, with no swap"),
+     "glutInitDisplayMode(GLUT_RGBA | GLUT_SINGLE);",
+     "glutInitDisplayMode",
+     false,
+     {}},
+    {Fault::NoFlush,
+     N_("display never calls glFlush, so its frame never reaches the screen"),
+     "glFlush();",
+     "glEnd",
+     true,
+     {Fault::DoubleBuffered}},
+    {Fault::View,
+     N_("the projection is not gluOrtho2D(-2, 2, -2, 2), so the points are not where they belong"),
+     "gluOrtho2D(-2.0, 2.0, -2.0, 2.0);",
+     "Ortho",
+     false,
+     {}},
+    {Fault::NoLoadIdentity,
+     N_("the projection is not reset by glLoadIdentity before gluOrtho2D, so it piles up from one frame to the next"),
+     "glLoadIdentity();",
+     "Ortho",
+     false,
+     {}},
+    {Fault::PointPlace,
+     N_("the points are not at (-0.5, -0.5), (-0.5, 0.5) and (0.5, 0.5)"),
+     "glVertex2f(-0.5F, -0.5F); glVertex2f(-0.5F, 0.5F); glVertex2f(0.5F, 0.5F);",
+     "glVertex",
+     false,
+     {}},
+    {Fault::PointColour, N_("the points are not black"), "glColor3f(0.0F, 0.0F, 0.0F);", "glColor", false, {}},
+    {Fault::PointSize,
+     N_("the points are bigger than one pixel: the exercise keeps OpenGL's size, 1"),
+     "glPointSize(1.0F);",
+     "glPointSize",
+     false,
+     {}},
+    {Fault::ClearColour,
+     N_("the window is not cleared to black"),
+     "glClearColor(0.0F, 0.0F, 0.0F, 0.0F);",
+     "glClearColor",
+     false,
+     {}},
+    {Fault::Title,
+     N_("the window's title is not exactly \"GLUT: Exercicio 1\""),
+     "glutCreateWindow(\"GLUT: Exercicio 1\");",
+     "glutCreateWindow",
+     false,
+     {}},
+    {Fault::WindowSize,
+     N_("the window is not 500 x 500"),
+     "glutInitWindowSize(500, 500);",
+     "glutInitWindowSize",
+     false,
+     {}},
+    {Fault::Frame, nullptr, "", "", false, {}},
+    {Fault::NothingShown, nullptr, "", "", false, {Fault::DoubleBuffered, Fault::NoFlush, Fault::ClearColour}},
+    {Fault::PointsAstray,
+     nullptr,
+     "",
+     "",
+     false,
+     {Fault::DoubleBuffered, Fault::NoFlush, Fault::View, Fault::NoLoadIdentity, Fault::PointPlace, Fault::PointSize,
+      Fault::PointColour, Fault::ClearColour, Fault::Frame}},
+};
+
+const FaultWords &words_of(Fault fault)
+{
+    return *std::find_if(fault_words.begin(), fault_words.end(), [&](const FaultWords &w) { return w.fault == fault; });
+}
+
+// Only what was seen of a fault, not one itself.
+bool symptom(Fault fault)
+{
+    return fault == Fault::NothingShown || fault == Fault::PointsAstray;
+}
+
+bool failed(Status status)
+{
+    return status == Status::Fail || status == Status::Timeout || status == Status::Crash;
+}
+
+// The given file's own name, as the student named it.
+std::string own_name(const Submission &s)
+{
+    return std::filesystem::path(s.given).filename().string();
+}
+
+// "FILE:LINE" of the program's debug information, in the student's file.
+std::string in_own_file(const Submission &s, const std::string &where)
+{
+    const auto colon = where.rfind(':');
+    if (!s.from_source || s.build.source.empty() || colon == std::string::npos)
+        return "";
+    const std::filesystem::path file = where.substr(0, colon);
+    if (file != s.build.source && file.filename() != std::filesystem::path(s.build.source).filename())
+        return ""; // a header's, say
+    return own_name(s) + where.substr(colon);
+}
+
+// The first line of the student's source that holds `text`, as "FILE:LINE".
+std::string line_holding(const Submission &s, const std::string &text)
+{
+    if (!s.from_source || text.empty())
+        return "";
+    std::ifstream in(s.path);
+    size_t number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        const auto code = line.find_first_not_of(" \t");
+        if (code != std::string::npos && line.compare(code, 2, "//") != 0 && line.find(text) != std::string::npos)
+            return own_name(s) + ":" + std::to_string(number);
+    }
+    return "";
+}
+
+} // namespace
+
+std::string shown_place(const Cause &cause)
+{
+    if (cause.where.empty())
+        return "";
+    // TRANSLATORS: where a missing call belongs: "after main.cpp:27".
+    return cause.after ? format(_("after %s"), cause.where.c_str()) : cause.where;
+}
+
+std::vector<Cause> find_causes(const Submission &s)
+{
+    // The faults found by the checks that failed, symptoms apart.
+    std::set<Fault> found;
+    for (const auto &result : s.results)
+        if (failed(result.status))
+            for (const auto &finding : result.findings)
+                if (const auto fault = harness::fault_named(finding.fault); fault && !symptom(*fault))
+                    found.insert(*fault);
+    // Each fault, or symptom, as the fault found that explains it.
+    const auto explained = [&](Fault fault) -> std::optional<Fault> {
+        for (const Fault by : words_of(fault).explained_by)
+            if (found.count(by) != 0)
+                return by;
+        return symptom(fault) ? std::nullopt : std::optional(fault);
+    };
+
+    // Keyed by the fault's rank, then by the line of a failure none explains.
+    std::map<std::pair<size_t, std::string>, Cause> causes;
+    for (size_t l = 0; l < s.lines.size(); ++l) {
+        const Line &line = s.lines[l];
+        if (!failed(line.status))
+            continue;
+        for (const CheckResult *result : line.not_passed) {
+            if (!failed(result->status))
+                continue;
+            bool told = false;
+            for (const auto &finding : result->findings) {
+                const auto fault = harness::fault_named(finding.fault);
+                const auto cause_of = fault ? explained(*fault) : std::nullopt;
+                if (!cause_of)
+                    continue;
+                told = true;
+                Cause &cause = causes[{static_cast<size_t>(*cause_of), ""}];
+                cause.fault = harness::name_of(*cause_of);
+                if (cause.lines.empty() || cause.lines.back() != l)
+                    cause.lines.push_back(l);
+                if (cause.what.empty())
+                    cause.what = words_of(*cause_of).what != nullptr ? _(words_of(*cause_of).what)
+                                                                     : harness::printable(result->reason);
+                if (cause.where.empty() && *cause_of == *fault && !finding.where.empty()) {
+                    cause.where = in_own_file(s, finding.where);
+                    cause.after = finding.after;
+                }
+            }
+            if (!told) {
+                const std::string reason = harness::printable(result->reason);
+                Cause &cause = causes[{harness::fault_table.size(), reason}];
+                cause.what = reason;
+                if (cause.lines.empty() || cause.lines.back() != l)
+                    cause.lines.push_back(l);
+            }
+        }
+    }
+
+    std::vector<Cause> list;
+    for (auto &[key, cause] : causes) {
+        if (!cause.fault.empty()) {
+            const auto &words = words_of(*harness::fault_named(cause.fault));
+            cause.change = words.change;
+            if (cause.where.empty()) {
+                cause.where = line_holding(s, words.look_for);
+                cause.after = words.after;
+            }
+        }
+        for (const size_t l : cause.lines)
+            if (std::find(cause.behaviours.begin(), cause.behaviours.end(), s.lines[l].behaviour) ==
+                cause.behaviours.end())
+                cause.behaviours.push_back(s.lines[l].behaviour);
+        for (const auto &grade : s.grades.behaviours)
+            if (std::find(cause.behaviours.begin(), cause.behaviours.end(), grade.behaviour) != cause.behaviours.end())
+                cause.points += grade.max_points - grade.points;
+        list.push_back(cause);
+    }
+    return list;
+}
+
+} // namespace conform

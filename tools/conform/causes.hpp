@@ -1,0 +1,21 @@
+// From failed lines to causes: each fault the checks found, told once, in
+// the exercise's words, with the code that fixes it, the line of the
+// student's file it belongs on, and the behaviours and points it costs.
+#pragma once
+
+#include "submission.hpp"
+
+#include <string>
+#include <vector>
+
+namespace conform {
+
+// The submission's causes, worst first: the faults the checks found, each
+// with the failed lines it explains, then each failure that none explains,
+// as its own reason. Needs its lines and grades.
+std::vector<Cause> find_causes(const Submission &submission);
+
+// "main.cpp:27" as a person reads it: "main.cpp:27" or "after main.cpp:27".
+std::string shown_place(const Cause &cause);
+
+} // namespace conform
