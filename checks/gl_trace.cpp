@@ -119,10 +119,8 @@ std::vector<std::vector<TracedCall>> display_calls(std::vector<TracedCall>::cons
 
 std::vector<std::string> texts_of(const std::vector<TracedCall> &calls)
 {
-    std::vector<std::string> texts;
-    texts.reserve(calls.size());
-    for (const auto &call : calls)
-        texts.push_back(call.text);
+    std::vector<std::string> texts(calls.size());
+    std::transform(calls.begin(), calls.end(), texts.begin(), [](const TracedCall &call) { return call.text; });
     return texts;
 }
 

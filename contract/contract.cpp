@@ -34,7 +34,7 @@ const char *name_of(Fault fault)
 
 std::optional<Fault> fault_named(const std::string &name)
 {
-    const auto row =
+    const auto *const row =
         std::find_if(fault_table.begin(), fault_table.end(), [&](const FaultRow &r) { return r.name == name; });
     return row == fault_table.end() ? std::nullopt : std::optional(row->id);
 }

@@ -51,7 +51,8 @@ static ClassRun run_class(const std::string &out, unsigned busy)
     ClassRun r;
     Spawn spawn;
     spawn.argv = {CONFORM, out, "--rubric", CLASS_RUBRIC};
-    for (const std::string source : {MAIN_SOURCE, COPIES_DIR "/main.c", COPIES_DIR "/does_not_compile.cpp"}) {
+    for (const std::string source : {MAIN_SOURCE, COPIES_DIR "/main.c", COPIES_DIR "/does_not_compile.cpp",
+                                     COPIES_DIR "/double_without_swap.cpp", COPIES_DIR "/ortho_of_one.cpp"}) {
         spawn.argv.emplace_back("--source");
         spawn.argv.push_back(source);
     }
@@ -146,6 +147,16 @@ static const Expected expected[] = {
     {"prints_ready", 9.5, {"output"}, all_but({"output"}), {{"output", {R"("ready\n")"}}}},
     {"accented_title", 8, {"window"}, all_but({"window"}), {{"window", {"Exercício", "GLUT: Exercicio 1"}}}},
     {"double_buffered", 9, {"calls"}, all_but({"calls"}), {{"calls", {"GLUT_DOUBLE", "GLUT_SINGLE"}}}},
+    {"double_without_swap.cpp",
+     6,
+     {"image", "geometry", "calls"},
+     {"window", "command line", "ending", "output", "faults", "input", "memory"},
+     {{"calls", {"GLUT_DOUBLE"}}}},
+    {"ortho_of_one.cpp",
+     9,
+     {"geometry", "calls"},
+     {"window", "image", "command line", "ending", "output", "faults", "input", "memory"},
+     {{"calls", {"glOrtho(-1, 1, -1, 1, -1, 1)"}}}},
 };
 
 class ConformClass : public ::testing::TestWithParam<Expected> {};
@@ -187,7 +198,70 @@ TEST_P(ConformClass, ReportsEachFaultWhereItBelongs)
     }
     std::ifstream page(std::string(CLASS_OUTPUT_DIR) + "/" + s->at("page").get<std::string>());
     EXPECT_TRUE(page) << "no page for " << e.name;
+    // The check's name is in the details, not in what a student reads.
+    for (const auto &line : s->at("behaviours"))
+        for (const auto &check : line.at("not_passed")) {
+            EXPECT_EQ(line.at("reason").get<std::string>().find(check.at("check").get<std::string>()),
+                      std::string::npos)
+                << line.at("reason");
+        }
 }
+
+// What a student reads first: the first cause names the real fault, and,
+// for a source, the line of their file it is on.
+struct FirstCause {
+    const char *name;
+    const char *fault;
+    const char *line_holding; // the text of the copy's line it names; none for a program
+    bool after;
+    friend void PrintTo(const FirstCause &c, std::ostream *os) { *os << c.name; }
+};
+
+static const FirstCause first_causes[] = {
+    {"no_flush", "no_flush", nullptr, false},
+    {"double_buffered", "double_buffered", nullptr, false},
+    {"double_without_swap.cpp", "double_buffered", "glutInitDisplayMode(", false},
+    {"ortho_of_one.cpp", "view", "gluOrtho2D(-1.0", false},
+    {"white_points_of_size_4", "point_colour", nullptr, false},
+    {"accented_title", "title", nullptr, false},
+    {"window_500_by_501", "window_size", nullptr, false},
+};
+
+// "NAME:LINE" of the first line of the copy NAME that holds `text`.
+static std::string place_of(const std::string &name, const std::string &text)
+{
+    std::ifstream in(std::string(COPIES_DIR) + "/" + name);
+    int number = 0;
+    for (std::string line; std::getline(in, line);)
+        if (++number, line.find(text) != std::string::npos)
+            return name + ":" + std::to_string(number);
+    return "no line holds " + text;
+}
+
+class StudentsView : public ::testing::TestWithParam<FirstCause> {};
+
+TEST_P(StudentsView, TheFirstCauseNamesTheFaultAndItsLine)
+{
+    const FirstCause &c = GetParam();
+    const auto *s = submission(c.name);
+    ASSERT_NE(s, nullptr) << class_run().output;
+    const auto &causes = s->at("causes");
+    ASSERT_FALSE(causes.empty()) << *s;
+    EXPECT_EQ(causes[0].at("fault"), c.fault) << causes;
+    EXPECT_EQ(causes[0].at("where"), c.line_holding != nullptr ? place_of(c.name, c.line_holding) : "") << causes;
+    EXPECT_EQ(causes[0].at("after"), c.after) << causes;
+    // A double-buffered window is never told to flush: it is told to be single.
+    if (std::string(c.fault) == "double_buffered")
+        for (const auto &cause : causes) {
+            EXPECT_EQ(cause.at("change").get<std::string>().find("glFlush"), std::string::npos) << causes;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, StudentsView, ::testing::ValuesIn(first_causes), [](const auto &info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+});
 
 INSTANTIATE_TEST_SUITE_P(Copies, ConformClass, ::testing::ValuesIn(expected), [](const auto &info) {
     std::string name = info.param.name;
@@ -211,7 +285,11 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
     const std::string unusable = broken->value("unusable", "");
     EXPECT_NE(unusable.find("did not compile: " COPIES_DIR "/does_not_compile.cpp:"), std::string::npos) << unusable;
     EXPECT_NE(unusable.find("error: "), std::string::npos) << unusable;
-    EXPECT_NE(unusable.find(CLASS_OUTPUT_DIR "/does_not_compile.cpp/compile.log"), std::string::npos) << unusable;
+    // Where its messages are is the terminal's to say: no student reads a server's path.
+    EXPECT_EQ(unusable.find(CLASS_OUTPUT_DIR), std::string::npos) << unusable;
+    EXPECT_NE(run.output.find("; the compiler's messages: " CLASS_OUTPUT_DIR "/does_not_compile.cpp/compile.log"),
+              std::string::npos)
+        << run.output;
     std::ifstream log(CLASS_OUTPUT_DIR "/does_not_compile.cpp/compile.log");
     const std::string messages((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(messages.find("error"), std::string::npos) << messages;
@@ -233,7 +311,7 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
                                    " 1 failed; failed: input; score 10 of 10\n",
                                    "FAIL  " COPIES_BIN_DIR "/window_500_by_501: ", "; score 8 of 10\n"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << " not in:\n" << run.output;
-    EXPECT_NE(html.find(">12 submissions, 2 passing everything."), std::string::npos) << html;
+    EXPECT_NE(html.find(">14 submissions, 2 passing everything."), std::string::npos) << html;
 
     // Our file's points, made visible once its first frame is there, at both sizes.
     std::ifstream ours(CLASS_OUTPUT_DIR "/main.cpp/index.html");

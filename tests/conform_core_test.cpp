@@ -242,7 +242,7 @@ TEST(Summary, LinesTakeTheWorstInTheTablesOrder)
     EXPECT_EQ(s.lines[1].status, Status::NotChecked);
     EXPECT_EQ(s.lines[2].title(), "image (openbox)");
     EXPECT_EQ(s.lines[2].status, Status::Timeout);
-    EXPECT_EQ(s.lines[2].reason, "late (A.ImageOpenbox2)");
+    EXPECT_EQ(s.lines[2].reason, "late"); // the check's name is for the details
     EXPECT_EQ(s.lines[2].checks, 3);
     EXPECT_EQ(s.lines[2].not_passed.size(), 3U);
     EXPECT_EQ(s.lines[3].title(), "memory");

@@ -4,6 +4,7 @@
 // a writer shows here as a change to its file; EXERCICIO1_UPDATE_GOLDEN=1
 // writes the files anew, for review in the diff.
 
+#include "causes.hpp"
 #include "report/report.hpp"
 #include "rubric.hpp"
 #include "summary.hpp"
@@ -50,7 +51,13 @@ static std::vector<Submission> a_class(const std::string &out)
     auto white = hand_made_result("Desktops/Image_.FirstShowingIsBlackEverywhere/Openbox", "image", "openbox",
                                   Status::Fail, "the window stayed white: nothing reached the screen <b>&</b>");
     white.pictures = {out + "/no_flush.cpp/pictures/white.png"};
+    white.findings = {{harness::name_of(harness::Fault::NothingShown), "", false}};
     all[1].results.push_back(white);
+    auto unflushed = hand_made_result("Calls.EveryDisplayCallIssuesTheSameFrame", "calls", "openbox", Status::Fail,
+                                      "glFlush is missing at the end of the frame");
+    unflushed.findings = {{harness::name_of(harness::Fault::NoFlush), "/build/main.cpp:27", true}};
+    all[1].results.push_back(unflushed);
+    all[1].build.source = "/build/main.cpp";
     all[1].results.push_back(hand_made_result("Runs/Load.AtRestItUsesNoCpu/Plain", "load", "bare", Status::NotChecked,
                                               "needs a program that waits for events (load): it never rests"));
     all[1].results.push_back(
@@ -59,6 +66,7 @@ static std::vector<Submission> a_class(const std::string &out)
         s.seconds = 12.5;
         summarize(s);
         s.grades = grade(s, default_rubric());
+        s.causes = find_causes(s);
     }
     return all;
 }

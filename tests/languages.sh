@@ -27,22 +27,25 @@ if ! localedef -i pt_BR -f UTF-8 "$work/locales/pt_BR.UTF-8" 2>"$work/localedef.
 fi
 env -u LC_ALL -u LANGUAGE -u CONFORM_LANG LOCPATH="$work/locales" LANG=pt_BR.UTF-8 \
   "$conform" "$work/locale" --program "$copy" >"$work/locale.out" 2>&1
-white_pt="a janela ficou branca: nada chegou à tela, como quando um quadro com buffer simples nunca é descarregado"
-white_en="the window stayed white: nothing reached the screen, as when a single-buffered frame is never flushed"
-for words in "FALHOU  imagem: $white_pt" "PASSOU  janela (remoto, sem MIT-SHM)" "FALHOU  chamadas: falta glFlush" \
+white_pt="a janela ficou branca: nada chegou à tela"
+white_en="the window stayed white: nothing reached the screen"
+# The cause first, once; then the lines.
+for words in "CAUSA 1 de 1: display nunca chama glFlush, então o quadro nunca chega à tela" "Escreva: glFlush();" \
+  "Custa: imagem, geometria, chamadas: 4,5 pontos (9 linhas)" "FALHOU  imagem: $white_pt" "PASSOU  janela (remoto, sem MIT-SHM)" "FALHOU  chamadas: falta glFlush" \
   "NÃO VERIFICADO  carga: requer os pontos no lugar certo (geometria): " "14 passaram, 9 falharam, 1 não verificada" \
   "Nota: 5 de 10 (janela 1/1, imagem 0/2, geometria 0/1,5" "O relatório: " "A sandbox: "; do
   for out in pt locale; do
     grep -qF -- "$words" "$work/$out.out" || fail "'$words' not in the Portuguese lines ($out)"
   done
 done
-for words in "FAIL  image: $white_en" "PASS  window (remote, no MIT-SHM)" "FAIL  calls: glFlush is missing" \
+for words in "CAUSE 1 of 1: display never calls glFlush, so its frame never reaches the screen" \
+  "It costs: image, geometry, calls: 4.5 points (9 lines)" "FAIL  image: $white_en" "PASS  window (remote, no MIT-SHM)" "FAIL  calls: glFlush is missing" \
   "NOT CHECKED  load: needs the points where they belong (geometry): " "14 passed, 9 failed, 1 not checked" \
   "Score: 5 of 10 (window 1/1, image 0/2, geometry 0/1.5"; do
   grep -qF -- "$words" "$work/en.out" || fail "'$words' not in the English lines"
 done
 page=$work/pt/$(basename "$copy")/index.html
-for words in '<html lang="pt-BR">' "Verificações que não passaram" "<th>comportamento</th><th>pontos</th>" \
+for words in '<html lang="pt-BR">' '<meta name="viewport"' "O que mudar" "Verificações que não passaram" "<th>comportamento</th><th>pontos</th>" \
   "A janela tal como foi mostrada pela primeira vez" "$white_pt" "(rubrica: padrão)" "um cgroup próprio"; do
   grep -qF -- "$words" "$page" || fail "'$words' not on the Portuguese page"
 done
@@ -71,7 +74,7 @@ grep -qF '<html lang="pt-BR">' "$work/pt/index.html" || fail "the Portuguese cla
 env -u LC_ALL -u LANG -u LANGUAGE CONFORM_LANG=pt_BR "$conform" "$work/vpl" --format vpl --program "$copy" \
   >"$work/vpl.out" 2>/dev/null
 for words in "Comment :=>>-exercicio1: 5 de 10 pontos (rubrica: padrão)" "Comment :=>>-geometria: 0 de 1,5 pontos" \
-  "Comment :=>>FALHOU imagem: $white_pt" "Grade :=>> 5"; do
+  "Comment :=>>-CAUSA 1 de 1: display nunca chama glFlush" "Comment :=>>FALHOU imagem: $white_pt" "Grade :=>> 5"; do
   grep -qF -- "$words" "$work/vpl.out" || fail "'$words' not in VPL's Portuguese comments"
 done
 if grep -nE "$english" "$work/vpl.out"; then fail "English in VPL's Portuguese comments"; fi
@@ -84,6 +87,8 @@ def neutral(path):
     results = json.load(open(path))
     for s in results["submissions"]:
         s.pop("seconds")
+        for cause in s["causes"]:
+            cause.pop("what")
         for line in s["behaviours"]:
             line.pop("reason")
             # The checks run side by side: their order is the order they end.

@@ -157,80 +157,138 @@ std::string shown_place(const Cause &cause)
     return cause.after ? format(_("after %s"), cause.where.c_str()) : cause.where;
 }
 
-std::vector<Cause> find_causes(const Submission &s)
+std::string change_words(const Cause &c)
 {
-    // The faults found by the checks that failed, symptoms apart.
+    if (c.change.empty())
+        return c.where.empty() ? "" : format(_("At: %s"), shown_place(c).c_str());
+    if (c.where.empty())
+        return format(_("Write: %s"), c.change.c_str());
+    // TRANSLATORS: "Add after main.cpp:27: glFlush();".
+    return format(c.after ? _("Add after %s: %s") : _("Change %s to: %s"), c.where.c_str(), c.change.c_str());
+}
+
+std::string cost_words(const Cause &c)
+{
+    std::string names;
+    for (const auto &b : c.behaviours)
+        names += (names.empty() ? "" : ", ") + shown_name(b);
+    // TRANSLATORS: "It costs: image, calls: 3 points (5 lines)".
+    return format(ngettext("It costs: %s: %s (%zu line)", "It costs: %s: %s (%zu lines)", c.lines.size()),
+                  names.c_str(), shown_points(c.points).c_str(), c.lines.size());
+}
+
+std::string cause_line(const Submission &s, size_t index)
+{
+    const Cause &c = s.causes.at(index);
+    const std::string change = change_words(c);
+    // TRANSLATORS: "CAUSE 1 of 2: display never calls glFlush, ...".
+    return format(_("CAUSE %zu of %zu: %s"), index + 1, s.causes.size(), c.what.c_str()) +
+           (change.empty() ? "" : " \u2014 " + change) + " \u2014 " + cost_words(c);
+}
+
+namespace {
+
+// Keyed by the fault's rank, or, for a failure none explains, by its reason.
+using CauseKey = std::pair<size_t, std::string>;
+
+// The faults found by the checks that failed, symptoms apart.
+std::set<Fault> found_faults(const Submission &s)
+{
     std::set<Fault> found;
     for (const auto &result : s.results)
         if (failed(result.status))
             for (const auto &finding : result.findings)
                 if (const auto fault = harness::fault_named(finding.fault); fault && !symptom(*fault))
                     found.insert(*fault);
-    // Each fault, or symptom, as the fault found that explains it.
-    const auto explained = [&](Fault fault) -> std::optional<Fault> {
-        for (const Fault by : words_of(fault).explained_by)
-            if (found.count(by) != 0)
-                return by;
-        return symptom(fault) ? std::nullopt : std::optional(fault);
-    };
+    return found;
+}
 
-    // Keyed by the fault's rank, then by the line of a failure none explains.
-    std::map<std::pair<size_t, std::string>, Cause> causes;
-    for (size_t l = 0; l < s.lines.size(); ++l) {
-        const Line &line = s.lines[l];
-        if (!failed(line.status))
+// A fault, or a symptom, as the fault found that explains it.
+std::optional<Fault> explained(Fault fault, const std::set<Fault> &found)
+{
+    for (const Fault by : words_of(fault).explained_by)
+        if (found.count(by) != 0)
+            return by;
+    return symptom(fault) ? std::nullopt : std::optional(fault);
+}
+
+void add_line(Cause &cause, size_t line)
+{
+    if (cause.lines.empty() || cause.lines.back() != line)
+        cause.lines.push_back(line);
+}
+
+// The causes of one failed check, on line `l`.
+void attribute(const Submission &s, const CheckResult &result, size_t l, const std::set<Fault> &found,
+               std::map<CauseKey, Cause> &causes)
+{
+    bool told = false;
+    for (const auto &finding : result.findings) {
+        const auto fault = harness::fault_named(finding.fault);
+        const auto cause_of = fault ? explained(*fault, found) : std::nullopt;
+        if (!cause_of)
             continue;
-        for (const CheckResult *result : line.not_passed) {
-            if (!failed(result->status))
-                continue;
-            bool told = false;
-            for (const auto &finding : result->findings) {
-                const auto fault = harness::fault_named(finding.fault);
-                const auto cause_of = fault ? explained(*fault) : std::nullopt;
-                if (!cause_of)
-                    continue;
-                told = true;
-                Cause &cause = causes[{static_cast<size_t>(*cause_of), ""}];
-                cause.fault = harness::name_of(*cause_of);
-                if (cause.lines.empty() || cause.lines.back() != l)
-                    cause.lines.push_back(l);
-                if (cause.what.empty())
-                    cause.what = words_of(*cause_of).what != nullptr ? _(words_of(*cause_of).what)
-                                                                     : harness::printable(result->reason);
-                if (cause.where.empty() && *cause_of == *fault && !finding.where.empty()) {
-                    cause.where = in_own_file(s, finding.where);
-                    cause.after = finding.after;
-                }
-            }
-            if (!told) {
-                const std::string reason = harness::printable(result->reason);
-                Cause &cause = causes[{harness::fault_table.size(), reason}];
-                cause.what = reason;
-                if (cause.lines.empty() || cause.lines.back() != l)
-                    cause.lines.push_back(l);
-            }
+        told = true;
+        Cause &cause = causes[{static_cast<size_t>(*cause_of), ""}];
+        cause.fault = harness::name_of(*cause_of);
+        add_line(cause, l);
+        if (cause.what.empty())
+            cause.what =
+                words_of(*cause_of).what != nullptr ? _(words_of(*cause_of).what) : harness::printable(result.reason);
+        if (cause.where.empty() && *cause_of == *fault && !finding.where.empty()) {
+            cause.where = in_own_file(s, finding.where);
+            cause.after = finding.after;
         }
     }
+    if (!told) {
+        const std::string reason = harness::printable(result.reason);
+        Cause &cause = causes[{harness::fault_table.size(), reason}];
+        cause.what = reason;
+        add_line(cause, l);
+    }
+}
 
+// The code, a line where the trace gave none, and the cost.
+void complete(const Submission &s, Cause &cause)
+{
+    if (!cause.fault.empty()) {
+        const auto &words = words_of(*harness::fault_named(cause.fault));
+        cause.change = words.change;
+        if (cause.where.empty()) {
+            cause.where = line_holding(s, words.look_for);
+            cause.after = words.after;
+        }
+    }
+    for (const size_t l : cause.lines)
+        if (std::find(cause.behaviours.begin(), cause.behaviours.end(), s.lines[l].behaviour) == cause.behaviours.end())
+            cause.behaviours.push_back(s.lines[l].behaviour);
+    for (const auto &grade : s.grades.behaviours)
+        if (std::find(cause.behaviours.begin(), cause.behaviours.end(), grade.behaviour) != cause.behaviours.end())
+            cause.points += grade.max_points - grade.points;
+}
+
+} // namespace
+
+std::vector<Cause> find_causes(const Submission &s)
+{
+    const auto found = found_faults(s);
+    std::map<CauseKey, Cause> causes;
+    for (size_t l = 0; l < s.lines.size(); ++l)
+        if (failed(s.lines[l].status))
+            for (const CheckResult *result : s.lines[l].not_passed)
+                if (failed(result->status))
+                    attribute(s, *result, l, found, causes);
     std::vector<Cause> list;
     for (auto &[key, cause] : causes) {
-        if (!cause.fault.empty()) {
-            const auto &words = words_of(*harness::fault_named(cause.fault));
-            cause.change = words.change;
-            if (cause.where.empty()) {
-                cause.where = line_holding(s, words.look_for);
-                cause.after = words.after;
-            }
-        }
-        for (const size_t l : cause.lines)
-            if (std::find(cause.behaviours.begin(), cause.behaviours.end(), s.lines[l].behaviour) ==
-                cause.behaviours.end())
-                cause.behaviours.push_back(s.lines[l].behaviour);
-        for (const auto &grade : s.grades.behaviours)
-            if (std::find(cause.behaviours.begin(), cause.behaviours.end(), grade.behaviour) != cause.behaviours.end())
-                cause.points += grade.max_points - grade.points;
+        complete(s, cause);
         list.push_back(cause);
     }
+    // Faults in the table's order, then the rest in the order of their lines.
+    std::stable_sort(list.begin(), list.end(), [](const Cause &a, const Cause &b) {
+        if (a.fault.empty() != b.fault.empty())
+            return !a.fault.empty();
+        return a.fault.empty() && a.lines.front() < b.lines.front();
+    });
     return list;
 }
 

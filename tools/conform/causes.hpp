@@ -17,5 +17,12 @@ std::vector<Cause> find_causes(const Submission &submission);
 
 // "main.cpp:27" as a person reads it: "main.cpp:27" or "after main.cpp:27".
 std::string shown_place(const Cause &cause);
+// What to do: "Change main.cpp:19 to: gluOrtho2D(...);", "Add after
+// main.cpp:27: glFlush();"; empty where there is no code to give.
+std::string change_words(const Cause &cause);
+// "It costs: image, calls: 3 points (5 lines)".
+std::string cost_words(const Cause &cause);
+// The whole cause on one line, numbered: for reports of plain text.
+std::string cause_line(const Submission &submission, size_t index);
 
 } // namespace conform

@@ -6,6 +6,7 @@
 #include "language.hpp"
 #include "posix.hpp"
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -79,7 +80,12 @@ std::optional<Rubric> read_rubric(const std::string &path, std::string &error)
         error = format(_("cannot read the rubric %s"), path.c_str());
         return std::nullopt;
     }
-    return parse_rubric(harness::read_file(path), path, error);
+    auto rubric = parse_rubric(harness::read_file(path), path, error);
+    // Shown to students by its own name: where it lies on a server is none
+    // of theirs.
+    if (rubric)
+        rubric->name = std::filesystem::path(path).filename().string();
+    return rubric;
 }
 
 Rubric default_rubric()

@@ -1,5 +1,6 @@
 #include "gradescope.hpp"
 
+#include "causes.hpp"
 #include "language.hpp"
 #include "printable.hpp"
 #include "rubric.hpp"
@@ -95,6 +96,8 @@ void write_gradescope(const Outcome &outcome, FILE *to)
                           format(_("%s of %s, by %s"), shown_number(s.grades.score).c_str(),
                                  shown_points(s.grades.max_score).c_str(), shown_name(s.grades.rubric).c_str()) +
                           ". " + sandbox_words(facts);
+    for (size_t i = 0; i < s.causes.size(); ++i)
+        summary += "\n" + cause_line(s, i);
     if (!s.checked())
         summary += " " + (s.checker_error().empty()
                               ? format(_("It could not be checked: %s"), s.unusable().c_str())

@@ -1,6 +1,7 @@
 #include "html.hpp"
 #include "printable.hpp"
 
+#include "causes.hpp"
 #include "language.hpp"
 #include "rubric.hpp"
 #include "summary.hpp"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -58,7 +60,9 @@ static std::string anchor(const Line &line)
 
 static std::string head(const std::string &title)
 {
-    return "<!DOCTYPE html>\n<html lang=\"" + page_language() + "\"><head><meta charset=\"utf-8\">\n<title>" +
+    return "<!DOCTYPE html>\n<html lang=\"" + page_language() +
+           "\"><head><meta charset=\"utf-8\">\n<meta name=\"viewport\" content=\"width=device-width, "
+           "initial-scale=1\">\n<title>" +
            escape(title) + "</title>\n" + "<style>\n" + page_css + "</style>\n</head><body>\n";
 }
 
@@ -104,9 +108,47 @@ static std::vector<std::string> desktops_of(const std::vector<const Line *> &lin
     return found;
 }
 
+// Each cause once, first: what is wrong, the code and the line, the cost.
+static std::string causes_section(const Submission &s)
+{
+    if (s.causes.empty())
+        return "";
+    std::string html = "<section class=\"causes\"><h2>" + std::string(_("What to change")) + "</h2>\n<ol>\n";
+    for (const auto &c : s.causes) {
+        html += "<li><strong>" + escape(c.what) + "</strong>";
+        if (const auto change = change_words(c); !change.empty())
+            html += "<br>" + escape(change);
+        html += "<br><small>" + escape(cost_words(c)) + "</small></li>\n";
+    }
+    return html + "</ol></section>\n";
+}
+
 static std::string relative_to(const std::string &dir, const std::string &path)
 {
     return path.rfind(dir + "/", 0) == 0 ? path.substr(dir.size() + 1) : path;
+}
+
+// The compiler's first error and the source lines it shows under it, in
+// the student's words: their file's name, not the build's copy of it.
+static std::string first_error(const std::string &log, const Submission &s)
+{
+    std::istringstream lines(log);
+    std::string kept;
+    int left = -1;
+    for (std::string line; std::getline(lines, line) && left != 0;) {
+        if (left < 0 &&
+            (line.find(": error: ") != std::string::npos || line.find(": fatal error: ") != std::string::npos))
+            left = 8;
+        if (left < 0)
+            continue;
+        if (const auto at = line.find("/main."); at != std::string::npos && line.rfind('/', at) == line.find('/'))
+            line.replace(0, line.find(':', at), s.given);
+        if (left < 8 && line.find(": note: ") == std::string::npos && line.find(": error: ") != std::string::npos)
+            break; // the next error is another story
+        kept += line + "\n";
+        --left;
+    }
+    return kept;
 }
 
 // What kept a submission from being checked, and the compiler's messages.
@@ -117,9 +159,45 @@ static std::string why_not_checked(const Submission &s, const std::string &dir)
                            : "<p class=\"CHECKER-ERROR\">" + std::string(_(label(Status::CheckerError))) + ": " +
                                  escape(s.checker_error()) + "</p>\n<p>" +
                                  _("This is the checker's own trouble, not the submission's.") + "</p>\n";
-    if (!s.build.compile_log.empty())
-        html += "<h2>" + std::string(_("The compiler's messages")) + "</h2>\n<pre>" +
-                escape(harness::read_file(dir + "/" + s.build.compile_log)) + "</pre>\n";
+    if (!s.build.compile_log.empty()) {
+        const std::string log = harness::read_file(dir + "/" + s.build.compile_log);
+        const std::string error = first_error(log, s);
+        if (!error.empty())
+            html += "<h2>" + std::string(_("The first error")) + "</h2>\n<pre>" + escape(error) + "</pre>\n";
+        html += "<details><summary>" + std::string(_("The whole build's messages")) + " (<a href=\"" +
+                escape(s.build.compile_log) + "\">" + escape(s.build.compile_log) + "</a>)</summary>\n<pre>" +
+                escape(log) + "</pre></details>\n";
+    }
+    return html;
+}
+
+// Each distinct picture that a failing check read, once, with the lines
+// that saw it.
+static std::string seen_pictures(const Submission &s, const std::string &dir)
+{
+    std::vector<std::pair<std::string, std::vector<std::string>>> seen; // a file, and its lines
+    std::map<std::string, size_t> by_content;
+    for (const auto &line : s.lines)
+        for (const CheckResult *result : line.not_passed)
+            for (const auto &picture : result->pictures) {
+                const std::string file = relative_to(dir, picture);
+                const auto [at, added] = by_content.emplace(harness::read_file(picture), seen.size());
+                if (added)
+                    seen.push_back({file, {}});
+                auto &titles = seen[at->second].second;
+                if (std::find(titles.begin(), titles.end(), line.shown_title()) == titles.end())
+                    titles.push_back(line.shown_title());
+            }
+    if (seen.empty())
+        return "";
+    std::string html = "<h2>" + std::string(_("What the failing checks saw")) + "</h2>\n";
+    for (const auto &[file, titles] : seen) {
+        std::string caption;
+        for (const auto &t : titles)
+            caption += (caption.empty() ? "" : ", ") + t;
+        html += "<figure><img alt=\"" + escape(caption) + "\" src=\"" + escape(file) + "\"><figcaption>" +
+                escape(caption) + "</figcaption></figure>\n";
+    }
     return html;
 }
 
@@ -127,23 +205,23 @@ void write_submission_page(const std::string &out, const Submission &s, const Ru
 {
     const std::string dir = s.dir(out);
     std::ofstream page(dir + "/index.html");
-    page << head(format(_("exercicio1 conformance: %s"), s.name.c_str())) << "<h1>" << escape(s.name) << "</h1>\n<p>"
-         << (s.from_source ? _("Source") : _("Program")) << ": <code>" << escape(s.given) << "</code><br>"
-         << (s.checked() ? escape(counts(s)) : _("not checked")) << "<br>"
+    page << head(format(_("exercicio1 conformance: %s"), s.given.c_str())) << "<h1>" << escape(s.given) << "</h1>\n<p>"
+         << (s.checked() ? escape(counts(s)) : escape(s.unusable().empty() ? _("not checked") : s.unusable())) << "<br>"
          << format(_("Score: <strong>%s</strong>, by %s"), score_of(s).c_str(),
                    escape(shown_name(facts.rubric)).c_str())
          << "</p>\n"
-         << sandbox_note(facts) << "<p><a href=\"../index.html\">" << _("The class") << "</a></p>\n";
+         << "<p><a href=\"../index.html\">" << _("The class") << "</a></p>\n";
     if (!s.checked()) {
-        page << why_not_checked(s, dir) << "</body></html>\n";
+        page << why_not_checked(s, dir) << sandbox_note(facts) << "</body></html>\n";
         return;
     }
+    page << causes_section(s);
 
     // Behaviour against desktop.
     std::vector<const Line *> lines;
     std::transform(s.lines.begin(), s.lines.end(), std::back_inserter(lines), [](const Line &l) { return &l; });
     const auto columns = desktops_of(lines);
-    page << "<table><tr><th>" << _("behaviour") << "</th><th>" << _("points") << "</th>";
+    page << "<div class=\"scroll\"><table><tr><th>" << _("behaviour") << "</th><th>" << _("points") << "</th>";
     for (const auto &desktop : columns)
         page << "<th>" << escape(shown_name(desktop)) << "</th>";
     page << "</tr>\n";
@@ -163,32 +241,30 @@ void write_submission_page(const std::string &out, const Submission &s, const Ru
         }
         page << "</tr>\n";
     }
-    page << "</table>\n<table><tr><th>" << _("line") << "</th><th>" << _("status") << "</th><th>" << _("what was seen")
-         << "</th></tr>\n";
+    page << "</table></div>\n<div class=\"scroll\"><table><tr><th>" << _("line") << "</th><th>" << _("status")
+         << "</th><th>" << _("what was seen") << "</th></tr>\n";
     for (const auto &line : s.lines)
         page << "<tr id=\"" << anchor(line) << "\"><td>" << escape(line.shown_title()) << "</td><td class=\""
              << css_class(line.status) << "\">" << _(label(line.status)) << "</td><td>" << escape(line.reason)
              << "</td></tr>\n";
-    page << "</table>\n<h2>" << _("The window") << "</h2>\n";
+    page << "</table></div>\n<h2>" << _("The window") << "</h2>\n";
     for (const auto &picture : s.look.pictures)
         page << "<figure><img alt=\"" << escape(picture.caption) << "\" src=\"" << escape(picture.file)
              << "\"><figcaption>" << escape(picture.caption) << "</figcaption></figure>\n";
 
+    page << seen_pictures(s, dir);
     bool any = false;
     for (const auto &line : s.lines)
         for (const CheckResult *result : line.not_passed) {
             if (!any)
                 page << "<h2>" << _("Checks that did not pass") << "</h2>\n";
             any = true;
-            page << "<h3>" << escape(line.shown_title()) << ": <code>" << escape(result->check)
-                 << "</code> <span class=\"" << css_class(result->status) << "\">" << _(label(result->status))
-                 << "</span></h3>\n<p>" << escape(result->reason) << "</p>\n<pre>" << escape(result->details)
-                 << "</pre>\n";
-            const std::string last = _("The last image this check read");
-            for (const auto &picture : result->pictures)
-                page << "<figure><img alt=\"" << last << "\" src=\"" << escape(relative_to(dir, picture))
-                     << "\"><figcaption>" << last << "</figcaption></figure>\n";
+            page << "<details><summary>" << escape(line.shown_title()) << ": <span class=\""
+                 << css_class(result->status) << "\">" << _(label(result->status)) << "</span> "
+                 << escape(result->reason) << "</summary>\n<p><code>" << escape(result->check) << "</code></p>\n<pre>"
+                 << escape(result->details) << "</pre></details>\n";
         }
+    page << sandbox_note(facts);
     page << "</body></html>\n";
 }
 
@@ -249,14 +325,14 @@ void write_class_page(const Outcome &outcome, FILE *to)
          << "\n"
          << sandbox_note(facts) << "<p>" << format(_("Scores by %s."), escape(shown_name(facts.rubric)).c_str())
          << "</p>\n"
-         << R"(<table class="class"><tr><th class="name">)" << _("submission") << "</th><th>" << _("score")
-         << "</th><th>" << _("result") << "</th>";
+         << R"(<div class="scroll"><table class="class"><tr><th class="name">)" << _("submission") << "</th><th>"
+         << _("score") << "</th><th>" << _("result") << "</th>";
     for (const auto &behaviour : behaviours)
         page << "<th>" << escape(shown_name(behaviour)) << "</th>";
     page << "</tr>\n";
     for (const auto &s : submissions) {
         const std::string link = s.name + "/index.html";
-        page << R"(<tr><td class="name"><a href=")" << escape(link) << "\">" << escape(s.name) << "</a></td><td>"
+        page << R"(<tr><td class="name"><a href=")" << escape(link) << "\">" << escape(s.given) << "</a></td><td>"
              << score_of(s) << "</td>";
         if (!s.checked()) {
             page << reason_row(s, link) << "</tr>\n";
@@ -271,7 +347,7 @@ void write_class_page(const Outcome &outcome, FILE *to)
             page << behaviour_cell(s, behaviour, link);
         page << "</tr>\n";
     }
-    page << "</table>\n</body></html>\n";
+    page << "</table></div>\n</body></html>\n";
     std::fputs(page.str().c_str(), to);
 }
 

@@ -43,6 +43,15 @@ void write_results(const Outcome &outcome, FILE *to)
                                            {"passed", line.passed},
                                            {"not_passed", checks}});
         }
+        entry["causes"] = nlohmann::json::array();
+        for (const auto &c : s.causes)
+            entry["causes"].push_back({{"fault", c.fault},
+                                       {"what", c.what},
+                                       {"change", c.change},
+                                       {"where", c.where},
+                                       {"after", c.after},
+                                       {"behaviours", c.behaviours},
+                                       {"points", c.points}});
         entry["points"] = nlohmann::json::array();
         for (const auto &g : s.grades.behaviours)
             entry["points"].push_back(

@@ -119,7 +119,7 @@ static void write_suite(Writer &xml, const Submission &s, const RunFacts &facts)
     });
     const bool trouble = !s.checker_error().empty();
     xml.start("testsuite");
-    xml.attribute("name", s.name);
+    xml.attribute("name", s.given); // as typed; the classname keeps its folder
     xml.attribute("tests", std::to_string(s.checked() ? s.lines.size() : 1));
     xml.attribute("failures", std::to_string(s.checked() ? failed : trouble ? 0 : 1));
     xml.attribute("errors", s.checked() ? count(Status::CheckerError) : trouble ? "1" : "0");

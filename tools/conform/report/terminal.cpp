@@ -52,37 +52,31 @@ static void print_causes(const Submission &s, FILE *to)
     const size_t n = s.causes.size();
     for (size_t i = 0; i < n; ++i) {
         const Cause &c = s.causes[i];
-        // TRANSLATORS: "CAUSE 1 of 2: display never calls glFlush, ...".
-        std::fprintf(to, _("CAUSE %zu of %zu: %s\n"), i + 1, n, c.what.c_str());
-        if (!c.change.empty() && !c.where.empty() && c.after)
-            // TRANSLATORS: "  Add after main.cpp:27: glFlush();".
-            std::fprintf(to, _("  Add after %s: %s\n"), c.where.c_str(), c.change.c_str());
-        else if (!c.change.empty() && !c.where.empty())
-            // TRANSLATORS: "  Change main.cpp:19 to: gluOrtho2D(-2.0, 2.0, -2.0, 2.0);".
-            std::fprintf(to, _("  Change %s to: %s\n"), c.where.c_str(), c.change.c_str());
-        else if (!c.change.empty())
-            std::fprintf(to, _("  Write: %s\n"), c.change.c_str());
-        std::string names;
-        for (const auto &b : c.behaviours)
-            names += (names.empty() ? "" : ", ") + shown_name(b);
-        // TRANSLATORS: "It costs: image, calls: 3 points (5 lines below)".
-        std::fprintf(
-            to,
-            ngettext("  It costs: %s: %s (%zu line below)\n", "  It costs: %s: %s (%zu lines below)\n", c.lines.size()),
-            names.c_str(), shown_points(c.points).c_str(), c.lines.size());
+        std::fprintf(to, _("CAUSE %zu of %zu: %s"), i + 1, n, c.what.c_str());
+        if (const auto change = change_words(c); !change.empty())
+            std::fprintf(to, "\n  %s", change.c_str());
+        std::fprintf(to, "\n  %s\n", cost_words(c).c_str());
     }
+}
+
+// Where the person at the terminal finds what the compiler said.
+static std::string compiler_messages(const Submission &s, const std::string &out)
+{
+    if (s.unusable().empty() || s.build.compile_log.empty())
+        return "";
+    return format(_("; the compiler's messages: %s"), (s.dir(out) + "/" + s.build.compile_log).c_str());
 }
 
 // A submission's line in a class: its status, and what failed and what was
 // not checked, named apart.
-static std::string class_line(const Submission &s)
+static std::string class_line(const Submission &s, const std::string &out)
 {
     if (!s.checker_error().empty())
         return std::string(_(label(Status::CheckerError))) + "  " + s.given + ": " +
                harness::printable(s.checker_error());
     if (!s.checked())
         return std::string(_(label(Status::Fail))) + "  " + s.given + ": " + harness::printable(s.unusable()) +
-               _("; score ") + score(s);
+               compiler_messages(s, out) + _("; score ") + score(s);
     const auto failed = titles(s, [](Status st) { return st != Status::Pass && st != Status::NotChecked; });
     const auto not_checked = titles(s, [](Status st) { return st == Status::NotChecked; });
     std::string line = _(label(s.troubled() ? Status::CheckerError : s.passed() ? Status::Pass : Status::Fail));
@@ -119,7 +113,8 @@ void write_lines(const Outcome &outcome, FILE *to)
         if (!s.checker_error().empty())
             std::fprintf(stderr, _("conform: CHECKER ERROR: %s\n"), harness::printable(s.checker_error()).c_str());
         else
-            std::fprintf(stderr, "conform: %s\n", harness::printable(s.unusable()).c_str());
+            std::fprintf(stderr, "conform: %s%s\n", harness::printable(s.unusable()).c_str(),
+                         compiler_messages(s, out).c_str());
         return;
     }
     if (submissions.size() == 1) {
@@ -134,7 +129,7 @@ void write_lines(const Outcome &outcome, FILE *to)
         return;
     }
     for (const auto &s : submissions)
-        std::fprintf(to, "%s\n", class_line(s).c_str());
+        std::fprintf(to, "%s\n", class_line(s, out).c_str());
     std::fprintf(to, _("The class: %s/index.html; for programs: %s/results.json\n"), out.c_str(), out.c_str());
     print_sandbox(facts, to);
 }

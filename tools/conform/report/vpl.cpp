@@ -1,5 +1,6 @@
 #include "vpl.hpp"
 
+#include "causes.hpp"
 #include "language.hpp"
 #include "printable.hpp"
 #include "rubric.hpp"
@@ -55,6 +56,8 @@ void write_vpl(const Outcome &outcome, FILE *grade_stream)
                                   ? s.unusable()
                                   : std::string(_(label(Status::CheckerError))) + ": " + s.checker_error())
                          .c_str());
+    for (size_t i = 0; i < s.causes.size(); ++i)
+        std::fprintf(grade_stream, "Comment :=>>-%s\n", one_line(cause_line(s, i)).c_str());
     for (const auto &b : g.behaviours) {
         if (b.passed)
             continue;

@@ -159,8 +159,10 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
                                                    "compiler's messages: %s"),
                                                  static_cast<long long>(build_timeout.count()), log.c_str());
             } else if (!status) {
-                made.stop.unusable = format(_("did not compile within %lld s; the compiler's messages: %s"),
-                                            static_cast<long long>(build_timeout.count()), log.c_str());
+                // The log's place is the reports' to say: a student's page
+                // links it, a server's path means nothing to them.
+                made.stop.unusable =
+                    format(_("did not compile within %lld s"), static_cast<long long>(build_timeout.count()));
             } else if (status->exited_with(0)) {
                 made.program = s.dir(out) + "/exercicio1";
                 made.source = source;
@@ -172,7 +174,6 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
             } else if (const auto verdict = compiler_verdict(output, source, s.given);
                        !verdict.empty() && !status->exited_with(configure_failed)) {
                 made.stop.unusable = verdict;
-                made.stop.unusable.append(format(_("; the compiler's messages: %s"), log.c_str()));
             } else {
                 made.stop.checker_error =
                     format(_("the build failed before the compiler read the file (%s): %s; the whole log: %s"),

@@ -1,0 +1,157 @@
+// From failed checks to causes, on hand-made results: each fault told once
+// with its line, a symptom told as the fault that explains it, and never the
+// advice of a fault the program does not have.
+
+#include "causes.hpp"
+#include "rubric.hpp"
+#include "summary.hpp"
+
+#include "hand_made_results.hpp"
+
+#include "contract.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using namespace conform;
+using harness::Fault;
+
+static CheckResult failing(const char *behaviour, const char *desktop, const char *reason,
+                           std::vector<harness::Finding> findings)
+{
+    auto r = hand_made_result("A.Check", behaviour, desktop, Status::Fail, reason);
+    r.findings = std::move(findings);
+    return r;
+}
+
+static harness::Finding found(Fault fault, const std::string &where = "", bool after = false)
+{
+    return {harness::name_of(fault), where, after};
+}
+
+// A source of the student's, built from its copy at /build/main.cpp.
+static Submission built_from(const std::string &source_text, std::vector<CheckResult> results)
+{
+    static int made = 0;
+    Submission s;
+    s.given = "class/João Vitor - exercício 1.cpp";
+    s.from_source = true;
+    s.path = std::filesystem::temp_directory_path() /
+             ("causes-" + std::to_string(getpid()) + "-" + std::to_string(++made) + ".cpp");
+    std::ofstream(s.path) << source_text;
+    s.build.source = "/build/main.cpp";
+    s.results = std::move(results);
+    summarize(s);
+    s.grades = grade(s, default_rubric());
+    return s;
+}
+
+static const char *const white = "the window stayed white: nothing reached the screen";
+static const std::string own_file = "João Vitor - exercício 1.cpp";
+
+struct Diagnosis {
+    const char *name;
+    std::vector<CheckResult> results;
+    const char *fault;  // of the first cause
+    const char *where;  // of the first cause, in the student's file
+    size_t causes;      // how many
+    size_t first_lines; // of the lines, the first cause's
+};
+
+static void PrintTo(const Diagnosis &d, std::ostream *os)
+{
+    *os << d.name;
+}
+
+static const Diagnosis diagnoses[] = {
+    {"NoFlush",
+     {failing("image", "bare", white, {found(Fault::NothingShown)}),
+      failing("image", "openbox", white, {found(Fault::NothingShown)}),
+      failing("geometry", "bare", "nothing is lit where 3 points belong", {found(Fault::PointsAstray)}),
+      failing("calls", "bare", "glFlush is missing", {found(Fault::NoFlush, "/build/main.cpp:27", true)})},
+     "no_flush",
+     "after João Vitor - exercício 1.cpp:27",
+     1,
+     4},
+    // Flushed, but to a back buffer: told to ask for a single buffer, never
+    // to add the glFlush it has.
+    {"DoubleBufferedWithoutSwap",
+     {failing("image", "bare", white, {found(Fault::NothingShown)}),
+      failing("calls", "bare", "the window is double-buffered", {found(Fault::DoubleBuffered)})},
+     "double_buffered",
+     "João Vitor - exercício 1.cpp:4",
+     1,
+     2},
+    {"DoubleBufferedWithSwap",
+     {failing("calls", "bare", "glFlush is missing", {found(Fault::NoFlush, "/build/main.cpp:27", true)}),
+      failing("calls", "openbox", "the window is double-buffered", {found(Fault::DoubleBuffered)})},
+     "double_buffered",
+     "João Vitor - exercício 1.cpp:4",
+     1,
+     2},
+    // Two faults, the worse first; a line in a header is no line of theirs.
+    {"TwoFaults",
+     {failing("geometry", "bare", "lit elsewhere", {found(Fault::PointsAstray)}),
+      failing("calls", "bare", "the projection differs",
+              {found(Fault::View, "/usr/include/GL/glu.h:300"), found(Fault::PointColour, "/build/main.cpp:13")}),
+      failing("window", "bare", "the title differs", {found(Fault::Title)})},
+     "view",
+     "João Vitor - exercício 1.cpp:6",
+     3,
+     2},
+    // What no check could explain stands as its own reason, once for all
+    // the desktops that saw it.
+    {"Unexplained",
+     {failing("image", "bare", white, {found(Fault::NothingShown)}),
+      failing("memory", "bare", "64 KiB lost per frame", {}),
+      failing("memory", "openbox", "64 KiB lost per frame", {})},
+     "",
+     "",
+     2,
+     1},
+};
+
+class Causes : public ::testing::TestWithParam<Diagnosis> {};
+
+TEST_P(Causes, TellEachFaultOnceWithItsLine)
+{
+    const Diagnosis &d = GetParam();
+    // Comments name the calls too; the line is the code's.
+    const Submission s = built_from("#include <GL/glut.h>\n"
+                                    "// glutInitDisplayMode(GLUT_RGBA | GLUT_SINGLE) is the exercise's\n"
+                                    "int main() {\n"
+                                    "    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);\n"
+                                    "    glutCreateWindow(\"GLUT: Exercício 1\");\n"
+                                    "    gluOrtho2D(-1.0, 1.0, -1.0, 1.0);\n"
+                                    "}\n",
+                                    d.results);
+    const auto causes = find_causes(s);
+    std::filesystem::remove(s.path);
+    ASSERT_EQ(causes.size(), d.causes);
+    EXPECT_EQ(causes[0].fault, d.fault);
+    EXPECT_EQ(shown_place(causes[0]), d.where);
+    EXPECT_EQ(causes[0].lines.size(), d.first_lines);
+    for (const auto &c : causes) {
+        if (c.fault != "no_flush") {
+            EXPECT_EQ(c.change.find("glFlush();"), std::string::npos) << c.fault << ": " << c.change;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Diagnoses, Causes, ::testing::ValuesIn(diagnoses),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Causes, CostWhatTheirBehavioursLose)
+{
+    const Submission s = built_from("", {failing("image", "bare", white, {found(Fault::NothingShown)}),
+                                         failing("calls", "bare", "glFlush is missing", {found(Fault::NoFlush)})});
+    const auto causes = find_causes(s);
+    ASSERT_EQ(causes.size(), 1U);
+    EXPECT_EQ(causes[0].behaviours, (std::vector<std::string>{"image", "calls"}));
+    EXPECT_EQ(causes[0].points, 3); // image 2, calls 1, by the default rubric
+    EXPECT_EQ(cost_words(causes[0]), "It costs: image, calls: 3 points (2 lines)");
+    EXPECT_EQ(change_words(causes[0]), "Write: glFlush();"); // no source line: not where
+}
