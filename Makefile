@@ -33,6 +33,9 @@ HEADLESS_PACKAGES := xvfb libx11-dev libxcomposite-dev libxtst-dev libxres-dev l
 TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev nlohmann-json3-dev libxml2-dev libxml2-utils python3-jsonschema gettext locales apitrace apitrace-tracers valgrind bubblewrap \
                      openbox weston xwayland devscripts
 
+# The pages of make conform, laid out by a real browser in its tests.
+BROWSER_PACKAGES  := chromium
+
 # Static analysis and format.
 CHECK_PACKAGES    := $(TEST_PACKAGES) clang-tidy clang-format cppcheck
 SOURCES := $(wildcard *.cpp contract/*.cpp harness/*/*.cpp tools/*.cpp tools/conform/*.cpp tools/conform/run/*.cpp tools/conform/report/*.cpp checks/*.cpp checks/preload/*.cpp tests/*.cpp tests/doubles/*.cpp)
@@ -78,7 +81,7 @@ test:
 	cd $(BUILD_DIR) && $(IN_ENGLISH) ctest --output-on-failure -j $(JOBS) -LE 'conform|windows' --output-junit test-output/junit.xml
 
 test-conform:
-	@scripts/need-packages.sh $(TEST_PACKAGES)
+	@scripts/need-packages.sh $(TEST_PACKAGES) $(BROWSER_PACKAGES)
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) -DBUILD_TESTING=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && $(IN_ENGLISH) ctest --output-on-failure -L conform --output-junit conformance-class/junit.xml
@@ -164,6 +167,7 @@ packages:
 	@echo "to run without a display, also: $(HEADLESS_PACKAGES)"
 	@echo "to test and for make conform, also: $(filter-out $(BUILD_PACKAGES) $(HEADLESS_PACKAGES),$(TEST_PACKAGES))"
 	@echo "for make check, also: $(filter-out $(TEST_PACKAGES),$(CHECK_PACKAGES))"
+	@echo "for make test-conform, also: $(BROWSER_PACKAGES)"
 # All that make conform needs, as one list, for a script to install.
 conform-packages:
 	@echo "$(TEST_PACKAGES)"

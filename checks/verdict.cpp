@@ -150,7 +150,8 @@ void Failure::report(::testing::TestPartResult::Type type) const
     note(!own_.empty()       ? own_
          : !streamed.empty() ? first_line(streamed)
                              : expression_,
-         std::string(file_) + ":" + std::to_string(line_) + "\n" + (said.empty() ? expression_ : said));
+         // Not the check's own file and line: a student reads the details.
+         said.empty() ? expression_ : said);
     reporting = true;
     ::testing::internal::AssertHelper(type, file_, line_, "") = ::testing::Message()
                                                                 << (said.empty() ? expression_ : said);

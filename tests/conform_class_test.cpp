@@ -218,7 +218,7 @@ struct FirstCause {
 };
 
 static const FirstCause first_causes[] = {
-    {"no_flush", "no_flush", nullptr, false},
+    {"no_flush", "no_flush", nullptr, false}, // a program: no lines
     {"double_buffered", "double_buffered", nullptr, false},
     {"double_without_swap.cpp", "double_buffered", "glutInitDisplayMode(", false},
     {"ortho_of_one.cpp", "view", "gluOrtho2D(-1.0", false},
@@ -316,7 +316,7 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
     // Our file's points, made visible once its first frame is there, at both sizes.
     std::ifstream ours(CLASS_OUTPUT_DIR "/main.cpp/index.html");
     const std::string our_page((std::istreambuf_iterator<char>(ours)), std::istreambuf_iterator<char>());
-    for (const char *drawn : {"500x500: the middle of the window",
+    for (const char *drawn : {"500x500: the whole window; green rings mark where the 3 points belong",
                               "Drawn: 3 white dots at (187, 187), (187, 312), "
                               "(312, 312)",
                               "Drawn: 3 white dots at (300, 150), (300, 250), (500, 250)"})

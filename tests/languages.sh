@@ -69,6 +69,30 @@ sys.exit(0 if found else 1)
 PY
   then fail "English on the Portuguese page $(basename "$(dirname "$shown")")/$(basename "$shown")"; fi
 done
+# In a real browser, on a laptop's screen and a phone's, in both languages:
+# no page is wider than the screen (a table may scroll in its box, its names
+# in sight), the class's table fits the laptop, and a submission's causes
+# are above the fold.
+for lang in en pt; do
+  for shown in "$work/$lang/index.html" "$work/$lang/$(basename "$copy")/index.html"; do
+    for screen in "1366 768" "390 844"; do
+      read -r width height <<<"$screen"
+      if ! fit=$(bash "$(dirname "$0")/page_fits.sh" "$shown" "$width" "$height"); then
+        fail "no layout of $lang/${shown#"$work/$lang/"}"; continue
+      fi
+      read -r scroll_width inner_width causes_top inner_height table_width <<<"$fit"
+      what="$lang/${shown#"$work/$lang/"} at $width x $height"
+      [ "$scroll_width" -le "$inner_width" ] || fail "$what: $scroll_width px wide"
+      if [ "$shown" = "$work/$lang/index.html" ] && [ "$width" = 1366 ] && [ "$table_width" -gt 1366 ]; then
+        fail "$what: the class's table is $table_width px wide"
+      fi
+      if [ "$shown" != "$work/$lang/index.html" ] && { [ "$causes_top" -lt 0 ] || [ "$causes_top" -ge "$inner_height" ]; }; then
+        fail "$what: the causes are not above the fold (at $causes_top px)"
+      fi
+      echo "($what: $scroll_width of $inner_width px wide; causes at $causes_top of $inner_height; tables $table_width px)"
+    done
+  done
+done
 grep -qF '<html lang="pt-BR">' "$work/pt/index.html" || fail "the Portuguese class page is not pt-BR"
 # VPL's comments, which a student reads in Moodle, and nothing else on stdout.
 env -u LC_ALL -u LANG -u LANGUAGE CONFORM_LANG=pt_BR "$conform" "$work/vpl" --format vpl --program "$copy" \

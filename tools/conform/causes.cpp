@@ -256,7 +256,7 @@ void complete(const Submission &s, Cause &cause)
         cause.change = words.change;
         if (cause.where.empty()) {
             cause.where = line_holding(s, words.look_for);
-            cause.after = words.after;
+            cause.after = !cause.where.empty() && words.after;
         }
     }
     for (const size_t l : cause.lines)

@@ -246,6 +246,7 @@ int main(int argc, char **argv)
             report({"", {}, RunFacts{}, _("it holds no C or C++ source file (.c, .cpp, .cc or .cxx)"), ""}, options);
             return 2;
         }
+    drop_unmatched_globs(submissions);
     if (!one_to_grade(submissions, options))
         return 2;
     // Where a machine reads the standard output, what is said on the way

@@ -171,6 +171,16 @@ static std::string why_not_checked(const Submission &s, const std::string &dir)
     return html;
 }
 
+// What a check said, its pictures named as the page links them, not by
+// where they lie on the machine that checked.
+static std::string within(const std::string &dir, std::string text)
+{
+    const std::string prefix = dir + "/";
+    for (auto at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at))
+        text.erase(at, prefix.size());
+    return text;
+}
+
 // Each distinct picture that a failing check read, once, with the lines
 // that saw it.
 static std::string seen_pictures(const Submission &s, const std::string &dir)
@@ -262,7 +272,7 @@ void write_submission_page(const std::string &out, const Submission &s, const Ru
             page << "<details><summary>" << escape(line.shown_title()) << ": <span class=\""
                  << css_class(result->status) << "\">" << _(label(result->status)) << "</span> "
                  << escape(result->reason) << "</summary>\n<p><code>" << escape(result->check) << "</code></p>\n<pre>"
-                 << escape(result->details) << "</pre></details>\n";
+                 << escape(within(dir, result->details)) << "</pre></details>\n";
         }
     page << sandbox_note(facts);
     page << "</body></html>\n";

@@ -158,32 +158,31 @@ void first_look(const Submission &submission, const std::string &dir, bool sandb
             seconds_of(Clock::now() - since).c_str(), decimal(program.cpu_seconds() - cpu_before, 1).c_str());
 }
 
-// The middle of the window, world -1 to 1 on both axes, where the points
-// are, each pixel made `scale` times as big, with a green frame around each
-// place where a point belongs.
-static Image enlarged_middle(const Image &image, int scale)
+// The whole window as drawn, with rings of 3 pixels that survive a page's
+// scaling down: green where the three points belong, red around each patch
+// the program lit. A view that puts the points elsewhere shows both.
+static Image marked_window(const Image &image)
 {
-    const int x0 = image.width / 4, y0 = image.height / 4;
-    Image out;
-    out.width = image.width / 2 * scale;
-    out.height = image.height / 2 * scale;
-    out.rows.reserve(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
-    for (int row = 0; row < out.height; ++row) // top row first
-        for (int col = 0; col < out.width; ++col)
-            out.rows.push_back(image.at(x0 + col / scale, y0 + (out.height - 1 - row) / scale));
-    constexpr Rgb green{0, 200, 0};
-    const int margin = 3 * scale;
-    for (const auto &[fx, fy] : {std::pair{3, 3}, {3, 5}, {5, 5}}) {
-        // Where the point belongs, in the enlarged picture's rows from the top.
-        const int cx = (image.width * fx / 8 - x0) * scale + scale / 2;
-        const int cy = out.height - 1 - ((image.height * fy / 8 - y0) * scale + scale / 2);
-        for (int d = -margin; d <= margin; ++d)
-            for (const auto &[px, py] :
-                 {std::pair{cx + d, cy - margin}, {cx + d, cy + margin}, {cx - margin, cy + d}, {cx + margin, cy + d}})
-                if (px >= 0 && py >= 0 && px < out.width && py < out.height)
-                    out.rows[static_cast<size_t>(py) * static_cast<size_t>(out.width) + static_cast<size_t>(px)] =
-                        green;
-    }
+    constexpr Rgb green{0, 200, 0}, red{230, 30, 30};
+    constexpr int ring_width = 3;
+    constexpr size_t most_marked = 20; // more is a picture of its own
+    Image out = image;
+    const auto ring = [&](int cx, int cy, int radius, Rgb colour) {
+        for (int r = radius; r < radius + ring_width; ++r)
+            for (int d = -r; d <= r; ++d)
+                for (const auto &[x, y] :
+                     {std::pair{cx + d, cy - r}, {cx + d, cy + r}, {cx - r, cy + d}, {cx + r, cy + d}})
+                    if (x >= 0 && y >= 0 && x < out.width && y < out.height)
+                        out.rows[static_cast<size_t>(out.height - 1 - y) * static_cast<size_t>(out.width) +
+                                 static_cast<size_t>(x)] = colour;
+    };
+    for (const auto &[fx, fy] : {std::pair{3, 3}, {3, 5}, {5, 5}})
+        ring(image.width * fx / 8, image.height * fy / 8, 9, green);
+    const auto lit = spots(image, black);
+    if (lit.size() <= most_marked)
+        for (const auto &spot : lit)
+            ring(spot.corner.x + spot.width / 2, spot.corner.y + spot.height / 2,
+                 std::max(spot.width, spot.height) / 2 + 4, red);
     return out;
 }
 
@@ -213,9 +212,9 @@ void points_pictures(const Submission &submission, const std::string &dir, bool 
         if (!image || image->width != width || stayed_white(*image))
             continue;
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
-        save(enlarged_middle(*image, 4), dir, "points-" + size + ".png",
-             format(_("The drawing colour made visible, %s: the middle of the window (world -1 to 1), enlarged 4 "
-                      "times; the green frames mark where the 3 points belong. Drawn: %s"),
+        save(marked_window(*image), dir, "points-" + size + ".png",
+             format(_("The drawing colour made visible, %s: the whole window; green rings mark where the 3 points "
+                      "belong, red rings what the program drew. Drawn: %s"),
                     size.c_str(), describe(spots(*image, black)).c_str()),
              look);
     }

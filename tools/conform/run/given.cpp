@@ -105,4 +105,15 @@ bool add_submissions(const std::string &given, bool source, std::vector<Submissi
     return true;
 }
 
+void drop_unmatched_globs(std::vector<Submission> &submissions)
+{
+    const auto unmatched = [](const Submission &s) { return unmatched_glob(s.path) && !s.given.empty(); };
+    if (std::all_of(submissions.begin(), submissions.end(), unmatched))
+        return; // then it is the whole class, and the checker says so
+    for (const auto &s : submissions)
+        if (unmatched(s))
+            std::fprintf(stderr, _("conform: WARNING: '%s' matches no file; it adds no submission\n"), s.given.c_str());
+    submissions.erase(std::remove_if(submissions.begin(), submissions.end(), unmatched), submissions.end());
+}
+
 } // namespace conform

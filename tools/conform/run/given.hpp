@@ -15,4 +15,9 @@ namespace conform {
 bool add_submissions(const std::string &given, bool source, std::vector<Submission> &submissions,
                      std::set<std::string> &taken);
 
+// A glob that matched nothing, among paths that name files, is a warning,
+// not a submission: `class/*.c class/*.cpp` of a C++ class has no student
+// "class/*.c". Alone, it stays, for the checker to say it matched nothing.
+void drop_unmatched_globs(std::vector<Submission> &submissions);
+
 } // namespace conform

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -30,6 +31,11 @@ std::string why_not_runnable(const std::string &path)
         return path + ": " + std::strerror(errno);
     if (!S_ISREG(st.st_mode))
         return format(_("%s is not a regular file"), path.c_str());
+    // A source given as a program: it is to be built, not run.
+    const std::string extension = std::filesystem::path(path).extension().string();
+    if (extension == ".c" || extension == ".cpp" || extension == ".cc" || extension == ".cxx")
+        return format(_("%s is a source file, not a program: give it as SOURCE=%s (make conform builds it)"),
+                      path.c_str(), path.c_str());
     if (access(path.c_str(), X_OK) != 0)
         return format(_("%s is not executable (chmod +x it, or build it again)"), path.c_str());
     const auto header = elf_header(path);
