@@ -118,6 +118,11 @@ for entry in "${cases[@]}"; do
   got=$(/usr/bin/python3 -c 'import json, sys; print("%g" % json.load(open(sys.argv[1]))["score"])' "$results")
   [ "$got" = "$score" ] || fail "$name: score $got, not $score"
   grep -qF -- "$words" "$results" || fail "$name: '$words' not in results.json"
+  # A student reads their file's name, never where the container keeps it.
+  if grep -qF -- "$root" "$results"; then fail "$name: results.json names the container's folders"; fi
+  if [ "$name" = does_not_compile ]; then
+    grep -qF -- "|     glFlush()" "$results" || fail "$name: results.json shows not the compiler's lines"
+  fi
   # (Text files only: the built program holds the words too.)
   if grep -rIqs exercicio1-hostile-was-here "$root/results" "$root/work"; then
     fail "$name: the hostile copy got what it must not: $(grep -rIhos 'exercicio1-hostile-was-here: got [a-z_./ ]*' "$root/results" "$root/work" | sort -u | head -5)"
@@ -133,9 +138,44 @@ for entry in "${cases[@]}"; do
     picture=${attachment#*\[\[ATTACHMENT|}
     picture=${picture%%]]*}
     [[ $attachment == *"[[ATTACHMENT|"* && -s $picture ]] || fail "$name: junit.xml attaches no picture: '$attachment'"
+    # One a case: GitLab shows only the first.
+    most=$(/usr/bin/python3 -c 'import sys, xml.etree.ElementTree as t
+print(max([(c.findtext("system-out") or "").count("[[ATTACHMENT|") for c in t.parse(sys.argv[1]).iter("testcase")] + [0]))' "$junit")
+    [ "$most" -le 1 ] || fail "$name: a case of junit.xml has $most attachments"
   fi
   [ "$failures" -eq 0 ] || { echo "--- $name: run_autograder printed:"; tail -15 "$work/$name.log"; }
 done
+
+# In the students' language, as make gradescope CONFORM_LANG=pt_BR packs it:
+# Gradescope itself sets none.
+mkdir -p "$work/zip-pt"
+if make -s -C "$project" gradescope BUILD_DIR="$work/build-pt" CONFORM_LANG=pt_BR >"$work/pack-pt.log" 2>&1 &&
+  (cd "$work/zip-pt" && cmake -E tar xf "$work/build-pt/gradescope/autograder.zip" language); then
+  [ "$(cat "$work/zip-pt/language")" = pt_BR ] || fail "make gradescope CONFORM_LANG=pt_BR packed '$(cat "$work/zip-pt/language")'"
+  cp "$work/zip-pt/language" "$root/source/language"
+  rm -rf "$root/submission" "$root/results" "$root/work"
+  mkdir -p "$root/submission"
+  cp "$copies/no_flush.cpp" "$root/submission/"
+  AUTOGRADER_ROOT=$root bash "$root/source/run_autograder" >"$work/pt.log" 2>&1
+  results=$root/results/results.json
+  /usr/bin/jsonschema -i "$results" "$schema" || fail "pt_BR: results.json does not meet Gradescope's schema"
+  for words in "CAUSA 1 de 1: display nunca chama glFlush" "a janela ficou branca" "5 de 10 pontos"; do
+    grep -qF -- "$words" "$results" || fail "pt_BR: '$words' not in results.json"
+  done
+  # What a student reads has no English left: the outputs and the names.
+  /usr/bin/python3 - "$results" <<'PY' || fail "pt_BR: English in results.json"
+import json, re, sys
+results = json.load(open(sys.argv[1]))
+english = re.compile(r"\b(the|is|are|not|of|window|needs|passed|failed|checked|score|points)\b")
+texts = [results["output"]] + [t[k] for t in results["tests"] for k in ("name", "output")]
+found = [m.group(0) for text in texts for m in re.finditer(r".{0,30}%s.{0,30}" % english.pattern, text)]
+print("\n".join(found))
+sys.exit(1 if found else 0)
+PY
+  echo en >"$root/source/language"
+else
+  fail "make gradescope CONFORM_LANG=pt_BR: $(tail -3 "$work/pack-pt.log")"
+fi
 
 # Moodle VPL: its lines alone on the standard output, the grade last, scaled
 # to VPL_GRADEMAX.

@@ -102,6 +102,7 @@ for words in "Comment :=>>-exercicio1: 5 de 10 pontos (rubrica: padrão)" "Comme
   grep -qF -- "$words" "$work/vpl.out" || fail "'$words' not in VPL's Portuguese comments"
 done
 if grep -nE "$english" "$work/vpl.out"; then fail "English in VPL's Portuguese comments"; fi
+if grep -nE '(^|[ (>])/[A-Za-z]' "$work/vpl.out"; then fail "a path in VPL's comments"; fi
 grep -qF '<html lang="en">' "$work/en/index.html" || fail "the English class page is not en"
 
 # What machines read is the same, but for the times and the folders.

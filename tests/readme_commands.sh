@@ -39,6 +39,7 @@ make_submissions() {
   sed 's/glFlush();/glFlush()/' "$project/main.cpp" >"$dir/private/quebrado.cpp"
   cp "$project/main.cpp" "$dir/turma/a.cpp"
   grep -v 'glFlush();' "$project/main.cpp" >"$dir/turma/sem_flush.cpp"
+  grep -v 'glFlush();' "$project/main.cpp" >"$dir/private/no_flush.cpp"
   chmod 600 "$dir"/private/*.cpp "$dir"/private/nomes/* "$dir"/turma/*
   chmod 700 "$dir/private" "$dir/private/nomes" "$dir/turma"
 }
@@ -123,8 +124,10 @@ if [ -e "$mine/PWNED" ] || [ -e "$work/PWNED" ]; then
 fi
 run "$mine" SOURCE=../private/quebrado.cpp
 check "a file that does not compile" 1 1 "did not compile: ../private/quebrado.cpp:" "error:" "compile.log"
-run "$mine" SOURCE='../turma/*.cpp'
-check "a glob" 1 2 "PASS  ../turma/a.cpp: 24 passed" "FAIL  ../turma/sem_flush.cpp: " "failed: image" "The class: "
+# The README's own glob, of a class that has no C file: a warning, no student.
+run "$mine" SOURCE='../turma/*.c ../turma/*.cpp'
+check "a glob" 1 2 "PASS  ../turma/a.cpp: 24 passed" "FAIL  ../turma/sem_flush.cpp: " "failed: image" "The class: " \
+  "'../turma/*.c' matches no file; it adds no submission"
 run "$mine" SOURCE=../turma
 check "a folder" 1 2 "PASS  ../turma/a.cpp: 24 passed" "FAIL  ../turma/sem_flush.cpp: "
 run "$mine" PROGRAM=build/exercicio1
@@ -134,6 +137,31 @@ check "in Portuguese" 1 1 "FALHOU  imagem: a janela ficou branca: nada chegou à
   "O relatório: "
 run "$mine" SOURCE='../turma/*.c'
 check "a glob that matches nothing" 2 0 "'../turma/*.c' matches no file"
+run "$mine" PROGRAM=../private/aluno.cpp
+check "a source given as a program" 2 0 "give it as SOURCE=../private/aluno.cpp"
+# The README's sample lines, each as a real run prints it ("..." ends a
+# line's part that is shown).
+run "$mine" SOURCE=../private/no_flush.cpp
+check "the README's sample" 1 1
+printf '%s\n' "$out" >"$work/sample.out"
+if ! missing=$(/usr/bin/python3 - "$project/README.md" "$work/sample.out" <<'PY'
+import sys
+readme = open(sys.argv[1], encoding="utf-8").read()
+start = readme.index("```\n", readme.index("(from `make conform SOURCE=no_flush.cpp`")) + 4
+printed = open(sys.argv[2], encoding="utf-8").read().splitlines()
+missing = []
+for line in readme[start:readme.index("```", start)].splitlines():
+    shown = line.split("...")[0]
+    if not any(p == line or ("..." in line and p.startswith(shown)) for p in printed):
+        missing.append(line)
+print("\n".join(missing))
+sys.exit(1 if missing else 0)
+PY
+); then
+  echo "the README's sample lines that a run does not print:"
+  echo "$missing"
+  failures=$((failures + 1))
+fi
 
 # As an ordinary user, in a home of 0700.
 if ! make_user "$user"; then

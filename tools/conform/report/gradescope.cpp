@@ -1,9 +1,12 @@
 #include "gradescope.hpp"
 
 #include "causes.hpp"
+#include "compiler_words.hpp"
 #include "language.hpp"
 #include "printable.hpp"
 #include "rubric.hpp"
+
+#include "posix.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -98,13 +101,18 @@ void write_gradescope(const Outcome &outcome, FILE *to)
                           ". " + sandbox_words(facts);
     for (size_t i = 0; i < s.causes.size(); ++i)
         summary += "\n" + cause_line(s, i);
-    if (!s.checked())
+    if (!s.checked()) {
         summary += " " + (s.checker_error().empty()
                               ? format(_("It could not be checked: %s"), s.unusable().c_str())
                               : format(_("CHECKER ERROR, the checker's own trouble: %s"), s.checker_error().c_str()));
+        // The error as the compiler showed it, with the student's lines.
+        if (!s.build.compile_log.empty() && s.checker_error().empty())
+            summary += "\n\n" +
+                       first_error(harness::read_file(outcome.out + "/" + s.name + "/" + s.build.compile_log), s.given);
+    }
     write(to, {{"score", s.grades.score},
                {"execution_time", seconds_since(facts)},
-               {"output", harness::printable(summary)},
+               {"output", harness::printable(summary, true)},
                {"output_format", "text"},
                {"visibility", "visible"},
                {"tests", tests}});

@@ -2,6 +2,7 @@
 #include "printable.hpp"
 
 #include "causes.hpp"
+#include "compiler_words.hpp"
 #include "language.hpp"
 #include "rubric.hpp"
 #include "summary.hpp"
@@ -128,29 +129,6 @@ static std::string relative_to(const std::string &dir, const std::string &path)
     return path.rfind(dir + "/", 0) == 0 ? path.substr(dir.size() + 1) : path;
 }
 
-// The compiler's first error and the source lines it shows under it, in
-// the student's words: their file's name, not the build's copy of it.
-static std::string first_error(const std::string &log, const Submission &s)
-{
-    std::istringstream lines(log);
-    std::string kept;
-    int left = -1;
-    for (std::string line; std::getline(lines, line) && left != 0;) {
-        if (left < 0 &&
-            (line.find(": error: ") != std::string::npos || line.find(": fatal error: ") != std::string::npos))
-            left = 8;
-        if (left < 0)
-            continue;
-        if (const auto at = line.find("/main."); at != std::string::npos && line.rfind('/', at) == line.find('/'))
-            line.replace(0, line.find(':', at), s.given);
-        if (left < 8 && line.find(": note: ") == std::string::npos && line.find(": error: ") != std::string::npos)
-            break; // the next error is another story
-        kept += line + "\n";
-        --left;
-    }
-    return kept;
-}
-
 // What kept a submission from being checked, and the compiler's messages.
 static std::string why_not_checked(const Submission &s, const std::string &dir)
 {
@@ -161,7 +139,7 @@ static std::string why_not_checked(const Submission &s, const std::string &dir)
                                  _("This is the checker's own trouble, not the submission's.") + "</p>\n";
     if (!s.build.compile_log.empty()) {
         const std::string log = harness::read_file(dir + "/" + s.build.compile_log);
-        const std::string error = first_error(log, s);
+        const std::string error = first_error(log, s.given);
         if (!error.empty())
             html += "<h2>" + std::string(_("The first error")) + "</h2>\n<pre>" + escape(error) + "</pre>\n";
         html += "<details><summary>" + std::string(_("The whole build's messages")) + " (<a href=\"" +

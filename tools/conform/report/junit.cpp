@@ -91,13 +91,14 @@ void write_line(Writer &xml, const Submission &s, const Line &line)
             xml.text(details);
         }
         xml.end();
-        std::string attachments;
-        for (const CheckResult *r : line.not_passed)
-            for (const auto &picture : r->pictures)
-                attachments += "[[ATTACHMENT|" + attachment_path(picture) + "]]\n";
-        if (!attachments.empty()) {
+        // One picture, the one of the check whose reason the line gives:
+        // GitLab shows only the first attachment of a case.
+        const auto shown = std::find_if(line.not_passed.begin(), line.not_passed.end(), [&](const CheckResult *r) {
+            return !r->pictures.empty() && r->status == line.status;
+        });
+        if (shown != line.not_passed.end()) {
             xml.start("system-out");
-            xml.text(attachments);
+            xml.text("[[ATTACHMENT|" + attachment_path((*shown)->pictures.front()) + "]]\n");
             xml.end();
         }
     }

@@ -89,7 +89,9 @@ void run_checks(const std::string &out, std::vector<Submission> &submissions, bo
                                          [&s](CheckResult r) { s.results.push_back(std::move(r)); }));
     if (runs.empty())
         return;
-    std::fprintf(progress_stream(), "%zu checks on %d cores: ", runs.size(), cpus());
+    // TRANSLATORS: the progress line, then a dot or an F for each check that ends.
+    std::fprintf(progress_stream(), ngettext("%zu checks on %d core: ", "%zu checks on %d cores: ", cpus()),
+                 runs.size(), cpus());
     std::fflush(progress_stream());
     run_all(runs, cpus());
 
