@@ -117,8 +117,14 @@ static std::string causes_section(const Submission &s)
     std::string html = "<section class=\"causes\"><h2>" + std::string(_("What to change")) + "</h2>\n<ol>\n";
     for (const auto &c : s.causes) {
         html += "<li><strong>" + escape(c.what) + "</strong>";
-        if (const auto change = change_words(c); !change.empty())
-            html += "<br>" + escape(change);
+        // The code as code: what the words around it say to do with it.
+        if (const auto change = change_words(c); !change.empty()) {
+            const auto code = c.change.empty() ? std::string::npos : change.rfind(c.change);
+            html +=
+                "<br>" + (code == std::string::npos ? escape(change)
+                                                    : escape(change.substr(0, code)) + "<code>" + escape(c.change) +
+                                                          "</code>" + escape(change.substr(code + c.change.size())));
+        }
         html += "<br><small>" + escape(cost_words(c)) + "</small></li>\n";
     }
     return html + "</ol></section>\n";

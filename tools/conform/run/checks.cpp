@@ -90,7 +90,8 @@ void run_checks(const std::string &out, std::vector<Submission> &submissions, bo
     if (runs.empty())
         return;
     // TRANSLATORS: the progress line, then a dot or an F for each check that ends.
-    std::fprintf(progress_stream(), ngettext("%zu checks on %d core: ", "%zu checks on %d cores: ", cpus()),
+    std::fprintf(progress_stream(),
+                 ngettext("%zu checks on %d core: ", "%zu checks on %d cores: ", static_cast<unsigned long>(cpus())),
                  runs.size(), cpus());
     std::fflush(progress_stream());
     run_all(runs, cpus());
