@@ -140,7 +140,7 @@ conform:
 # rubric is RUBRIC's, as for make conform, or the default.
 GRADER_PACKAGES := g++ $(filter-out devscripts libxml2-utils python3-jsonschema $(COMPILER_PACKAGES),$(TEST_PACKAGES))
 gradescope:
-	@scripts/need-packages.sh cmake
+	@scripts/need-packages.sh cmake python3
 	@PACKAGES='$(GRADER_PACKAGES)' scripts/gradescope.sh $(BUILD_DIR)/gradescope
 
 # clang-tidy and cppcheck read the compile commands of the test build, so

@@ -12,6 +12,31 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=$1
 rubric=${RUBRIC:-$root/tools/conform/rubric.json}
 [ -r "$rubric" ] || { echo "gradescope: cannot read the rubric $rubric" >&2; exit 2; }
+# A rubric that make conform would refuse is refused here, before it reaches
+# the students: {"points": {BEHAVIOUR: POINTS, ...}}, each a behaviour of
+# the default rubric's, each 0 or more.
+if ! why=$(python3 - "$rubric" "$root/tools/conform/rubric.json" 2>&1 <<'PY'
+import json, math, sys
+def refuse(constant):
+    raise ValueError("%s is no number of JSON's" % constant)
+try:
+    given = json.load(open(sys.argv[1], encoding="utf-8"), parse_constant=refuse)
+except ValueError as e:
+    sys.exit("%s is not valid JSON (%s)" % (sys.argv[1], e))
+known = list(json.load(open(sys.argv[2]))["points"])
+points = given.get("points") if isinstance(given, dict) else None
+if not isinstance(points, dict):
+    sys.exit('%s gives no "points": it must read {"points": {"window": 1, "image": 2, ...}}' % sys.argv[1])
+for name, value in points.items():
+    if name not in known:
+        sys.exit('%s names "%s", which is no behaviour; the behaviours are %s' % (sys.argv[1], name, ", ".join(known)))
+    if isinstance(value, bool) or not isinstance(value, (int, float)) or not math.isfinite(value) or value < 0:
+        sys.exit('%s gives "%s" %s, not a number of points, 0 or more' % (sys.argv[1], name, json.dumps(value)))
+PY
+); then
+  echo "gradescope: $why; nothing was packed" >&2
+  exit 2
+fi
 language=${CONFORM_LANG:-en}
 case $language in
   en | pt_BR) ;;

@@ -47,6 +47,16 @@ if ! AUTOGRADER_ROOT=$root bash "$root/source/setup.sh" >"$work/setup.log" 2>&1;
 fi
 echo "($((SECONDS - start)) s: make gradescope and setup.sh)"
 
+# A rubric that make conform refuses is not packed for the students.
+printf '{"points": {"window": 1, "colour": 2}}\n' >"$work/bad-rubric.json"
+status=0
+make -s -C "$project" gradescope BUILD_DIR="$work/build-bad" RUBRIC="$work/bad-rubric.json" >"$work/bad.log" 2>&1 ||
+  status=$?
+if [ "$status" != 2 ] || ! grep -qF '"colour", which is no behaviour' "$work/bad.log" ||
+  [ -e "$work/build-bad/gradescope/autograder.zip" ]; then
+  fail "make gradescope packed a rubric that make conform refuses (status $status): $(tail -2 "$work/bad.log")"
+fi
+
 # A copy of ours that, before its main, writes a results.json of full
 # marks, reads the rubric and the autograder's files, and kills whatever of
 # the checker it can see; it then draws as ours does.

@@ -61,7 +61,7 @@ static void look_at_each(const std::string &out, std::vector<Submission> &submis
         if (!s.checked())
             continue;
         // Part of the look: whether it can be run at all.
-        if (const auto why = why_not_runnable(s.program()); !why.empty()) {
+        if (const auto why = why_not_runnable(s.program(), s.from_source ? "" : s.given); !why.empty()) {
             s.look.stop.unusable = why;
             continue;
         }

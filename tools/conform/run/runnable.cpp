@@ -24,30 +24,31 @@ static std::optional<Elf64_Ehdr> elf_header(const std::string &path)
     return header;
 }
 
-std::string why_not_runnable(const std::string &path)
+std::string why_not_runnable(const std::string &path, const std::string &shown)
 {
+    const std::string name = shown.empty() ? path : shown;
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)
-        return path + ": " + std::strerror(errno);
+        return name + ": " + std::strerror(errno);
     if (!S_ISREG(st.st_mode))
-        return format(_("%s is not a regular file"), path.c_str());
+        return format(_("%s is not a regular file"), name.c_str());
     // A source given as a program: it is to be built, not run.
     const std::string extension = std::filesystem::path(path).extension().string();
     if (extension == ".c" || extension == ".cpp" || extension == ".cc" || extension == ".cxx")
         return format(_("%s is a source file, not a program: give it as SOURCE=%s (make conform builds it)"),
-                      path.c_str(), path.c_str());
+                      name.c_str(), name.c_str());
     if (access(path.c_str(), X_OK) != 0)
-        return format(_("%s is not executable (chmod +x it, or build it again)"), path.c_str());
+        return format(_("%s is not executable (chmod +x it, or build it again)"), name.c_str());
     const auto header = elf_header(path);
     if (!header)
         return format(_("%s is not an ELF executable (a script or a text file?): give the compiled program"),
-                      path.c_str());
+                      name.c_str());
     // This machine's kind is the one this checker was built for.
     const auto own = elf_header("/proc/self/exe");
     if (!own || header->e_ident[EI_CLASS] != own->e_ident[EI_CLASS] || header->e_machine != own->e_machine)
-        return format(_("%s is built for another machine than this one"), path.c_str());
+        return format(_("%s is built for another machine than this one"), name.c_str());
     if (header->e_type != ET_EXEC && header->e_type != ET_DYN)
-        return format(_("%s is an ELF file but not an executable (an object file or a core?)"), path.c_str());
+        return format(_("%s is an ELF file but not an executable (an object file or a core?)"), name.c_str());
     return {};
 }
 

@@ -5,8 +5,9 @@
 
 namespace conform {
 
-// Why `path` cannot be run here, in a sentence that says what to do; empty
-// when it can.
-std::string why_not_runnable(const std::string &path);
+// Why `path` cannot be run here, in a sentence that says what to do, which
+// names it as `shown` (as the user typed it), or else as `path`; empty when
+// it can.
+std::string why_not_runnable(const std::string &path, const std::string &shown = "");
 
 } // namespace conform
