@@ -32,7 +32,7 @@ white_en="the window stayed white: nothing reached the screen"
 # The cause first, once; then the lines.
 for words in "CAUSA 1 de 1: display nunca chama glFlush, então o quadro nunca chega à tela" "Escreva: glFlush();" \
   "Custa: imagem, geometria, chamadas: 4,5 pontos (9 linhas)" "FALHOU  imagem: $white_pt" "PASSOU  janela (remoto, sem MIT-SHM)" "FALHOU  chamadas: falta glFlush" \
-  "NÃO VERIFICADO  carga: requer os pontos no lugar certo (geometria): " "14 passaram, 9 falharam, 1 não verificada" \
+  "NÃO VERIFICADA  carga: requer os pontos no lugar certo (geometria): " "14 passaram, 9 falharam, 1 não verificada" \
   "Nota: 5 de 10 (janela 1/1, imagem 0/2, geometria 0/1,5" "O relatório: " "A sandbox: "; do
   for out in pt locale; do
     grep -qF -- "$words" "$work/$out.out" || fail "'$words' not in the Portuguese lines ($out)"

@@ -282,7 +282,12 @@ static std::string behaviour_cell(const Submission &s, const std::string &behavi
                        escape(link) + "#" + anchor(*worst) + "\">" + _(label(worst->status)) + "</a>";
     if (lines.size() > 1)
         cell += " <small>" + std::to_string(ok) + "/" + std::to_string(lines.size()) + "</small>";
-    return cell + "<br><small>" + format(_("%s points"), points_of(s, behaviour).c_str()) + "</small></td>";
+    // "1/1 point", "0/2 points": the word agrees with the most it may earn.
+    const auto g = std::find_if(s.grades.behaviours.begin(), s.grades.behaviours.end(),
+                                [&](const BehaviourGrade &b) { return b.behaviour == behaviour; });
+    const unsigned long most = g != s.grades.behaviours.end() && g->max_points == 1 ? 1 : 2;
+    return cell + "<br><small>" + format(ngettext("%s point", "%s points", most), points_of(s, behaviour).c_str()) +
+           "</small></td>";
 }
 
 // A submission that could not be checked: its reason across the row.
