@@ -94,22 +94,19 @@ TEST_F(Calls, EveryDisplayCallIssuesTheSameFrame)
     const auto frames = display_calls(calls.begin(), calls.end());
     ASSERT_HOLDS(frames.size() >= static_cast<size_t>(1 + redisplays))
         << _("expected the first showing and every redisplay in the trace");
-    bool told = false;
     for (size_t i = 0; i < frames.size(); ++i) {
         const auto issued = texts_of(frames[i]);
         EXPECT_HOLDS(issued == frame) << format(_("%s (display call %zu of %zu)\nIt issued:\n%s"),
                                                 describe_difference(issued, frame).c_str(), i + 1, frames.size(),
                                                 join(issued).c_str());
-        // Where in the program, from the first frame that differs.
-        for (const auto &difference : frame_differences(issued, frame)) {
-            if (told)
-                break;
-            const std::string where =
-                difference.at < frames[i].size() ? frames[i][difference.at].place_in(program_path()) : std::string();
-            checks::found(difference.fault, where, difference.after);
-        }
-        told = told || issued != frame;
     }
+    // Each fault, and where in the program, from the first frame that differs.
+    const auto first = std::find_if(frames.begin(), frames.end(), [](const auto &f) { return texts_of(f) != frame; });
+    if (first != frames.end())
+        for (const auto &difference : frame_differences(texts_of(*first), frame))
+            checks::found(difference.fault,
+                          difference.at < first->size() ? (*first)[difference.at].place_in(program_path()) : "",
+                          difference.after);
 }
 
 TEST_F(Calls, TheProgramMakesNoGLCallOutsideItsDisplayCallback)
@@ -172,13 +169,13 @@ TEST_F(Calls, AsksForSingleBufferedRgbaWithNoOtherBuffers)
     };
     const char *asked = _("the exercise asks for a single-buffered RGBA window and nothing more, "
                           "glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB), with the frame ended by glFlush");
+    const auto asked_for = [&](const char *buffer) {
+        return attributes.count(buffer) != 0 && attributes[buffer] != "0" && attributes[buffer] != "False";
+    };
+    if (asked_for("GLX_DOUBLEBUFFER"))
+        checks::found(Fault::DoubleBuffered);
     for (const auto &[buffer, what] : none_of)
-        if (attributes.count(buffer) != 0) {
-            if (std::string(buffer) == "GLX_DOUBLEBUFFER" && attributes[buffer] != "0" && attributes[buffer] != "False")
-                checks::found(Fault::DoubleBuffered);
-            EXPECT_HOLDS(attributes[buffer] == "0" || attributes[buffer] == "False")
-                << format(_("%s; %s (freeglut asked GLX for %s)"), _(what), asked, buffer);
-        }
+        EXPECT_HOLDS(!asked_for(buffer)) << format(_("%s; %s (freeglut asked GLX for %s)"), _(what), asked, buffer);
 
     bool draws_to_front = false, swaps = false;
     for (const auto &call : calls) {

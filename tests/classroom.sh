@@ -16,13 +16,7 @@ build=$(cd "$2" && pwd)
 # shellcheck source=tests/ordinary_user.sh
 . "$project/tests/ordinary_user.sh"
 
-user=exercicio1-classroom
-trap forget_user EXIT
-if ! make_user "$user"; then
-  echo "skipped: the Classroom workflow as an ordinary user"
-  exit 77
-fi
-home=/home/$user
+take_user exercicio1-classroom "the Classroom workflow as an ordinary user"
 failures=0
 fail() {
   echo "FAIL: $*"

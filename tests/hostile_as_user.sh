@@ -13,13 +13,7 @@ project=$(cd "$1" && pwd)
 # shellcheck source=tests/ordinary_user.sh
 . "$project/tests/ordinary_user.sh"
 
-user=exercicio1-hostile
-trap forget_user EXIT
-if ! make_user "$user"; then
-  echo "skipped: the hostile copies as an ordinary user"
-  exit 77
-fi
-home=/home/$user
+take_user exercicio1-hostile "the hostile copies as an ordinary user"
 copy_project "$home/exercicio1"
 chown -R "$user:" "$home/exercicio1"
 

@@ -22,6 +22,19 @@ make_user() {
   chmod 700 "/home/$1"
 }
 
+# take_user NAME WHAT: the test's own user, forgotten when the test ends,
+# with its home in $home; where none can be made, says that WHAT is skipped
+# and exits with 77.
+take_user() {
+  user=$1
+  trap forget_user EXIT
+  if ! make_user "$user"; then
+    echo "skipped: $2"
+    exit 77
+  fi
+  home=/home/$user
+}
+
 forget_user() {
   if [ -n "${made_user:-}" ]; then userdel -r "$made_user" >/dev/null 2>&1; fi
 }

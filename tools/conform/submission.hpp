@@ -63,7 +63,7 @@ struct Stop {
 struct Build {
     std::string program;     // what runs; empty until there is one
     std::string compile_log; // the compiler's output, beside its page
-    std::string source;      // the copy that was built, as its debug information names it
+    std::string source;      // the copy that was built, as the compiler and the debug information name it
     Stop stop;
 };
 

@@ -4,7 +4,7 @@
 
 namespace conform {
 
-std::string first_error(const std::string &log, const std::string &given)
+std::string first_error(const std::string &log, const std::string &source, const std::string &given)
 {
     std::istringstream lines(log);
     std::string kept;
@@ -15,10 +15,9 @@ std::string first_error(const std::string &log, const std::string &given)
             left = 8;
         if (left < 0)
             continue;
-        // "/…/build-NAME/main.cpp:31:14: error: ...", of the build's copy.
-        if (const auto at = line.find("/main.");
-            at != std::string::npos && line.compare(0, 1, "/") == 0 && line.find(':', at) != std::string::npos)
-            line.replace(0, line.find(':', at), given);
+        for (auto at = line.find(source); !source.empty() && at != std::string::npos;
+             at = line.find(source, at + given.size()))
+            line.replace(at, source.size(), given);
         // After the error, its source lines (indented) and its notes; the
         // next error, or make's words, are another story.
         if (left < 8 && line.compare(0, 1, " ") != 0 && line.find(": note: ") == std::string::npos)

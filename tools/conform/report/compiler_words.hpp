@@ -7,7 +7,8 @@
 namespace conform {
 
 // The compiler's first error and the source lines it shows under it, with
-// the build's copy of the file named `given`; empty where it gave none.
-std::string first_error(const std::string &log, const std::string &given);
+// `source`, the build's copy of the file, named `given`; empty where it
+// gave none.
+std::string first_error(const std::string &log, const std::string &source, const std::string &given);
 
 } // namespace conform

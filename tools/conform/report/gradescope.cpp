@@ -107,8 +107,8 @@ void write_gradescope(const Outcome &outcome, FILE *to)
                               : format(_("CHECKER ERROR, the checker's own trouble: %s"), s.checker_error().c_str()));
         // The error as the compiler showed it, with the student's lines.
         if (!s.build.compile_log.empty() && s.checker_error().empty())
-            summary += "\n\n" +
-                       first_error(harness::read_file(outcome.out + "/" + s.name + "/" + s.build.compile_log), s.given);
+            summary += "\n\n" + first_error(harness::read_file(outcome.out + "/" + s.name + "/" + s.build.compile_log),
+                                            s.build.source, s.given);
     }
     write(to, {{"score", s.grades.score},
                {"execution_time", seconds_since(facts)},

@@ -88,12 +88,18 @@ static std::string score_of(const Submission &s)
     return format(_("%s of %s"), shown_number(s.grades.score).c_str(), shown_number(s.grades.max_score).c_str());
 }
 
-// The points of a behaviour, "2/2" or "0/2".
-static std::string points_of(const Submission &s, const std::string &behaviour)
+static const BehaviourGrade *grade_of(const Submission &s, const std::string &behaviour)
 {
     const auto g = std::find_if(s.grades.behaviours.begin(), s.grades.behaviours.end(),
                                 [&](const BehaviourGrade &b) { return b.behaviour == behaviour; });
-    return g == s.grades.behaviours.end() ? "" : shown_number(g->points) + "/" + shown_number(g->max_points);
+    return g == s.grades.behaviours.end() ? nullptr : &*g;
+}
+
+// The points of a behaviour, "2/2" or "0/2".
+static std::string points_of(const Submission &s, const std::string &behaviour)
+{
+    const auto *g = grade_of(s, behaviour);
+    return g == nullptr ? "" : shown_number(g->points) + "/" + shown_number(g->max_points);
 }
 
 // The desktops that any line is on, in their order.
@@ -145,7 +151,7 @@ static std::string why_not_checked(const Submission &s, const std::string &dir)
                                  _("This is the checker's own trouble, not the submission's.") + "</p>\n";
     if (!s.build.compile_log.empty()) {
         const std::string log = harness::read_file(dir + "/" + s.build.compile_log);
-        const std::string error = first_error(log, s.given);
+        const std::string error = first_error(log, s.build.source, s.given);
         if (!error.empty())
             html += "<h2>" + std::string(_("The first error")) + "</h2>\n<pre>" + escape(error) + "</pre>\n";
         html += "<details><summary>" + std::string(_("The whole build's messages")) + " (<a href=\"" +
@@ -283,9 +289,8 @@ static std::string behaviour_cell(const Submission &s, const std::string &behavi
     if (lines.size() > 1)
         cell += " <small>" + std::to_string(ok) + "/" + std::to_string(lines.size()) + "</small>";
     // "1/1 point", "0/2 points": the word agrees with the most it may earn.
-    const auto g = std::find_if(s.grades.behaviours.begin(), s.grades.behaviours.end(),
-                                [&](const BehaviourGrade &b) { return b.behaviour == behaviour; });
-    const unsigned long most = g != s.grades.behaviours.end() && g->max_points == 1 ? 1 : 2;
+    const auto *g = grade_of(s, behaviour);
+    const unsigned long most = g != nullptr && g->max_points == 1 ? 1 : 2;
     return cell + "<br><small>" + format(ngettext("%s point", "%s points", most), points_of(s, behaviour).c_str()) +
            "</small></td>";
 }

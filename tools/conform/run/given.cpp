@@ -35,7 +35,7 @@ static std::string name_for(const std::string &path, std::set<std::string> &take
     return name;
 }
 
-static bool is_source(const fs::path &path)
+bool is_source(const fs::path &path)
 {
     const auto extension = path.extension().string();
     return extension == ".c" || extension == ".cpp" || extension == ".cc" || extension == ".cxx";

@@ -3,6 +3,7 @@
 
 #include "submission.hpp"
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@ namespace conform {
 // name of its own among `taken`; false, with a message, where it names none.
 bool add_submissions(const std::string &given, bool source, std::vector<Submission> &submissions,
                      std::set<std::string> &taken);
+
+// Whether the file's name is a C or C++ source's: .c, .cpp, .cc or .cxx.
+bool is_source(const std::filesystem::path &path);
 
 // A glob that matched nothing, among paths that name files, is a warning,
 // not a submission: `class/*.c class/*.cpp` of a C++ class has no student

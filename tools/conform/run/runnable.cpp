@@ -1,10 +1,10 @@
 #include "runnable.hpp"
 
+#include "given.hpp"
 #include "language.hpp"
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -33,8 +33,7 @@ std::string why_not_runnable(const std::string &path, const std::string &shown)
     if (!S_ISREG(st.st_mode))
         return format(_("%s is not a regular file"), name.c_str());
     // A source given as a program: it is to be built, not run.
-    const std::string extension = std::filesystem::path(path).extension().string();
-    if (extension == ".c" || extension == ".cpp" || extension == ".cc" || extension == ".cxx")
+    if (is_source(path))
         return format(_("%s is a source file, not a program: give it as SOURCE=%s (make conform builds it)"),
                       name.c_str(), name.c_str());
     if (access(path.c_str(), X_OK) != 0)

@@ -152,6 +152,7 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
                                              bool held_back) {
             Build made;
             made.compile_log = "compile.log";
+            made.source = source;
             const std::string log = s.dir(out) + "/" + made.compile_log;
             std::ofstream(log) << output;
             if (!status && held_back) {
@@ -165,7 +166,6 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
                     format(_("did not compile within %lld s"), static_cast<long long>(build_timeout.count()));
             } else if (status->exited_with(0)) {
                 made.program = s.dir(out) + "/exercicio1";
-                made.source = source;
                 std::error_code error;
                 fs::copy_file(built + "/exercicio1", made.program, fs::copy_options::overwrite_existing, error);
                 if (error)
