@@ -4,6 +4,8 @@
 
 #include "program_under_test.hpp"
 
+#include <optional>
+
 using namespace harness;
 
 // WM_HINTS initial states, as in X11/Xutil.h.
@@ -91,13 +93,31 @@ protected:
     }
 };
 
+// The run without arguments that every command line is held to: once for
+// all that one process checks, as make conform checks them one after
+// another in one process.
+struct WithoutArguments {
+    ::testing::AssertionResult opened = ::testing::AssertionSuccess();
+    ::testing::AssertionResult closed = ::testing::AssertionSuccess();
+    Unchanged seen;
+};
+
 TEST_P(AcceptedCommandLine, OpensTheWindowItOpensWithoutArguments)
 {
     const CommandLine &c = GetParam();
-    Unchanged without;
-    NEEDS(run_and_look({}, without), "the window that the program opens without arguments (window)");
-    NEEDS(closes_with_status_zero(), "a program that ends with status 0 when its window is closed (ending)");
-    without.printed = program->output();
+    static std::optional<WithoutArguments> reference;
+    if (!reference) {
+        WithoutArguments run;
+        run.opened = run_and_look({}, run.seen);
+        if (run.opened)
+            run.closed = closes_with_status_zero();
+        if (program)
+            run.seen.printed = program->output();
+        reference = run;
+    }
+    NEEDS(reference->opened, "the window that the program opens without arguments (window)");
+    NEEDS(reference->closed, "a program that ends with status 0 when its window is closed (ending)");
+    const Unchanged &without = reference->seen;
 
     Unchanged with;
     ASSERT_HOLDS(run_and_look(c.args, with, &without.image));

@@ -5,6 +5,7 @@
 // ends with it.
 
 #include "proc.hpp"
+#include "program_under_test.hpp"
 #include "translation.hpp"
 #include "verdict.hpp"
 
@@ -21,6 +22,7 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(checks::verdict_listener());
     const int status = RUN_ALL_TESTS();
+    end_handed_on_run();
     harness::end_children();
     return status;
 }

@@ -12,8 +12,13 @@
 
 using namespace harness;
 
-// Valgrind runs Mesa's JIT-compiled rendering code some 50 times slower.
+// Under valgrind, a frame takes many times as long.
 constexpr auto valgrind_timeout = std::chrono::seconds(90);
+// Under memcheck the program draws with Mesa's softpipe: llvmpipe compiles
+// its rendering code at run time, code that valgrind then translates and
+// checks anew, for nearly 3 times softpipe's CPU time. The program's own code
+// and its calls are the same with either.
+static const std::pair<const char *, const char *> memcheck_driver = {"GALLIUM_DRIVER", "softpipe"};
 
 // What memcheck's report says against the run, in a line and the stack
 // of its first error; empty where it found nothing.
@@ -61,7 +66,7 @@ TEST_F(Memcheck, FindsNothingFromStartToClose)
     ToolReport report(ToolReport::Kind::Stream);
     const Launch launch{{},
                         {},
-                        {},
+                        {memcheck_driver},
                         {VALGRIND, "--tool=memcheck", "--error-exitcode=99", "--leak-check=full", "--xml=yes",
                          "--xml-fd=" + std::to_string(tool_report_descriptor),
                          // A child it forks would write a report of its own into the same file.

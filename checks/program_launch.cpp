@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include <unistd.h>
 
@@ -85,6 +86,7 @@ void ProgramTest::TearDown()
         note_sandbox_failure(*program);
     if ((HasFailure() || IsSkipped()) && harness::held_back_by_the_machine())
         checks::held_back();
+    hand_on();
 #ifdef WINESERVER
     // Wine keeps a server, and a desktop process bound to this X display,
     // for whatever program of its prefix comes next; they end with the test.
@@ -101,6 +103,20 @@ void ProgramTest::TearDown()
 
 ChildProcess &ProgramTest::start(const Launch &launch)
 {
+    // The run handed on, if this check starts it the same way; else it
+    // ends, and its window goes, before this check's own run starts.
+    if (const auto handed = std::exchange(handed_on_, std::nullopt)) {
+        if (*handed == launch && program && program->running()) {
+            taken_over_ = true;
+            started_ = launch;
+            return *program;
+        }
+        program.reset();
+        window = 0;
+        harness::wait_until([&] { return x.client_windows().empty(); }, window_timeout);
+    }
+    taken_over_ = false;
+    started_ = launch;
     if (program)
         note_sandbox_failure(*program);
     Spawn spawn;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -15,9 +16,61 @@ void declare_check(Behaviour behaviour, DesktopKind desktop)
     checks::declare(behaviour, desktop);
 }
 
-ProgramTest::ProgramTest(Behaviour behaviour, DesktopKind kind) : Session(kind)
+// The run that a check handed on, and how it was started.
+struct HandedOn {
+    DesktopKind kind;
+    Launch launch;
+    Session::Parts parts;
+};
+static std::optional<HandedOn> handed_on;
+
+// How the run that the next check was handed was started: from its
+// session's parts, made before its members, to the check itself.
+static std::optional<Launch> launch_handed_on;
+
+// The parts of a check's session: those handed on, where they are of its
+// desktop; else fresh ones.
+static Session::Parts parts_for(DesktopKind kind)
+{
+    launch_handed_on.reset();
+    if (handed_on && handed_on->kind == kind) {
+        launch_handed_on = handed_on->launch;
+        Session::Parts parts = std::move(handed_on->parts);
+        handed_on.reset();
+        return parts;
+    }
+    handed_on.reset();
+    return Session::fresh(kind);
+}
+
+ProgramTest::ProgramTest(Behaviour behaviour, DesktopKind kind)
+    : Session(parts_for(kind)), kind_(kind), handed_on_(std::exchange(launch_handed_on, std::nullopt))
 {
     declare_check(behaviour, kind);
+}
+
+void end_handed_on_run()
+{
+    handed_on.reset();
+}
+
+// Whether this process runs several checks, one after another, each with a
+// verdict record of its own.
+static bool runs_several_checks()
+{
+    const char *folder = std::getenv(variable::verdicts);
+    return folder != nullptr && *folder != '\0';
+}
+
+void ProgramTest::hand_on()
+{
+    if (!runs_several_checks() || HasFailure() || IsSkipped() || !started_ || !started_->wrapper.empty() || !program ||
+        !program->running() || window == 0)
+        return;
+    const auto g = x.geometry(window);
+    if (!g || !g->viewable || g->width != window_width || g->height != window_height)
+        return;
+    handed_on = HandedOn{kind_, *started_, release()};
 }
 
 std::string desktop_test_name(const ::testing::TestParamInfo<DesktopKind> &info)
@@ -28,6 +81,8 @@ std::string desktop_test_name(const ::testing::TestParamInfo<DesktopKind> &info)
 ::testing::AssertionResult ProgramTest::start_and_wait_for_window(const Launch &launch, Clock::duration timeout)
 {
     start(launch);
+    if (taken_over_)
+        return ::testing::AssertionSuccess();
     if (!find_window(timeout)) {
         const auto status = program->poll();
         return ::testing::AssertionFailure()

@@ -90,10 +90,22 @@ struct Launch {
     std::map<std::string, std::optional<std::string>> env;
     std::vector<std::string> wrapper = {}; // runs the program, e.g. valgrind
     int tool_report = -1;                  // the wrapper's report file: see Spawn
+
+    bool operator==(const Launch &other) const
+    {
+        return args == other.args && preloads == other.preloads && env == other.env && wrapper == other.wrapper &&
+               tool_report == other.tool_report;
+    }
 };
 
 // A check's own Session: its desktop, its X client `x`, its `program` and
 // the program's `window`.
+//
+// Where one process runs several checks (make conform does, for those that
+// only watch a run), a check that passed hands its run on to the next
+// check, on the same desktop: the program still running and its window
+// still as first shown, 500 x 500 and mapped. The next one that starts the
+// program in the same way takes it over in place of a start of its own.
 class ProgramTest : public ::testing::Test, protected harness::Session {
 public:
     ProgramTest(const ProgramTest &) = delete;
@@ -104,7 +116,8 @@ protected:
     explicit ProgramTest(harness::Behaviour behaviour, harness::DesktopKind kind = harness::DesktopKind::Bare);
     void TearDown() override;
 
-    // Starts the program; does not wait for anything.
+    // Starts the program, or takes over the run that the check before
+    // handed on if it was started so; does not wait for anything.
     harness::ChildProcess &start(const Launch &launch = {});
     // Starts the program and waits for its window, and says so if none comes.
     ::testing::AssertionResult start_and_wait_for_window(const Launch &launch = {},
@@ -145,8 +158,19 @@ protected:
     ::testing::AssertionResult closes_with_status_zero(std::chrono::steady_clock::duration timeout = exit_timeout);
 
 private:
+    // At the end of a check that passed, where the process runs several:
+    // hands its run on to the next check.
+    void hand_on();
+
     int pictures_ = 0;
+    harness::DesktopKind kind_;
+    std::optional<Launch> handed_on_; // how the run that this check was handed was started
+    std::optional<Launch> started_;   // how this check's run was started
+    bool taken_over_ = false;         // the run is the one handed on
 };
+
+// Ends the run that the last check of the process handed on, if any.
+void end_handed_on_run();
 
 // The desktops that the core behaviours (window, image, geometry, ending) are
 // checked on, as a test parameter: a bare X server, a stacking window manager,

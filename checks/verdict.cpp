@@ -19,7 +19,9 @@ bool reporting = false;
 
 void write_current()
 {
-    if (const char *path = std::getenv(variable::verdict); path != nullptr && *path != '\0')
+    if (const char *folder = std::getenv(variable::verdicts); folder != nullptr && *folder != '\0')
+        write_record(record_in(folder, current.check), current);
+    else if (const char *path = std::getenv(variable::verdict); path != nullptr && *path != '\0')
         write_record(path, current);
 }
 

@@ -161,6 +161,7 @@ inline constexpr const char *pictures = "EXERCICIO1_PICTURES";       // where a 
 inline constexpr const char *sandbox = "EXERCICIO1_SANDBOX";         // its kind, or "1" for the best; "0": none
 inline constexpr const char *demanded_sandbox = "CONFORM_SANDBOX";   // the only one a teacher accepts
 inline constexpr const char *verdict = "EXERCICIO1_VERDICT";         // where a check writes its verdict record
+inline constexpr const char *verdicts = "EXERCICIO1_VERDICTS";       // or a folder, for the checks of one process
 inline constexpr const char *staging = "EXERCICIO1_STAGING";         // the folder that scratch folders go in
 inline constexpr const char *never_rests = "EXERCICIO1_NEVER_RESTS"; // why, where a first look saw it never rest
 inline constexpr const char *sandbox_id = "EXERCICIO1_SANDBOX_ID";   // as root, the user that the sandbox runs as

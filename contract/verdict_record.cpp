@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -16,6 +17,13 @@ constexpr std::array<std::pair<Verdict, const char *>, 4> verdict_names = {{
     {Verdict::NotChecked, "not checked"},
 }};
 } // namespace
+
+std::string record_in(const std::string &folder, const std::string &check)
+{
+    std::string name = check;
+    std::replace(name.begin(), name.end(), '/', '_');
+    return folder + "/" + name + ".json";
+}
 
 void write_record(const std::string &path, const VerdictRecord &record)
 {

@@ -40,6 +40,9 @@ struct VerdictRecord {
 
 // Writes it whole or not at all: a reader never meets half a record.
 void write_record(const std::string &path, const VerdictRecord &record);
+// Where a check of a process that runs several writes its record, in the
+// folder that the contract's variable names: "Suite.Name" in a file name.
+std::string record_in(const std::string &folder, const std::string &check);
 // The record at `path`; none where there is none, or it cannot be read.
 std::optional<VerdictRecord> read_record(const std::string &path);
 

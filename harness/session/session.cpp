@@ -9,9 +9,26 @@ namespace harness {
 
 constexpr auto unwatched_change = std::chrono::milliseconds(250);
 
-Session::Session(DesktopKind kind) : desktop(kind), server_pid_(desktop.x_server_pid())
+Session::Parts Session::fresh(DesktopKind kind)
+{
+    Parts parts;
+    parts.desktop = std::make_unique<Desktop>(kind);
+    parts.x = std::make_unique<XClient>(parts.desktop->display(), parts.desktop->cookie());
+    return parts;
+}
+
+Session::Session(Parts parts)
+    : desktop_(std::move(parts.desktop)), x_(std::move(parts.x)), desktop(*desktop_), x(*x_),
+      program(std::move(parts.program)), window(parts.window), server_pid_(desktop.x_server_pid()),
+      launched_(parts.launched)
 {
     x.describe_loss_by([this] { return what_was_lost(); });
+}
+
+Session::Parts Session::release()
+{
+    x.describe_loss_by({});
+    return {std::move(desktop_), std::move(x_), std::move(program), window, launched_};
 }
 
 std::string Session::what_was_lost() const

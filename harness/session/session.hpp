@@ -19,8 +19,26 @@ namespace harness {
 
 class Session {
 public:
+    // What a session is made of: a check hands its running program, with
+    // its desktop, on to the next check of its process.
+    struct Parts {
+        std::unique_ptr<Desktop> desktop;
+        std::unique_ptr<XClient> x;
+        std::unique_ptr<ChildProcess> program;
+        WindowId window = 0;
+        Clock::time_point launched{};
+    };
+    // A new desktop, and a connection to it; throws on failure.
+    static Parts fresh(DesktopKind kind);
+
     // Starts the desktop and connects to it; throws on failure.
-    explicit Session(DesktopKind kind = DesktopKind::Bare);
+    explicit Session(DesktopKind kind = DesktopKind::Bare) : Session(fresh(kind)) {}
+    explicit Session(Parts parts);
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+    ~Session() = default;
+    // Gives up its parts: the session is left empty, for its destructor alone.
+    Parts release();
 
     // Starts the program with the desktop's variables added to `spawn`'s,
     // and watches for the windows of it and its children; does not wait.
@@ -39,8 +57,13 @@ public:
     // Closes the window as a window manager would and waits for the end.
     std::optional<ExitStatus> close_and_wait(Clock::duration timeout = exit_timeout);
 
-    Desktop desktop;
-    XClient x{desktop.display(), desktop.cookie()};
+private:
+    std::unique_ptr<Desktop> desktop_;
+    std::unique_ptr<XClient> x_;
+
+public:
+    Desktop &desktop;
+    XClient &x;
     std::unique_ptr<ChildProcess> program;
     WindowId window = 0;
 

@@ -18,8 +18,10 @@
 #include "causes.hpp"
 #include "console.hpp"
 #include "language.hpp"
+#include "report/html.hpp"
 #include "report/report.hpp"
 #include "rubric.hpp"
+#include "run/check_runs.hpp"
 #include "run/checks.hpp"
 #include "run/first_look.hpp"
 #include "run/given.hpp"
@@ -54,9 +56,11 @@ using namespace conform;
 
 namespace fs = std::filesystem;
 
-// Whether each can be run at all, and a first look at its window.
+// Whether each can be run at all, and a first look at its window, as
+// many at once as there are cores.
 static void look_at_each(const std::string &out, std::vector<Submission> &submissions, bool sandboxed)
 {
+    std::vector<Submission *> to_look;
     for (auto &s : submissions) {
         if (!s.checked())
             continue;
@@ -65,10 +69,12 @@ static void look_at_each(const std::string &out, std::vector<Submission> &submis
             s.look.stop.unusable = why;
             continue;
         }
+        to_look.push_back(&s);
+    }
+    look_apart(to_look, out, sandboxed, cpus(), [](const Submission &s) {
         std::fprintf(progress_stream(), _("Checking %s\n"), s.given.c_str());
         std::fflush(progress_stream());
-        s.look = look_apart(s, s.dir(out), sandboxed);
-    }
+    });
 }
 
 // The exit status: 0 only if every submission passes everything, 1 if any
@@ -137,15 +143,25 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
                 s.sandbox_id = ids.take();
     build_sources(submissions, out, sandboxed);
     look_at_each(out, submissions, sandboxed);
-    run_checks(out, submissions, sandboxed);
-
-    std::string errors;
-    for (auto &s : submissions) {
+    // Each submission's lines, grades, causes and page as soon as its
+    // checks are done; those that were not checked after them.
+    std::set<const Submission *> finished;
+    const auto finish = [&](Submission &s) {
         summarize(s);
-        if (s.checked() && errors.empty())
-            errors = checker_errors(s);
         s.grades = grade(s, options.rubric);
         s.causes = find_causes(s);
+        finished.insert(&s);
+    };
+    run_checks(out, submissions, sandboxed, [&](Submission &s) {
+        finish(s);
+        write_submission_page(out, s, facts);
+    });
+    std::string errors;
+    for (auto &s : submissions) {
+        if (finished.count(&s) == 0)
+            finish(s);
+        if (s.checked() && errors.empty())
+            errors = checker_errors(s);
     }
     const Outcome outcome{out, submissions, facts, "",
                           errors.empty() ? "" : format(_("the checks themselves are wrong: %s"), errors.c_str())};

@@ -15,6 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
+
+#include <unistd.h>
 
 using namespace harness;
 
@@ -31,17 +35,123 @@ static void too_busy_to_judge(CheckResult &result)
     result.details = result.reason + "\n" + result.details;
 }
 
-// The run of one check on one submission; `keep` takes its result.
-static Run check_run(const std::string &out, Submission &s, const std::string &check, size_t c, bool sandboxed,
-                     Clock::time_point start, const std::function<void(CheckResult)> &keep)
+// Checks that one process runs one after another, as they share a run:
+// the command lines, each held to one run without arguments; and on each
+// desktop, the checks that only watch the program, which hand its run on
+// from one to the next while it passes (the window, the image and the
+// ending; the points, with the drawing colour made visible). The key of
+// the process that a check shares, or none: then it has one of its own.
+static std::string shared_process_of(const std::string &check)
 {
-    const std::string record = s.dir(out) + "/reports/" + std::to_string(c) + ".json";
+    if (check.find("AcceptedCommandLine.") != std::string::npos)
+        return "command lines";
+    // The desktop is the last word of the test's name: ".../Bare", ".../Expose_Bare".
+    const auto desktop = [&] {
+        const std::string last = check.substr(check.rfind('/') + 1);
+        return last.substr(last.rfind('_') + 1);
+    };
+    for (const char *suite : {"/Window_.", "/Image_.", "/ImageAfterRedisplay.", "/EndingOnDesktop."})
+        if (check.find(suite) != std::string::npos)
+            return "watching on " + desktop();
+    if (check.find("/Points.") != std::string::npos)
+        return "points on " + desktop();
+    return "";
+}
+
+// The checks in the processes that run them, in the suite's order: the
+// suite lists its longest check first.
+static std::vector<std::vector<size_t>> processes_of(const std::vector<std::string> &checks)
+{
+    std::vector<std::vector<size_t>> processes;
+    std::map<std::string, size_t> shared;
+    for (size_t c = 0; c < checks.size(); ++c) {
+        const std::string key = shared_process_of(checks[c]);
+        if (key.empty()) {
+            processes.push_back({c});
+        } else if (const auto found = shared.find(key); found != shared.end()) {
+            processes[found->second].push_back(c);
+        } else {
+            shared[key] = processes.size();
+            processes.push_back({c});
+        }
+    }
+    return processes;
+}
+
+// How far the class has come: "12 of 100 checked, about 2 min left". On a
+// terminal one line, written over as each check ends; on a pipe, a line
+// each time one more submission is done. The time left is the time so far
+// spread over the checks done.
+class Progress {
+public:
+    Progress(size_t submissions, size_t checks, Clock::time_point start)
+        : submissions_(submissions), checks_(checks), start_(start), terminal_(isatty(fileno(progress_stream())) != 0)
+    {
+    }
+
+    void check_done(bool submission_done)
+    {
+        ++checks_done_;
+        submissions_done_ += submission_done ? 1 : 0;
+        if (!terminal_ && !submission_done)
+            return;
+        std::string line =
+            format(ngettext("%zu of %zu checked", "%zu of %zu checked", submissions_), submissions_done_, submissions_);
+        if (checks_done_ < checks_) {
+            const double spent = std::chrono::duration<double>(Clock::now() - start_).count();
+            const double left = spent / static_cast<double>(checks_done_) * static_cast<double>(checks_ - checks_done_);
+            line += left < 90 ? format(_(", about %d s left"), static_cast<int>(left + 0.5))
+                              : format(_(", about %d min left"), static_cast<int>(left / 60 + 0.5));
+        }
+        std::fprintf(progress_stream(), terminal_ ? "\r%s\033[K" : "%s\n", line.c_str());
+        if (terminal_ && checks_done_ == checks_)
+            std::fprintf(progress_stream(), "\n");
+        std::fflush(progress_stream());
+    }
+
+private:
+    size_t submissions_, checks_, submissions_done_ = 0, checks_done_ = 0;
+    Clock::time_point start_;
+    bool terminal_;
+};
+
+// A check's result, kept only with the pictures that this submission's
+// checks saved.
+static CheckResult with_own_pictures(CheckResult result, const std::string &ours)
+{
+    auto &pictures = result.pictures;
+    pictures.erase(std::remove_if(pictures.begin(), pictures.end(),
+                                  [&](const std::string &p) {
+                                      return p.rfind(ours, 0) != 0 || p.find("/../") != std::string::npos ||
+                                             !fs::exists(p);
+                                  }),
+                   pictures.end());
+    return result;
+}
+
+using Keep = std::function<void(size_t check, CheckResult)>;
+
+// The run of checks `group` (indices into `checks`) on one submission, in
+// one process; `keep` takes each result, and `alone` each check that the
+// process did not see to its end, to run again in a process of its own.
+static Run check_run(const std::string &out, Submission &s, const std::vector<std::string> &checks,
+                     const std::vector<size_t> &group, bool sandboxed, const Keep &keep,
+                     const std::function<void(size_t check)> &alone)
+{
+    const std::string reports = s.dir(out) + "/reports/";
+    const bool shared = group.size() > 1;
+    const std::string place = reports + std::to_string(group.front()) + (shared ? "" : ".json");
+    std::string filter;
+    for (const size_t c : group)
+        filter += (filter.empty() ? "" : ":") + checks[c];
+    if (shared)
+        fs::create_directory(place);
     Run run;
-    run.spawn.argv = {CHECKS_BINARY, "--gtest_filter=" + check, "--gtest_color=no"};
+    run.spawn.argv = {CHECKS_BINARY, "--gtest_filter=" + filter, "--gtest_color=no"};
     run.spawn.env = {{harness::variable::under_test, s.program()},
                      {harness::variable::pictures, s.dir(out) + "/pictures"},
                      {harness::variable::sandbox, sandboxed ? name_of(*sandbox_kind()) : "0"},
-                     {harness::variable::verdict, record},
+                     {shared ? harness::variable::verdicts : harness::variable::verdict, place},
                      {harness::variable::never_rests, s.look.never_rests},
                      {harness::variable::sandbox_id, s.sandbox_id_text()},
                      // The reasons in the language of the rest; all else the
@@ -52,77 +162,121 @@ static Run check_run(const std::string &out, Submission &s, const std::string &c
     run.timeout = check_timeout;
     // The program's output in the check's messages is bounded already.
     run.spawn.output_limit = 8 * program_output_limit;
-    run.done = [&s, &out, start, check, record, keep](const std::optional<ExitStatus> &status,
-                                                      const std::string &output, bool held_back) {
-        CheckResult result = result_of(check, status, read_record(record), output);
-        result.held_back = result.held_back || held_back;
-        // Only a picture of this submission's counts.
-        auto &pictures = result.pictures;
+    run.done = [&s, &out, &checks, group, shared, place, keep, alone](const std::optional<ExitStatus> &status,
+                                                                      const std::string &output, bool held_back) {
         const std::string ours = s.dir(out) + "/pictures/";
-        pictures.erase(std::remove_if(pictures.begin(), pictures.end(),
-                                      [&](const std::string &p) {
-                                          return p.rfind(ours, 0) != 0 || p.find("/../") != std::string::npos ||
-                                                 !fs::exists(p);
-                                      }),
-                       pictures.end());
-        s.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        std::fprintf(progress_stream(), "%s", result.status == Status::Pass ? "." : result.held_back ? "?" : "F");
-        std::fflush(progress_stream());
-        keep(std::move(result));
+        for (const size_t c : group) {
+            if (!shared) {
+                CheckResult result = result_of(checks[c], status, read_record(place), output);
+                result.held_back = result.held_back || held_back;
+                keep(c, with_own_pictures(std::move(result), ours));
+                continue;
+            }
+            // Of a shared process, a check that ended is judged by its own
+            // record, whatever came after it; the others run again alone,
+            // so that what stopped them is said of them.
+            const auto record = read_record(record_in(place, checks[c]));
+            if (record && record->verdict != Verdict::Running)
+                keep(c, with_own_pictures(result_of(checks[c], ExitStatus{}, record, ""), ours));
+            else
+                alone(c);
+        }
     };
     return run;
 }
 
 // Every check on every submission that can be checked, as many at once as
 // there are cores. A check that a busy machine held back runs once more.
-void run_checks(const std::string &out, std::vector<Submission> &submissions, bool sandboxed)
+void run_checks(const std::string &out, std::vector<Submission> &submissions, bool sandboxed,
+                const std::function<void(Submission &)> &done)
 {
     const auto checks = list_checks(CHECKS_BINARY, sandbox_scratch());
+    const auto processes = processes_of(checks);
     const auto start = Clock::now();
-    std::vector<Run> runs;
-    // Check by check, every submission in turn, so that all of them move on
-    // together; the suite lists its longest check first.
-    for (size_t c = 0; c < checks.size(); ++c)
-        for (auto &s : submissions)
-            if (s.checked())
-                runs.push_back(check_run(out, s, checks[c], c, sandboxed, start,
-                                         [&s](CheckResult r) { s.results.push_back(std::move(r)); }));
-    if (runs.empty())
+    const size_t to_check = static_cast<size_t>(
+        std::count_if(submissions.begin(), submissions.end(), [](const Submission &s) { return s.checked(); }));
+    if (to_check == 0)
         return;
-    // TRANSLATORS: the progress line, then a dot or an F for each check that ends.
+    Progress progress(to_check, to_check * checks.size(), start);
+    // How many checks each submission still waits for, before it is done.
+    std::map<const Submission *, size_t> waiting;
+    // In the order the suite lists its checks, whichever ended first: a
+    // line says the reason of its first check that did not pass.
+    const auto listed = [&](const CheckResult &r) {
+        return std::find(checks.begin(), checks.end(), r.check) - checks.begin();
+    };
+    const auto finished = [&](Submission &s) {
+        s.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const bool all = --waiting[&s] == 0;
+        if (all) {
+            std::stable_sort(s.results.begin(), s.results.end(),
+                             [&](const CheckResult &a, const CheckResult &b) { return listed(a) < listed(b); });
+            done(s);
+        }
+        progress.check_done(all);
+    };
+    std::vector<std::pair<Submission *, size_t>> alone;
+    std::vector<Run> runs;
+    // Submission by submission, so that the first ones are done first.
+    for (auto &s : submissions) {
+        if (!s.checked())
+            continue;
+        waiting[&s] = checks.size();
+        for (const auto &group : processes)
+            runs.push_back(check_run(
+                out, s, checks, group, sandboxed,
+                [&s, &finished](size_t, CheckResult r) {
+                    s.results.push_back(std::move(r));
+                    if (!s.results.back().held_back)
+                        finished(s);
+                },
+                [&s, &alone](size_t c) { alone.emplace_back(&s, c); }));
+    }
+    // TRANSLATORS: the progress line before the checks run.
     std::fprintf(progress_stream(),
-                 ngettext("%zu checks on %d core: ", "%zu checks on %d cores: ", static_cast<unsigned long>(cpus())),
-                 runs.size(), cpus());
+                 ngettext("%zu checks on %d core\n", "%zu checks on %d cores\n", static_cast<unsigned long>(cpus())),
+                 checks.size() * to_check, cpus());
     std::fflush(progress_stream());
     run_all(runs, cpus());
 
+    // What a shared process did not see to its end, each alone; then what
+    // a busy machine held back, once more.
     std::vector<Run> again;
+    for (const auto &[s, c] : alone)
+        again.push_back(check_run(
+            out, *s, checks, {c}, sandboxed,
+            [s = s, &finished](size_t, CheckResult r) {
+                s->results.push_back(std::move(r));
+                if (!s->results.back().held_back)
+                    finished(*s);
+            },
+            [](size_t) {}));
+    run_all(again, cpus());
+    again.clear();
     for (auto &s : submissions)
         for (size_t i = 0; i < s.results.size(); ++i) {
             if (!s.results[i].held_back)
                 continue;
             const auto c =
                 static_cast<size_t>(std::find(checks.begin(), checks.end(), s.results[i].check) - checks.begin());
-            again.push_back(check_run(out, s, checks[c], c, sandboxed, start, [&s, i](CheckResult r) {
-                s.results[i] = std::move(r);
-                if (s.results[i].held_back)
-                    too_busy_to_judge(s.results[i]);
-            }));
+            again.push_back(check_run(
+                out, s, checks, {c}, sandboxed,
+                [&s, i, &finished](size_t, CheckResult r) {
+                    s.results[i] = std::move(r);
+                    if (s.results[i].held_back)
+                        too_busy_to_judge(s.results[i]);
+                    finished(s);
+                },
+                [](size_t) {}));
         }
     if (!again.empty()) {
-        std::fprintf(progress_stream(), " %zu again: ", again.size());
+        std::fprintf(progress_stream(),
+                     ngettext("%zu check again, held back by a busy machine\n",
+                              "%zu checks again, held back by a busy machine\n", again.size()),
+                     again.size());
         std::fflush(progress_stream());
         run_all(again, cpus());
     }
-    std::fprintf(progress_stream(), "\n");
-    // In the order the suite lists its checks, whichever ended first: a
-    // line says the reason of its first check that did not pass.
-    const auto listed = [&](const CheckResult &r) {
-        return std::find(checks.begin(), checks.end(), r.check) - checks.begin();
-    };
-    for (auto &s : submissions)
-        std::stable_sort(s.results.begin(), s.results.end(),
-                         [&](const CheckResult &a, const CheckResult &b) { return listed(a) < listed(b); });
 }
 
 } // namespace conform

@@ -9,6 +9,7 @@
 #include "proc.hpp"
 #include "sandbox.hpp"
 #include "sandbox_probe.hpp"
+#include "sandbox_scratch.hpp"
 #include "session.hpp"
 #include "x_client.hpp"
 
@@ -22,7 +23,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -221,58 +224,62 @@ void points_pictures(const Submission &submission, const std::string &dir, bool 
     run->close_and_wait();
 }
 
-Look look_apart(const Submission &submission, const std::string &dir, bool sandboxed)
+// Both take seconds; a minute is room enough on a loaded machine.
+static constexpr auto look_deadline = std::chrono::seconds(60);
+
+// The look at one submission, in a child process that writes what it saw
+// to `told`.
+static pid_t start_look(const Submission &submission, const std::string &dir, bool sandboxed, const std::string &told)
 {
-    Look look;
-    // Both take seconds; a minute is room enough on a loaded machine.
-    constexpr auto deadline = std::chrono::seconds(60);
-    const std::string told = sandbox_scratch() + "/look-" + submission.name + ".json";
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child < 0)
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-    if (child == 0) {
-        // What the program left running ends with the look; a lost X
-        // connection is said, not died of.
-        harness::adopt_orphans();
-        std::signal(SIGPIPE, SIG_IGN);
-        if (const auto id = submission.sandbox_id_text())
-            setenv(harness::variable::sandbox_id, id->c_str(), 1);
-        try {
-            first_look(submission, dir, sandboxed, look);
-            if (!look.stop.stopped())
-                points_pictures(submission, dir, sandboxed, look);
-            nlohmann::json pictures = nlohmann::json::array();
-            std::transform(look.pictures.begin(), look.pictures.end(), std::back_inserter(pictures),
-                           [](const Picture &p) {
-                               return nlohmann::json{{"caption", p.caption}, {"file", p.file}};
-                           });
-            std::ofstream(told) << nlohmann::json{
-                {"unusable", look.stop.unusable},
-                {"checker_error", look.stop.checker_error},
-                {"never_rests", look.never_rests},
-                {"pictures", pictures}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        } catch (const harness::ConnectionLost &lost) {
-            std::ofstream(told) << nlohmann::json{
-                {"unusable",
-                 format(_("the first look at its window was cut short: %s"),
-                        lost.what())}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        } catch (const std::exception &e) {
-            std::ofstream(told) << nlohmann::json{{"checker_error", e.what()}}.dump(
-                -1, ' ', false, nlohmann::json::error_handler_t::replace);
-        }
-        std::fflush(nullptr);
-        harness::end_children();
-        _exit(0);
+    if (child != 0)
+        return child;
+    // What the program left running ends with the look; a lost X
+    // connection is said, not died of.
+    harness::adopt_orphans();
+    std::signal(SIGPIPE, SIG_IGN);
+    if (const auto id = submission.sandbox_id_text())
+        setenv(harness::variable::sandbox_id, id->c_str(), 1);
+    Look look;
+    try {
+        first_look(submission, dir, sandboxed, look);
+        if (!look.stop.stopped())
+            points_pictures(submission, dir, sandboxed, look);
+        nlohmann::json pictures = nlohmann::json::array();
+        std::transform(look.pictures.begin(), look.pictures.end(), std::back_inserter(pictures), [](const Picture &p) {
+            return nlohmann::json{{"caption", p.caption}, {"file", p.file}};
+        });
+        std::ofstream(told) << nlohmann::json{
+            {"unusable", look.stop.unusable},
+            {"checker_error", look.stop.checker_error},
+            {"never_rests", look.never_rests},
+            {"pictures", pictures}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    } catch (const harness::ConnectionLost &lost) {
+        std::ofstream(told) << nlohmann::json{
+            {"unusable",
+             format(_("the first look at its window was cut short: %s"),
+                    lost.what())}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    } catch (const std::exception &e) {
+        std::ofstream(told) << nlohmann::json{{"checker_error", e.what()}}.dump(
+            -1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
-    int raw = 0;
-    const bool ended = wait_until([&] { return waitpid(child, &raw, WNOHANG) == child; }, deadline);
+    std::fflush(nullptr);
+    harness::end_children();
+    _exit(0);
+}
+
+// What the child said, once it ended (`raw`, its wait status) or was
+// killed at its deadline.
+static Look look_told(const std::string &told, bool ended, int raw)
+{
+    Look look;
     if (!ended) {
-        ::kill(child, SIGKILL);
-        waitpid(child, &raw, 0);
         look.stop.unusable = format(_("the first look at its window did not end within %lld s: the program holds the X "
                                       "server (a grab that it never lets go) or its window"),
-                                    static_cast<long long>(deadline.count()));
+                                    static_cast<long long>(look_deadline.count()));
         return look;
     }
     std::ifstream in(told);
@@ -289,6 +296,53 @@ Look look_apart(const Submission &submission, const std::string &dir, bool sandb
     for (const auto &p : result.value("pictures", nlohmann::json::array()))
         look.pictures.push_back({p.at("caption"), p.at("file")});
     return look;
+}
+
+void look_apart(const std::vector<Submission *> &submissions, const std::string &out, bool sandboxed, int parallel,
+                const std::function<void(const Submission &)> &starting)
+{
+    struct Looking {
+        Submission *submission;
+        pid_t child;
+        std::string told;
+        Clock::time_point started;
+        std::optional<int> status = std::nullopt; // its wait status, once it ended
+        bool late = false;                        // past its deadline
+    };
+    const auto over = [](Looking &l) {
+        int raw = 0;
+        if (!l.status && !l.late) {
+            if (waitpid(l.child, &raw, WNOHANG) == l.child)
+                l.status = raw;
+            else
+                l.late = Clock::now() - l.started > look_deadline;
+        }
+        return l.status || l.late;
+    };
+    std::vector<Looking> looking;
+    size_t next = 0;
+    while (next < submissions.size() || !looking.empty()) {
+        while (next < submissions.size() && looking.size() < static_cast<size_t>(parallel)) {
+            Submission &s = *submissions[next++];
+            starting(s);
+            const std::string told = sandbox_scratch() + "/look-" + s.name + ".json";
+            looking.push_back({&s, start_look(s, s.dir(out), sandboxed, told), told, Clock::now()});
+        }
+        wait_until([&] { return std::any_of(looking.begin(), looking.end(), over); }, 24h);
+        for (auto it = looking.begin(); it != looking.end();) {
+            if (!over(*it)) {
+                ++it;
+                continue;
+            }
+            int raw = it->status.value_or(0);
+            if (it->late) {
+                ::kill(it->child, SIGKILL);
+                waitpid(it->child, &raw, 0);
+            }
+            it->submission->look = look_told(it->told, !it->late, raw);
+            it = looking.erase(it);
+        }
+    }
 }
 
 } // namespace conform

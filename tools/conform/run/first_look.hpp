@@ -4,7 +4,9 @@
 
 #include "submission.hpp"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace conform {
 
@@ -18,10 +20,12 @@ void first_look(const Submission &submission, const std::string &dir, bool sandb
 // 800 x 400: the middle of it, where the points are, enlarged.
 void points_pictures(const Submission &submission, const std::string &dir, bool sandboxed, Look &look);
 
-// Both, in a process of their
-// own with a deadline: a program that breaks the checker's X connection, or
+// Both, for each submission in a process of its own with a deadline, up to
+// `parallel` at once: a program that breaks the checker's X connection, or
 // grabs the X server and never lets go, costs its own first look, never the
-// checker's run: the look then says why it cannot be checked.
-Look look_apart(const Submission &submission, const std::string &dir, bool sandboxed);
+// checker's run: the look then says why it cannot be checked. `starting`
+// is told of each as its look starts.
+void look_apart(const std::vector<Submission *> &submissions, const std::string &out, bool sandboxed, int parallel,
+                const std::function<void(const Submission &)> &starting);
 
 } // namespace conform

@@ -8,12 +8,17 @@
 #include "sandbox.hpp"
 #include "sandbox_probe.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <sstream>
 
 using namespace harness;
@@ -21,9 +26,6 @@ using namespace harness;
 namespace conform {
 
 static constexpr auto build_timeout = 300s;
-// The build script's status when CMake's configure failed: before the
-// compiler read the submission, so no fault of it.
-static constexpr int configure_failed = 99;
 // Built as main.cpp is, and with the line of each call in its debug
 // information: a call at a function's end keeps its caller's frame, so that
 // the trace of a GL call names the line of the student's file it is on.
@@ -103,22 +105,118 @@ static std::string what_went_wrong(const std::string &output)
     return kept.empty() ? _("it said nothing") : kept;
 }
 
+// How CMake's build of main.cpp makes the program, read once from a
+// configure of the project for each kind of source and then run for every
+// source of that kind: a configure takes seconds, a compile a fraction.
+struct Recipe {
+    std::string commands; // a shell script: "$1" is the source; run in the build folder
+    std::string log;      // the configure's output
+    std::optional<ExitStatus> status;
+};
+
+// The compile and the link of the program from `placeholder`, with "$1" and
+// "main.o" in place of its paths; empty if the configure's files do not
+// hold them as CMake writes them.
+static std::string recipe_commands(const std::string &dir, const std::string &placeholder)
+{
+    std::ifstream compile_commands(dir + "/compile_commands.json");
+    const auto entries = nlohmann::json::parse(compile_commands, nullptr, false);
+    if (!entries.is_array())
+        return "";
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [&](const nlohmann::json &e) { return e.value("file", "") == placeholder; });
+    std::ifstream link_file(dir + "/CMakeFiles/exercicio1.dir/link.txt");
+    std::string link((std::istreambuf_iterator<char>(link_file)), std::istreambuf_iterator<char>());
+    if (entry == entries.end() || link.empty())
+        return "";
+    std::string compile = entry->value("command", "");
+    const std::string input = " -c " + placeholder;
+    const auto o = compile.find(" -o "), c = compile.rfind(input);
+    if (o == std::string::npos || c == std::string::npos || c + input.size() != compile.size())
+        return "";
+    const auto object_end = compile.find(' ', o + 4);
+    const std::string object = compile.substr(o + 4, object_end - o - 4);
+    if (link.find(" " + object + " ") == std::string::npos)
+        return "";
+    compile.replace(c, input.size(), " -c \"$1\"");
+    compile.replace(o + 4, object.size(), "main.o");
+    replace_all(link, " " + object + " ", " main.o ");
+    link.erase(link.find_last_not_of(" \n") + 1);
+    // The compiler by its own path: the sandbox has no /etc/alternatives,
+    // through which /usr/bin/c++ leads to it.
+    for (std::string *command : {&compile, &link}) {
+        const auto end = command->find(' ');
+        std::error_code error;
+        const auto compiler = std::filesystem::canonical(command->substr(0, end), error);
+        if (!error)
+            command->replace(0, end, compiler.string());
+    }
+    return compile + " && " + link;
+}
+
+// A configure for each kind of source among the submissions', side by side.
+static std::map<std::string, Recipe> configure_recipes(const std::vector<Submission> &submissions)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, Recipe> recipes;
+    for (const auto &s : submissions)
+        if (s.from_source && s.checked())
+            recipes[fs::path(s.path).extension().string()];
+    std::vector<Run> runs;
+    for (auto &[extension, recipe] : recipes) {
+        const std::string dir = sandbox_scratch() + "/configure" + extension;
+        const std::string placeholder = dir + "/main" + extension;
+        fs::create_directories(dir);
+        std::ofstream{placeholder};
+        Run run;
+        run.spawn.argv = {CMAKE_COMMAND_PATH,
+                          "-S",
+                          PROJECT_ROOT,
+                          "-B",
+                          dir,
+                          "-DEXERCICIO1_MAIN_SOURCE=" + placeholder,
+                          std::string("-DCMAKE_C_FLAGS=") + traceable,
+                          std::string("-DCMAKE_CXX_FLAGS=") + traceable};
+        run.spawn.env = {{"LC_ALL", "C"}, {"LANGUAGE", std::nullopt}};
+        run.timeout = build_timeout;
+        run.done = [&recipe = recipe, dir, placeholder](const std::optional<ExitStatus> &status,
+                                                        const std::string &output, bool) {
+            recipe.status = status;
+            recipe.log = output;
+            if (status && status->exited_with(0))
+                recipe.commands = recipe_commands(dir, placeholder);
+        };
+        runs.push_back(std::move(run));
+    }
+    run_all(runs, cpus());
+    return recipes;
+}
+
 void build_sources(std::vector<Submission> &submissions, const std::string &out, bool sandboxed)
 {
     namespace fs = std::filesystem;
+    const auto recipes = configure_recipes(submissions);
     std::vector<Run> runs;
     for (auto &s : submissions) {
         if (!s.from_source || !s.checked())
             continue;
+        const Recipe &recipe = recipes.at(fs::path(s.path).extension().string());
+        if (recipe.commands.empty()) {
+            Build made;
+            made.stop.checker_error = format(_("the build failed before the compiler read the file (%s): %s"),
+                                             recipe.status ? recipe.status->describe().c_str() : _("out of time"),
+                                             what_went_wrong(recipe.log).c_str());
+            s.build = made;
+            continue;
+        }
         // Where the program goes: a folder of the sandbox's user, as the
         // caller's own may be out of its reach (a private home is).
         const std::string built = sandbox_scratch() + "/build-" + s.name;
         fs::create_directory(built);
         const SandboxUser user = sandbox_user_of(s.sandbox_id);
         give_to_sandbox(built, user);
-        // Built from a copy of a name of ours, as make and CMake read any
-        // name of the student's (':', '%', '$', ';') as their own; the
-        // compiler's messages say the given name again.
+        // Built from a copy, in a folder that holds nothing else of the
+        // student's; the compiler's messages say the given name again.
         const std::string source = built + "/main" + fs::path(s.path).extension().string();
         std::error_code copied;
         fs::copy_file(s.path, source, fs::copy_options::overwrite_existing, copied);
@@ -135,18 +233,16 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
         // the program comes out.
         const std::string build = sandboxed ? "" : built + "/build";
         // The paths are arguments of the shell, never part of its script.
-        const std::string script =
-            std::string(R"(b=${2:-${TMPDIR:-/tmp}/build}; "$0" -S "$1" -B "$b" -DEXERCICIO1_MAIN_SOURCE="$3" )"
-                        R"(-DCMAKE_C_FLAGS="$5" -DCMAKE_CXX_FLAGS="$5" || exit )") +
-            std::to_string(configure_failed) + R"(; "$0" --build "$b" --target exercicio1 && cp "$b/exercicio1" "$4/")";
+        const std::string script = R"(b=${2:-${TMPDIR:-/tmp}/build}; mkdir -p "$b" && cd "$b" && )" + recipe.commands +
+                                   R"( && cp exercicio1 "$3/")";
         Run run;
-        run.spawn.argv = {"/bin/sh", "-c", script, CMAKE_COMMAND_PATH, PROJECT_ROOT, build, source, built, traceable};
+        run.spawn.argv = {"/bin/sh", "-c", script, "build", source, build, built};
         // The compiler's messages in English, which its verdict is read from,
         // whatever the language of the person reading make conform's.
         run.spawn.env = {{"LC_ALL", "C"}, {"LANGUAGE", std::nullopt}};
-        // It sees the project's CMakeLists.txt and the one source, no more.
+        // It sees the one source, no more.
         if (sandboxed)
-            run.spawn.enclosure = contained({{std::string(PROJECT_ROOT) + "/CMakeLists.txt"}, {built}, user});
+            run.spawn.enclosure = contained({{}, {built}, user});
         run.timeout = build_timeout;
         run.done = [&s, &out, built, source](const std::optional<ExitStatus> &status, const std::string &output,
                                              bool held_back) {
@@ -171,8 +267,7 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
                 if (error)
                     made.stop.checker_error = format(_("cannot copy the built program to %s: %s"), made.program.c_str(),
                                                      error.message().c_str());
-            } else if (const auto verdict = compiler_verdict(output, source, s.given);
-                       !verdict.empty() && !status->exited_with(configure_failed)) {
+            } else if (const auto verdict = compiler_verdict(output, source, s.given); !verdict.empty()) {
                 made.stop.unusable = verdict;
             } else {
                 made.stop.checker_error =
