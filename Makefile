@@ -45,7 +45,7 @@ ACTS    := $(wildcard tests/hostile/*.cpp)
 
 PICTURE := $(BUILD_DIR)/exercicio1.png
 
-.PHONY: all build run test test-conform windows test-windows conform gradescope check clean packages conform-packages
+.PHONY: all build run test test-conform windows test-windows conform bench-conform gradescope check clean packages conform-packages
 
 all: build
 
@@ -134,6 +134,16 @@ FORMAT ?= lines
 conform:
 	@scripts/need-packages.sh $(TEST_PACKAGES)
 	@BUILD_DIR='$(BUILD_DIR)' JOBS='$(JOBS)' CMAKE_ARGS='$(CMAKE_ARGS)' SANDBOX='$(SANDBOX)' FORMAT='$(FORMAT)' scripts/conform.sh
+
+# What make conform costs in wall time and core-seconds, beside the least
+# that its checks need, and for a class of CLASS copies of ours: see
+# docs/performance.md. Best on a machine that does nothing else.
+CLASS ?= 100
+bench-conform:
+	@scripts/need-packages.sh $(TEST_PACKAGES)
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) -DBUILD_TESTING=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target conform conform-floor no_flush hangs_in_display
+	@scripts/bench-conform.sh $(BUILD_DIR) $(CLASS)
 
 # Gradescope's autograder, $(BUILD_DIR)/gradescope/autograder.zip: setup.sh
 # installs these packages on Gradescope's image and builds the checks; the

@@ -1,78 +1,90 @@
 #!/usr/bin/env bash
 # make bench-conform: what make conform costs, in wall time and in CPU time
-# (core-seconds, of every process it starts, through a cgroup of its own):
-#   - one submission each of ours, a faulty copy and a hung copy;
-#   - the floor, the least that a full check needs (tools/conform-floor),
-#     and how many times that ours costs;
-#   - a class of CLASS copies of ours (100 unless given), and when its first
-#     submission's results were there.
-# As root, where the cgroup can be made; elsewhere the CPU time is the
-# children's, as getrusage counts it (daemons they leave are missed).
+# (core-seconds of every process it starts, counted by a cgroup of its own):
+#   - one submission each: ours, a faulty copy (no glFlush) and a copy that
+#     hangs in its display callback;
+#   - the floor, the least that a full check of ours needs
+#     (tools/conform-floor), measured the same way, and ours over it;
+#   - a class of CLASS copies of ours, and how soon its first submission's
+#     results were written.
+# Where no cgroup can be made (not root), the CPU time is the one that
+# getrusage gives of the children waited for, which misses what they leave
+# running.
 #
 #   scripts/bench-conform.sh BUILD_DIR [CLASS]
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 class=${2:-100}
+export LC_ALL=C
+unset LANGUAGE CONFORM_LANG
 work=$(mktemp -d "${TMPDIR:-/tmp}/exercicio1-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# A cgroup for one measurement: cgroup v2's cpu.stat, or v1's cpuacct.
+# cgroup v2's cpu.stat, or v1's cpuacct.usage.
 cgroup=""
-if [ -w /sys/fs/cgroup/cgroup.procs ] && [ -f /sys/fs/cgroup/cgroup.controllers ]; then
+if [ -f /sys/fs/cgroup/cgroup.controllers ] && [ -w /sys/fs/cgroup ]; then
   cgroup=/sys/fs/cgroup/exercicio1-bench-$$
-elif [ -w /sys/fs/cgroup/cpuacct ]; then
+elif [ -d /sys/fs/cgroup/cpuacct ] && [ -w /sys/fs/cgroup/cpuacct ]; then
   cgroup=/sys/fs/cgroup/cpuacct/exercicio1-bench-$$
 fi
 
-# Runs the command; sets `wall` and `cpu` (seconds) and `started` (when it
-# began, in seconds since the epoch).
+# Runs the command, its output to nowhere; sets `started` (seconds since
+# the epoch), `wall` and `cpu`, in seconds.
 measure() {
   started=$(date +%s.%N)
   if [ -n "$cgroup" ] && mkdir "$cgroup" 2>/dev/null; then
-    bash -c 'echo $$ > "$1/cgroup.procs" && shift && exec "$@"' _ "$cgroup" "$@" || true
+    (echo "$BASHPID" >"$cgroup/cgroup.procs" && "$@") >/dev/null 2>&1 || true
     if [ -f "$cgroup/cpu.stat" ]; then
-      cpu=$(awk '$1 == "usage_usec" { printf "%.2f", $2 / 1e6 }' "$cgroup/cpu.stat")
+      cpu=$(awk '$1 == "usage_usec" { printf "%.1f", $2 / 1e6 }' "$cgroup/cpu.stat")
     else
-      cpu=$(awk '{ printf "%.2f", $1 / 1e9 }' "$cgroup/cpuacct.usage")
+      cpu=$(awk '{ printf "%.1f", $1 / 1e9 }' "$cgroup/cpuacct.usage")
     fi
-    rmdir "$cgroup" 2>/dev/null || true
+    rmdir "$cgroup"
   else
-    local before after
-    before=$(times | awk 'NR == 2 { print }')
-    "$@" || true
-    after=$(times | awk 'NR == 2 { print }')
-    cpu=$(awk -v a="$before" -v b="$after" 'function s(t,  m) { split(t, m, /[ms]/); return m[1] * 60 + m[2] + m[3] * 60 + m[4] }
-      BEGIN { printf "%.2f", s(b) - s(a) }')
+    local times
+    times=$( { TIMEFORMAT='%U %S'; time "$@" >/dev/null 2>&1 || true; } 2>&1)
+    cpu=$(awk -v t="$times" 'BEGIN { split(t, f, " "); printf "%.1f", f[1] + f[2] }')
   fi
-  wall=$(awk -v s="$started" -v e="$(date +%s.%N)" 'BEGIN { printf "%.2f", e - s }')
+  wall=$(awk -v s="$started" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }')
 }
 
-conform() { "$build/tools/conform" "$work/out-$1" "${@:2}" >"$work/log-$1" 2>&1; }
+# make conform on the given submissions into an output folder NAME, its
+# lines in log-NAME; first-NAME holds when it said the first was checked.
+conform() {
+  local name=$1
+  shift
+  "$build/tools/conform" "$work/out-$name" "$@" 2>&1 | while IFS= read -r line; do
+    case $line in "1 of "*) date +%s.%N >"$work/first-$name" ;; esac
+    printf '%s\n' "$line"
+  done >"$work/log-$name"
+}
 
-printf '%-34s %9s %13s\n' "" "wall s" "core-seconds"
+row() { printf '%-40s %8s %14s\n' "$@"; }
+
+row "" "wall s" "core-seconds"
 for copy in exercicio1 tests/no_flush tests/hangs_in_display; do
   name=$(basename "$copy")
   measure conform "$name" --program "$build/$copy"
-  printf '%-34s %9s %13s\n' "one submission: $name" "$wall" "$cpu"
-  [ "$name" = exercicio1 ] && ours=$cpu
+  row "one submission: $name" "$wall" "$cpu"
+  if [ "$name" = exercicio1 ]; then ours=$cpu; fi
 done
 
-EXERCICIO1_SANDBOX=$(sed -n 's/^The sandbox: //p' "$work/log-exercicio1")
-export EXERCICIO1_SANDBOX
-measure "$build/tools/conform-floor" "$build/exercicio1"
-printf '%-34s %9s %13s\n' "the floor" "$wall" "$cpu"
-printf '%-34s %23s\n' "ours over the floor" "$(awk -v a="$ours" -v b="$cpu" 'BEGIN { printf "%.2f x", a / b }')"
+measure env EXERCICIO1_SANDBOX=1 "$build/tools/conform-floor" "$build/exercicio1"
+row "the floor, for ours" "$wall" "$cpu"
+row "ours over the floor" "" "$(awk -v a="$ours" -v b="$cpu" 'BEGIN { printf "%.2f x", a / b }')"
 
 mkdir "$work/class"
-for i in $(seq -w 1 "$class"); do cp "$build/exercicio1" "$work/class/s$i"; done
 programs=()
-for p in "$work/class"/s*; do programs+=(--program "$p"); done
-# When the first submission was done: the first progress line that says so.
+for i in $(seq -w 1 "$class"); do
+  cp "$build/exercicio1" "$work/class/s$i"
+  programs+=(--program "$work/class/s$i")
+done
 measure conform class "${programs[@]}"
-first=$(grep -m1 -n " of $class checked" "$work/log-class" >/dev/null && echo yes || echo no)
-printf '%-34s %9s %13s\n' "a class of $class copies of ours" "$wall" "$cpu"
-first_at=$(awk -v s="$started" '{ print }' "$work/first" 2>/dev/null || true)
-if [ -n "$first_at" ]; then
-  printf '%-34s %9s\n' "its first results after" "$(awk -v s="$started" -v f="$first_at" 'BEGIN { printf "%.2f", f - s }')"
+row "a class of $class copies of ours" "$wall" "$cpu"
+if [ -f "$work/first-class" ]; then
+  row "  its first results written after" "$(awk -v s="$started" -v f="$(cat "$work/first-class")" \
+    'BEGIN { printf "%.1f", f - s }')" ""
 fi
-echo "($(nproc) cores)"
+grep -q "^PASS  $work/class/s$(seq -w 1 "$class" | tail -1):" "$work/log-class" ||
+  echo "bench-conform: the class did not pass whole: see a run of make conform" >&2
+echo "on $(nproc) cores; $( [ -n "$cgroup" ] && echo "CPU time by cgroup" || echo "CPU time by getrusage")"

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -145,7 +146,8 @@ int main(int argc, char **argv)
         return 2;
     }
     try {
-        measure(argv[1]);
+        // The sandbox binds the program by its absolute path.
+        measure(std::filesystem::absolute(argv[1]).string());
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "conform-floor: %s\n", e.what());

@@ -11,6 +11,7 @@
 #include "translation.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -100,8 +101,8 @@ public:
         if (checks_done_ < checks_) {
             const double spent = std::chrono::duration<double>(Clock::now() - start_).count();
             const double left = spent / static_cast<double>(checks_done_) * static_cast<double>(checks_ - checks_done_);
-            line += left < 90 ? format(_(", about %d s left"), static_cast<int>(left + 0.5))
-                              : format(_(", about %d min left"), static_cast<int>(left / 60 + 0.5));
+            line += left < 90 ? format(_(", about %d s left"), static_cast<int>(std::lround(left)))
+                              : format(_(", about %d min left"), static_cast<int>(std::lround(left / 60)));
         }
         std::fprintf(progress_stream(), terminal_ ? "\r%s\033[K" : "%s\n", line.c_str());
         if (terminal_ && checks_done_ == checks_)
@@ -185,74 +186,13 @@ static Run check_run(const std::string &out, Submission &s, const std::vector<st
     return run;
 }
 
-// Every check on every submission that can be checked, as many at once as
-// there are cores. A check that a busy machine held back runs once more.
-void run_checks(const std::string &out, std::vector<Submission> &submissions, bool sandboxed,
-                const std::function<void(Submission &)> &done)
+// A run again for each check that a busy machine held back; held back
+// again, its verdict tells of the machine.
+static std::vector<Run> held_back_again(const std::string &out, std::vector<Submission> &submissions,
+                                        const std::vector<std::string> &checks, bool sandboxed,
+                                        const std::function<void(Submission &)> &finished)
 {
-    const auto checks = list_checks(CHECKS_BINARY, sandbox_scratch());
-    const auto processes = processes_of(checks);
-    const auto start = Clock::now();
-    const size_t to_check = static_cast<size_t>(
-        std::count_if(submissions.begin(), submissions.end(), [](const Submission &s) { return s.checked(); }));
-    if (to_check == 0)
-        return;
-    Progress progress(to_check, to_check * checks.size(), start);
-    // How many checks each submission still waits for, before it is done.
-    std::map<const Submission *, size_t> waiting;
-    // In the order the suite lists its checks, whichever ended first: a
-    // line says the reason of its first check that did not pass.
-    const auto listed = [&](const CheckResult &r) {
-        return std::find(checks.begin(), checks.end(), r.check) - checks.begin();
-    };
-    const auto finished = [&](Submission &s) {
-        s.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const bool all = --waiting[&s] == 0;
-        if (all) {
-            std::stable_sort(s.results.begin(), s.results.end(),
-                             [&](const CheckResult &a, const CheckResult &b) { return listed(a) < listed(b); });
-            done(s);
-        }
-        progress.check_done(all);
-    };
-    std::vector<std::pair<Submission *, size_t>> alone;
-    std::vector<Run> runs;
-    // Submission by submission, so that the first ones are done first.
-    for (auto &s : submissions) {
-        if (!s.checked())
-            continue;
-        waiting[&s] = checks.size();
-        for (const auto &group : processes)
-            runs.push_back(check_run(
-                out, s, checks, group, sandboxed,
-                [&s, &finished](size_t, CheckResult r) {
-                    s.results.push_back(std::move(r));
-                    if (!s.results.back().held_back)
-                        finished(s);
-                },
-                [&s, &alone](size_t c) { alone.emplace_back(&s, c); }));
-    }
-    // TRANSLATORS: the progress line before the checks run.
-    std::fprintf(progress_stream(),
-                 ngettext("%zu checks on %d core\n", "%zu checks on %d cores\n", static_cast<unsigned long>(cpus())),
-                 checks.size() * to_check, cpus());
-    std::fflush(progress_stream());
-    run_all(runs, cpus());
-
-    // What a shared process did not see to its end, each alone; then what
-    // a busy machine held back, once more.
     std::vector<Run> again;
-    for (const auto &[s, c] : alone)
-        again.push_back(check_run(
-            out, *s, checks, {c}, sandboxed,
-            [s = s, &finished](size_t, CheckResult r) {
-                s->results.push_back(std::move(r));
-                if (!s->results.back().held_back)
-                    finished(*s);
-            },
-            [](size_t) {}));
-    run_all(again, cpus());
-    again.clear();
     for (auto &s : submissions)
         for (size_t i = 0; i < s.results.size(); ++i) {
             if (!s.results[i].held_back)
@@ -269,6 +209,73 @@ void run_checks(const std::string &out, std::vector<Submission> &submissions, bo
                 },
                 [](size_t) {}));
         }
+    return again;
+}
+
+// Every check on every submission that can be checked, as many at once as
+// there are cores. A check that a busy machine held back runs once more.
+void run_checks(const std::string &out, std::vector<Submission> &submissions, bool sandboxed,
+                const std::function<void(Submission &)> &done)
+{
+    const auto checks = list_checks(CHECKS_BINARY, sandbox_scratch());
+    const auto processes = processes_of(checks);
+    const auto start = Clock::now();
+    const auto to_check = static_cast<size_t>(
+        std::count_if(submissions.begin(), submissions.end(), [](const Submission &s) { return s.checked(); }));
+    if (to_check == 0)
+        return;
+    Progress progress(to_check, to_check * checks.size(), start);
+    // How many checks each submission still waits for, before it is done.
+    std::map<const Submission *, size_t> waiting;
+    // In the order the suite lists its checks, whichever ended first: a
+    // line says the reason of its first check that did not pass.
+    const auto listed = [&](const CheckResult &r) {
+        return std::find(checks.begin(), checks.end(), r.check) - checks.begin();
+    };
+    const std::function<void(Submission &)> finished = [&](Submission &s) {
+        s.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const bool all = --waiting[&s] == 0;
+        if (all) {
+            std::stable_sort(s.results.begin(), s.results.end(),
+                             [&](const CheckResult &a, const CheckResult &b) { return listed(a) < listed(b); });
+            done(s);
+        }
+        progress.check_done(all);
+    };
+    // A result that a busy machine held back waits for its run again.
+    const auto keep_in = [&finished](Submission &s) {
+        return [&s, &finished](size_t, CheckResult r) {
+            s.results.push_back(std::move(r));
+            if (!s.results.back().held_back)
+                finished(s);
+        };
+    };
+    std::vector<std::pair<Submission *, size_t>> alone;
+    std::vector<Run> runs;
+    // Submission by submission, so that the first ones are done first.
+    for (auto &s : submissions) {
+        if (!s.checked())
+            continue;
+        waiting[&s] = checks.size();
+        for (const auto &group : processes)
+            runs.push_back(check_run(out, s, checks, group, sandboxed, keep_in(s),
+                                     [&s, &alone](size_t c) { alone.emplace_back(&s, c); }));
+    }
+    // TRANSLATORS: the progress line before the checks run.
+    std::fprintf(progress_stream(),
+                 ngettext("%zu checks on %d core\n", "%zu checks on %d cores\n", static_cast<unsigned long>(cpus())),
+                 checks.size() * to_check, cpus());
+    std::fflush(progress_stream());
+    run_all(runs, cpus());
+
+    // What a shared process did not see to its end, each alone; then what
+    // a busy machine held back, once more.
+    std::vector<Run> again;
+    again.reserve(alone.size());
+    for (const auto &[s, c] : alone)
+        again.push_back(check_run(out, *s, checks, {c}, sandboxed, keep_in(*s), [](size_t) {}));
+    run_all(again, cpus());
+    again = held_back_again(out, submissions, checks, sandboxed, finished);
     if (!again.empty()) {
         std::fprintf(progress_stream(),
                      ngettext("%zu check again, held back by a busy machine\n",

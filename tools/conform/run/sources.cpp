@@ -165,9 +165,9 @@ static std::map<std::string, Recipe> configure_recipes(const std::vector<Submiss
     std::vector<Run> runs;
     for (auto &[extension, recipe] : recipes) {
         const std::string dir = sandbox_scratch() + "/configure" + extension;
-        const std::string placeholder = dir + "/main" + extension;
+        const std::string placeholder = (fs::path(dir) / ("main" + extension)).string();
         fs::create_directories(dir);
-        std::ofstream{placeholder};
+        const std::ofstream empty(placeholder);
         Run run;
         run.spawn.argv = {CMAKE_COMMAND_PATH,
                           "-S",
@@ -190,6 +190,51 @@ static std::map<std::string, Recipe> configure_recipes(const std::vector<Submiss
     }
     run_all(runs, cpus());
     return recipes;
+}
+
+// How a build ended: its status, or none if it ran out of time; what it
+// printed; whether a busy machine held it back.
+struct BuildEnd {
+    std::optional<ExitStatus> status;
+    std::string output;
+    bool held_back;
+};
+
+// The program that a build made of the copy `source` in `built`, or why
+// there is none; its log beside the submission's page.
+static Build judged(const Submission &s, const std::string &out, const std::string &built, const std::string &source,
+                    const BuildEnd &end)
+{
+    namespace fs = std::filesystem;
+    const auto &status = end.status;
+    Build made;
+    made.compile_log = "compile.log";
+    made.source = source;
+    const std::string log = s.dir(out) + "/" + made.compile_log;
+    std::ofstream(log) << end.output;
+    if (!status && end.held_back) {
+        made.stop.checker_error = format(_("the machine was too busy to build it within %lld s; the "
+                                           "compiler's messages: %s"),
+                                         static_cast<long long>(build_timeout.count()), log.c_str());
+    } else if (!status) {
+        // The log's place is the reports' to say: a student's page
+        // links it, a server's path means nothing to them.
+        made.stop.unusable = format(_("did not compile within %lld s"), static_cast<long long>(build_timeout.count()));
+    } else if (status->exited_with(0)) {
+        made.program = s.dir(out) + "/exercicio1";
+        std::error_code error;
+        fs::copy_file(built + "/exercicio1", made.program, fs::copy_options::overwrite_existing, error);
+        if (error)
+            made.stop.checker_error = format(_("cannot copy the built program to %s: %s"), made.program.c_str(),
+                                             error.message().c_str());
+    } else if (const auto verdict = compiler_verdict(end.output, source, s.given); !verdict.empty()) {
+        made.stop.unusable = verdict;
+    } else {
+        made.stop.checker_error =
+            format(_("the build failed before the compiler read the file (%s): %s; the whole log: %s"),
+                   status->describe().c_str(), what_went_wrong(end.output).c_str(), log.c_str());
+    }
+    return made;
 }
 
 void build_sources(std::vector<Submission> &submissions, const std::string &out, bool sandboxed)
@@ -246,35 +291,7 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
         run.timeout = build_timeout;
         run.done = [&s, &out, built, source](const std::optional<ExitStatus> &status, const std::string &output,
                                              bool held_back) {
-            Build made;
-            made.compile_log = "compile.log";
-            made.source = source;
-            const std::string log = s.dir(out) + "/" + made.compile_log;
-            std::ofstream(log) << output;
-            if (!status && held_back) {
-                made.stop.checker_error = format(_("the machine was too busy to build it within %lld s; the "
-                                                   "compiler's messages: %s"),
-                                                 static_cast<long long>(build_timeout.count()), log.c_str());
-            } else if (!status) {
-                // The log's place is the reports' to say: a student's page
-                // links it, a server's path means nothing to them.
-                made.stop.unusable =
-                    format(_("did not compile within %lld s"), static_cast<long long>(build_timeout.count()));
-            } else if (status->exited_with(0)) {
-                made.program = s.dir(out) + "/exercicio1";
-                std::error_code error;
-                fs::copy_file(built + "/exercicio1", made.program, fs::copy_options::overwrite_existing, error);
-                if (error)
-                    made.stop.checker_error = format(_("cannot copy the built program to %s: %s"), made.program.c_str(),
-                                                     error.message().c_str());
-            } else if (const auto verdict = compiler_verdict(output, source, s.given); !verdict.empty()) {
-                made.stop.unusable = verdict;
-            } else {
-                made.stop.checker_error =
-                    format(_("the build failed before the compiler read the file (%s): %s; the whole log: %s"),
-                           status->describe().c_str(), what_went_wrong(output).c_str(), log.c_str());
-            }
-            s.build = made;
+            s.build = judged(s, out, built, source, {status, output, held_back});
         };
         runs.push_back(std::move(run));
     }
