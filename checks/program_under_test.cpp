@@ -16,14 +16,11 @@ void declare_check(Behaviour behaviour, DesktopKind desktop)
     checks::declare(behaviour, desktop);
 }
 
-// The run that a check handed on, and how it was started.
-struct HandedOn {
-    DesktopKind kind;
-    Launch launch;
-    Session::Parts parts;
-};
-static std::optional<HandedOn> handed_on;
-
+// The run that a check handed on: its session's parts, the desktop and how
+// it was started.
+static std::optional<Session::Parts> handed_on;
+static DesktopKind handed_on_desktop = DesktopKind::Bare;
+static Launch handed_on_launch;
 // How the run that the next check was handed was started: from its
 // session's parts, made before its members, to the check itself.
 static std::optional<Launch> launch_handed_on;
@@ -33,9 +30,9 @@ static std::optional<Launch> launch_handed_on;
 static Session::Parts parts_for(DesktopKind kind)
 {
     launch_handed_on.reset();
-    if (handed_on && handed_on->kind == kind) {
-        launch_handed_on = handed_on->launch;
-        Session::Parts parts = std::move(handed_on->parts);
+    if (handed_on && handed_on_desktop == kind) {
+        launch_handed_on = handed_on_launch;
+        Session::Parts parts = std::move(*handed_on);
         handed_on.reset();
         return parts;
     }
@@ -67,10 +64,16 @@ void ProgramTest::hand_on()
     if (!runs_several_checks() || HasFailure() || IsSkipped() || !started_ || !started_->wrapper.empty() || !program ||
         !program->running() || window == 0)
         return;
-    const auto g = x.geometry(window);
-    if (!g || !g->viewable || g->width != window_width || g->height != window_height)
-        return;
-    handed_on = HandedOn{kind_, *started_, release()};
+    try {
+        const auto g = x.geometry(window);
+        if (!g || !g->viewable || g->width != window_width || g->height != window_height)
+            return;
+    } catch (const ConnectionLost &) {
+        return; // the next check finds that for itself
+    }
+    handed_on_desktop = kind_;
+    handed_on_launch = *started_;
+    handed_on = release();
 }
 
 std::string desktop_test_name(const ::testing::TestParamInfo<DesktopKind> &info)

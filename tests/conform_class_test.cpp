@@ -56,8 +56,9 @@ static ClassRun run_class(const std::string &out, unsigned busy)
         spawn.argv.emplace_back("--source");
         spawn.argv.push_back(source);
     }
-    for (const char *copy : {"no_flush", "white_points_of_size_4", "quits_on_a_key", "window_500_by_501",
-                             "leaks_each_frame", "never_rests", "prints_ready", "accented_title", "double_buffered"}) {
+    for (const char *copy :
+         {"no_flush", "white_points_of_size_4", "quits_on_a_key", "window_500_by_501", "leaks_each_frame",
+          "reads_unwritten_memory", "never_rests", "prints_ready", "accented_title", "double_buffered"}) {
         spawn.argv.emplace_back("--program");
         spawn.argv.push_back(std::string(COPIES_BIN_DIR) + "/" + copy);
     }
@@ -142,6 +143,11 @@ static const Expected expected[] = {
      {"memory"},
      {"window", "image", "geometry", "calls", "command line", "ending", "output", "faults", "input"},
      {{"memory", {"lost"}}}},
+    {"reads_unwritten_memory",
+     8.5,
+     {"memory"},
+     {"window", "image", "geometry", "calls", "command line", "ending", "output", "faults", "input"},
+     {{"memory", {"memcheck reports: Conditional jump or move depends on uninitialised value(s)"}}}},
     // Its input is judged from outside, as a person sees it.
     {"never_rests", 10, {"load"}, all_but({"load"}), {{"load", {"never waits for events", "glutIdleFunc"}}}},
     {"prints_ready", 9.5, {"output"}, all_but({"output"}), {{"output", {R"("ready\n")"}}}},
@@ -311,7 +317,11 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
                                    " 1 failed; failed: input; score 10 of 10\n",
                                    "FAIL  " COPIES_BIN_DIR "/window_500_by_501: ", "; score 8 of 10\n"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << " not in:\n" << run.output;
-    EXPECT_NE(html.find(">14 submissions, 2 passing everything."), std::string::npos) << html;
+    EXPECT_NE(html.find(">15 submissions, 2 passing everything."), std::string::npos) << html;
+    // How far the class has come, a line for each submission done (the
+    // checker's output is a pipe here): all but the one that did not compile.
+    for (const char *line : {"\n1 of 14 checked, about ", "\n14 of 14 checked\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << " not in:\n" << run.output;
 
     // Our file's points, made visible once its first frame is there, at both sizes.
     std::ifstream ours(CLASS_OUTPUT_DIR "/main.cpp/index.html");

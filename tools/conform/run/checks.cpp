@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -257,9 +258,10 @@ void run_checks(const std::string &out, std::vector<Submission> &submissions, bo
         if (!s.checked())
             continue;
         waiting[&s] = checks.size();
-        for (const auto &group : processes)
-            runs.push_back(check_run(out, s, checks, group, sandboxed, keep_in(s),
-                                     [&s, &alone](size_t c) { alone.emplace_back(&s, c); }));
+        std::transform(processes.begin(), processes.end(), std::back_inserter(runs), [&](const auto &group) {
+            return check_run(out, s, checks, group, sandboxed, keep_in(s),
+                             [&s, &alone](size_t c) { alone.emplace_back(&s, c); });
+        });
     }
     // TRANSLATORS: the progress line before the checks run.
     std::fprintf(progress_stream(),

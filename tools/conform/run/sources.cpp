@@ -225,8 +225,8 @@ static Build judged(const Submission &s, const std::string &out, const std::stri
         std::error_code error;
         fs::copy_file(built + "/exercicio1", made.program, fs::copy_options::overwrite_existing, error);
         if (error)
-            made.stop.checker_error = format(_("cannot copy the built program to %s: %s"), made.program.c_str(),
-                                             error.message().c_str());
+            made.stop.checker_error =
+                format(_("cannot copy the built program to %s: %s"), made.program.c_str(), error.message().c_str());
     } else if (const auto verdict = compiler_verdict(end.output, source, s.given); !verdict.empty()) {
         made.stop.unusable = verdict;
     } else {
