@@ -6,6 +6,7 @@
 
 #include "contract.hpp"
 #include "deadline.hpp"
+#include "sandbox.hpp"
 #include "sandbox_probe.hpp"
 #include "sandbox_scratch.hpp"
 #include "translation.hpp"
@@ -252,16 +253,28 @@ void run_checks(const std::string &out, std::vector<Submission> &submissions, bo
         };
     };
     std::vector<std::pair<Submission *, size_t>> alone;
-    std::vector<Run> runs;
-    // Submission by submission, so that the first ones are done first.
+    std::vector<std::vector<Run>> runs_of(processes.size());
     for (auto &s : submissions) {
         if (!s.checked())
             continue;
         waiting[&s] = checks.size();
-        std::transform(processes.begin(), processes.end(), std::back_inserter(runs), [&](const auto &group) {
-            return check_run(out, s, checks, group, sandboxed, keep_in(s),
-                             [&s, &alone](size_t c) { alone.emplace_back(&s, c); });
-        });
+        for (size_t p = 0; p < processes.size(); ++p)
+            runs_of[p].push_back(check_run(out, s, checks, processes[p], sandboxed, keep_in(s),
+                                           [&s, &alone](size_t c) { alone.emplace_back(&s, c); }));
+    }
+    // Submission by submission, so that the first are done first, where
+    // each sandbox bounds its own tasks (a cgroup). Without that, the bound
+    // is the user's as a whole: one submission's checks all at once would
+    // share it, and a program that forks without end would leave its own
+    // other runs no threads. Check by check, a submission's runs are spread
+    // among the class's.
+    std::vector<Run> runs;
+    const size_t each = runs_of.front().size();
+    const bool by_submission = !sandboxed || sandbox_bounds_tasks_and_memory();
+    for (size_t i = 0; i < each * processes.size(); ++i) {
+        const size_t p = by_submission ? i % processes.size() : i / each;
+        const size_t s = by_submission ? i / processes.size() : i % each;
+        runs.push_back(std::move(runs_of[p][s]));
     }
     // TRANSLATORS: the progress line before the checks run.
     std::fprintf(progress_stream(),
