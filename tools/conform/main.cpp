@@ -57,7 +57,8 @@ using namespace conform;
 namespace fs = std::filesystem;
 
 // Whether each can be run at all, and a first look at its window, as
-// many at once as there are cores.
+// many at once as there are cores where runs bound their own tasks, else
+// one after another.
 static void look_at_each(const std::string &out, std::vector<Submission> &submissions, bool sandboxed)
 {
     std::vector<Submission *> to_look;
@@ -71,7 +72,7 @@ static void look_at_each(const std::string &out, std::vector<Submission> &submis
         }
         to_look.push_back(&s);
     }
-    look_apart(to_look, out, sandboxed, cpus(), [](const Submission &s) {
+    look_apart(to_look, out, sandboxed, runs_bound_their_own_tasks(sandboxed) ? cpus() : 1, [](const Submission &s) {
         std::fprintf(progress_stream(), _("Checking %s\n"), s.given.c_str());
         std::fflush(progress_stream());
     });

@@ -2,6 +2,7 @@
 
 #include "deadline.hpp"
 #include "posix.hpp"
+#include "sandbox.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -77,6 +78,12 @@ int cpus()
     CPU_ZERO(&set);
     const int allowed = sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 2;
     return std::min(allowed, cpus_of_quota().value_or(allowed));
+}
+
+bool runs_bound_their_own_tasks(bool sandboxed)
+{
+    static const bool bound = !sandboxed || sandbox_bounds_tasks_and_memory();
+    return bound;
 }
 
 void run_all(std::vector<Run> &runs, int parallel)

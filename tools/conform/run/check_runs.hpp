@@ -24,6 +24,13 @@ struct Run {
 
 int cpus();
 
+// Whether each run's tasks are bounded on their own (a cgroup for each
+// sandbox), or there is no sandbox. Without that, the bound is the user's as
+// a whole, shared by every run at once: a program that forks without end
+// would use it up for whatever runs beside it, so make conform keeps each
+// submission's runs apart, as few at once as it can (see run_checks).
+bool runs_bound_their_own_tasks(bool sandboxed);
+
 // Runs them all, `parallel` at a time, in the order given.
 void run_all(std::vector<Run> &runs, int parallel);
 

@@ -6,7 +6,6 @@
 
 #include "contract.hpp"
 #include "deadline.hpp"
-#include "sandbox.hpp"
 #include "sandbox_probe.hpp"
 #include "sandbox_scratch.hpp"
 #include "translation.hpp"
@@ -220,7 +219,16 @@ void run_checks(const std::string &out, std::vector<Submission> &submissions, bo
                 const std::function<void(Submission &)> &done)
 {
     const auto checks = list_checks(CHECKS_BINARY, sandbox_scratch());
-    const auto processes = processes_of(checks);
+    // Where runs do not bound their own tasks, every check has a process of
+    // its own, and a run ends with its check: a submission's tasks are held
+    // no longer than one check's.
+    const bool bound = runs_bound_their_own_tasks(sandboxed);
+    std::vector<std::vector<size_t>> processes;
+    if (bound)
+        processes = processes_of(checks);
+    else
+        for (size_t c = 0; c < checks.size(); ++c)
+            processes.push_back({c});
     const auto start = Clock::now();
     const auto to_check = static_cast<size_t>(
         std::count_if(submissions.begin(), submissions.end(), [](const Submission &s) { return s.checked(); }));
@@ -263,17 +271,13 @@ void run_checks(const std::string &out, std::vector<Submission> &submissions, bo
                                            [&s, &alone](size_t c) { alone.emplace_back(&s, c); }));
     }
     // Submission by submission, so that the first are done first, where
-    // each sandbox bounds its own tasks (a cgroup). Without that, the bound
-    // is the user's as a whole: one submission's checks all at once would
-    // share it, and a program that forks without end would leave its own
-    // other runs no threads. Check by check, a submission's runs are spread
-    // among the class's.
+    // runs bound their own tasks; else check by check, so that a
+    // submission's runs are spread among the class's.
     std::vector<Run> runs;
     const size_t each = runs_of.front().size();
-    const bool by_submission = !sandboxed || sandbox_bounds_tasks_and_memory();
     for (size_t i = 0; i < each * processes.size(); ++i) {
-        const size_t p = by_submission ? i % processes.size() : i / each;
-        const size_t s = by_submission ? i / processes.size() : i % each;
+        const size_t p = bound ? i % processes.size() : i / each;
+        const size_t s = bound ? i / processes.size() : i % each;
         runs.push_back(std::move(runs_of[p][s]));
     }
     // TRANSLATORS: the progress line before the checks run.
