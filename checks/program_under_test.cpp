@@ -16,8 +16,8 @@ void declare_check(Behaviour behaviour, DesktopKind desktop)
     checks::declare(behaviour, desktop);
 }
 
-// The run that a check handed on: its session's parts, the desktop and how
-// it was started.
+// What a check handed on: its session's parts, with its running program,
+// or its desktop alone; the desktop and how the run was started.
 static std::optional<Session::Parts> handed_on;
 static DesktopKind handed_on_desktop = DesktopKind::Bare;
 static Launch handed_on_launch;
@@ -25,18 +25,25 @@ static Launch handed_on_launch;
 // session's parts, made before its members, to the check itself.
 static std::optional<Launch> launch_handed_on;
 
+// A desktop handed on is as new once its server has reset, which takes
+// milliseconds; one that does not reset within this is left.
+constexpr auto reset_timeout = std::chrono::seconds(5);
+
 // The parts of a check's session: those handed on, where they are of its
 // desktop; else fresh ones.
 static Session::Parts parts_for(DesktopKind kind)
 {
     launch_handed_on.reset();
-    if (handed_on && handed_on_desktop == kind) {
-        launch_handed_on = handed_on_launch;
-        Session::Parts parts = std::move(*handed_on);
-        handed_on.reset();
-        return parts;
+    std::optional<Session::Parts> given = std::exchange(handed_on, std::nullopt);
+    if (given && handed_on_desktop == kind) {
+        if (given->program) {
+            launch_handed_on = handed_on_launch;
+            return std::move(*given);
+        }
+        if (auto reset = Session::after_reset(std::move(given->desktop), reset_timeout))
+            return std::move(*reset);
     }
-    handed_on.reset();
+    given.reset();
     return Session::fresh(kind);
 }
 
@@ -61,19 +68,28 @@ static bool runs_several_checks()
 
 void ProgramTest::hand_on()
 {
-    if (!runs_several_checks() || HasFailure() || IsSkipped() || !started_ || !started_->wrapper.empty() || !program ||
-        !program->running() || window == 0)
+    if (!runs_several_checks() || HasFailure() || IsSkipped())
         return;
-    try {
-        const auto g = x.geometry(window);
-        if (!g || !g->viewable || g->width != window_width || g->height != window_height)
-            return;
-    } catch (const ConnectionLost &) {
-        return; // the next check finds that for itself
+    if (started_ && started_->wrapper.empty() && program && program->running() && window != 0) {
+        try {
+            const auto g = x.geometry(window);
+            if (g && g->viewable && g->width == window_width && g->height == window_height) {
+                handed_on_desktop = kind_;
+                handed_on_launch = *started_;
+                handed_on = release();
+                return;
+            }
+        } catch (const ConnectionLost &) {
+            return; // the next check finds that for itself
+        }
     }
-    handed_on_desktop = kind_;
-    handed_on_launch = *started_;
-    handed_on = release();
+    // Else the desktop alone, once its server has reset: nothing that this
+    // run left there is left for the next.
+    if (auto desktop = release_desktop()) {
+        handed_on_desktop = kind_;
+        handed_on = Session::Parts{};
+        handed_on->desktop = std::move(desktop);
+    }
 }
 
 std::string desktop_test_name(const ::testing::TestParamInfo<DesktopKind> &info)

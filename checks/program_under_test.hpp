@@ -106,6 +106,8 @@ struct Launch {
 // check, on the same desktop: the program still running and its window
 // still as first shown, 500 x 500 and mapped. The next one that starts the
 // program in the same way takes it over in place of a start of its own.
+// Else a bare desktop alone goes on, once its X server has reset, so that
+// the next check on it starts no server of its own.
 class ProgramTest : public ::testing::Test, protected harness::Session {
 public:
     ProgramTest(const ProgramTest &) = delete;
@@ -159,7 +161,7 @@ protected:
 
 private:
     // At the end of a check that passed, where the process runs several:
-    // hands its run on to the next check.
+    // hands its run, or its desktop, on to the next check.
     void hand_on();
 
     int pictures_ = 0;

@@ -32,6 +32,9 @@ public:
     void kill_x_server();
     // The X server's process ID, whichever desktop: weston's Xwayland too.
     pid_t x_server_pid() const;
+    // Whether the desktop is as new once its X server has reset: a bare
+    // server, with no window manager that would outlive the reset.
+    bool resets() const { return xvfb_ && !manager_; }
 
 private:
     void stop();

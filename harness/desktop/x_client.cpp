@@ -124,6 +124,21 @@ void XClient::disconnect()
     dpy_ = nullptr;
 }
 
+constexpr const char *used_mark = "_EXERCICIO1_USED";
+
+void XClient::mark_as_used()
+{
+    const long one = 1;
+    XChangeProperty(dpy_, DefaultRootWindow(dpy_), XInternAtom(dpy_, used_mark, False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char *>(&one), 1);
+    XSync(dpy_, False);
+}
+
+bool XClient::marked_as_used()
+{
+    return !cardinal_property(root(), used_mark).empty();
+}
+
 bool XClient::take_error()
 {
     XSync(dpy_, False);

@@ -122,6 +122,11 @@ public:
     // Closes the connection now, before the server goes away.
     void disconnect();
 
+    // A mark on the root window that only a reset of the server takes
+    // away: whether the server is as new since the mark was made.
+    void mark_as_used();
+    bool marked_as_used();
+
     // What a ConnectionLost says: by default, only that it was lost.
     void describe_loss_by(std::function<std::string()> describe) { describe_loss_ = std::move(describe); }
     bool lost() const { return lost_; }

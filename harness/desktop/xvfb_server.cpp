@@ -99,8 +99,7 @@ XvfbServer::XvfbServer(bool shared_memory, int width, int height)
                       "-screen",
                       "0",
                       std::to_string(width) + "x" + std::to_string(height) + "x24",
-                      "-wr",
-                      "-noreset"};
+                      "-wr"};
         if (!shared_memory)
             spawn.argv.insert(spawn.argv.end(), {"-extension", "MIT-SHM"});
         spawn.death_signal = SIGTERM;

@@ -1,6 +1,9 @@
 // A private X server for one test or one headless run: its own display
 // number, an auth cookie of its own, no TCP, and a white root so that a
-// window that was never painted stands out.
+// window that was never painted stands out. Once its last client has gone
+// it resets, as X servers do by default: every window, property, grab and
+// setting that clients left goes with them, so that the server can serve
+// the next run as a new one.
 #pragma once
 
 #include "child_process.hpp"

@@ -31,6 +31,46 @@ Session::Parts Session::release()
     return {std::move(desktop_), std::move(x_), std::move(program), window, launched_};
 }
 
+std::unique_ptr<Desktop> Session::release_desktop()
+{
+    const char state = server_pid_ > 0 ? state_of(server_pid_) : '\0';
+    if (!desktop.resets() || x.lost() || state == 0 || state == 'Z')
+        return nullptr;
+    Parts parts = release();
+    parts.program.reset();
+    try {
+        parts.x->mark_as_used();
+    } catch (const ConnectionLost &) {
+        return nullptr;
+    }
+    parts.x.reset();
+    return std::move(parts.desktop);
+}
+
+std::optional<Session::Parts> Session::after_reset(std::unique_ptr<Desktop> desktop, Clock::duration timeout)
+{
+    // A connection taken before the reset keeps the mark, and holds the
+    // server back from resetting until it closes.
+    std::unique_ptr<XClient> x;
+    wait_until(
+        [&] {
+            try {
+                auto client = std::make_unique<XClient>(desktop->display(), desktop->cookie());
+                if (!client->marked_as_used())
+                    x = std::move(client);
+            } catch (const std::runtime_error &) {
+            }
+            return x != nullptr;
+        },
+        timeout);
+    if (!x)
+        return std::nullopt;
+    Parts parts;
+    parts.desktop = std::move(desktop);
+    parts.x = std::move(x);
+    return parts;
+}
+
 std::string Session::what_was_lost() const
 {
     // A crashing server closes its connections before it ends.

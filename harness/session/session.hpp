@@ -39,6 +39,15 @@ public:
     ~Session() = default;
     // Gives up its parts: the session is left empty, for its destructor alone.
     Parts release();
+    // Gives up its desktop alone, where that can be used again as new: ends
+    // the program, marks the X server and closes the connection, so that
+    // the server resets. Nothing where it cannot reset, or has ended. The
+    // session is left empty, as by release().
+    std::unique_ptr<Desktop> release_desktop();
+    // The parts of a session on a desktop that release_desktop() gave, once
+    // its server has reset; nothing if that has not happened within
+    // `timeout` (a client of the run before is still there, say).
+    static std::optional<Parts> after_reset(std::unique_ptr<Desktop> desktop, Clock::duration timeout);
 
     // Starts the program with the desktop's variables added to `spawn`'s,
     // and watches for the windows of it and its children; does not wait.

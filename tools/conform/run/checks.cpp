@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -37,37 +38,52 @@ static void too_busy_to_judge(CheckResult &result)
     result.details = result.reason + "\n" + result.details;
 }
 
-// Checks that one process runs one after another, as they share a run:
-// the command lines, each held to one run without arguments; and on each
-// desktop, the checks that only watch the program, which hand its run on
-// from one to the next while it passes (the window, the image and the
-// ending; the points, with the drawing colour made visible). The key of
-// the process that a check shares, or none: then it has one of its own.
-static std::string shared_process_of(const std::string &check)
+// Checks that one process runs one after another, as they share a run or
+// a desktop. A check that passes hands its run on to the next that starts
+// the program in the same way, or else a bare desktop, once its X server
+// has reset. The groups:
+// - the command lines, each held to one run without arguments;
+// - on each desktop, the checks that only watch the program (the window,
+//   the image and the ending), then the points, with the drawing colour
+//   made visible;
+// - the other runs on a bare desktop: the calls, the faults, the input and
+//   the output.
+// The key of the process that a check shares, or none: then it has one of
+// its own; and its place in that process.
+struct SharedProcess {
+    std::string key;
+    int place = 0;
+};
+
+static SharedProcess shared_process_of(const std::string &check)
 {
-    if (check.find("AcceptedCommandLine.") != std::string::npos)
-        return "command lines";
-    // The desktop is the last word of the test's name: ".../Bare", ".../Expose_Bare".
-    const auto desktop = [&] {
-        const std::string last = check.substr(check.rfind('/') + 1);
-        return last.substr(last.rfind('_') + 1);
+    const auto in = [&](std::initializer_list<const char *> suites) {
+        return std::any_of(suites.begin(), suites.end(),
+                           [&](const char *suite) { return check.find(suite) != std::string::npos; });
     };
-    for (const char *suite : {"/Window_.", "/Image_.", "/ImageAfterRedisplay.", "/EndingOnDesktop."})
-        if (check.find(suite) != std::string::npos)
-            return "watching on " + desktop();
-    if (check.find("/Points.") != std::string::npos)
-        return "points on " + desktop();
-    return "";
+    if (in({"/AcceptedCommandLine.", "/ToolkitRefusesCommandLine."}))
+        return {"command lines"};
+    // The desktop is the last word of the test's name: ".../Bare", ".../Expose_Bare".
+    const std::string last = check.substr(check.rfind('/') + 1);
+    const std::string desktop = last.substr(last.rfind('_') + 1);
+    if (in({"/Window_.", "/Image_.", "/ImageAfterRedisplay.", "/EndingOnDesktop."}))
+        return {"on " + desktop};
+    if (in({"/Points."}))
+        return {"on " + desktop, 1};
+    for (const char *suite : {"Calls.", "CallsSeenFromOutside.", "Faults.", "Input.", "Output.", "Ending."})
+        if (check.rfind(suite, 0) == 0)
+            return {"runs on a bare desktop"};
+    return {};
 }
 
-// The checks in the processes that run them, in the suite's order: the
-// suite lists its longest check first.
+// The checks in the processes that run them, in the suite's order (it
+// lists its longest check first), and in each by its place there.
 static std::vector<std::vector<size_t>> processes_of(const std::vector<std::string> &checks)
 {
     std::vector<std::vector<size_t>> processes;
     std::map<std::string, size_t> shared;
     for (size_t c = 0; c < checks.size(); ++c) {
-        const std::string key = shared_process_of(checks[c]);
+        const std::string key = shared_process_of(checks[c]).key;
         if (key.empty()) {
             processes.push_back({c});
         } else if (const auto found = shared.find(key); found != shared.end()) {
@@ -77,6 +93,10 @@ static std::vector<std::vector<size_t>> processes_of(const std::vector<std::stri
             processes.push_back({c});
         }
     }
+    for (auto &process : processes)
+        std::stable_sort(process.begin(), process.end(), [&](size_t a, size_t b) {
+            return shared_process_of(checks[a]).place < shared_process_of(checks[b]).place;
+        });
     return processes;
 }
 
