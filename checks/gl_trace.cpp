@@ -1,6 +1,7 @@
 #include "gl_trace.hpp"
 
 #include "child_process.hpp"
+#include "tool_launches.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -128,15 +129,12 @@ TraceFile::TraceFile() : path(report.path()) {}
 
 std::vector<std::string> TraceFile::preloads()
 {
-    return {APITRACE_GLXTRACE};
+    return trace_preloads();
 }
 
 std::map<std::string, std::optional<std::string>> TraceFile::env()
 {
-    // The program may not name it: it reaches it only through the
-    // descriptor, which apitrace, in the same process, opens again.
-    return {{"TRACE_FILE", "/proc/self/fd/" + std::to_string(harness::tool_report_descriptor)},
-            {"APITRACE_BACKTRACE", "gl*"}};
+    return trace_env();
 }
 
 std::string TraceFile::program_output(const std::string &output)

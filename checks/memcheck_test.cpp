@@ -6,6 +6,7 @@
 #include "memcheck_report.hpp"
 #include "proc.hpp"
 #include "program_under_test.hpp"
+#include "tool_launches.hpp"
 #include "tool_report.hpp"
 
 #include <cstdlib>
@@ -14,12 +15,6 @@ using namespace harness;
 
 // Under valgrind, a frame takes many times as long.
 constexpr auto valgrind_timeout = std::chrono::seconds(90);
-// Under memcheck the program draws with Mesa's softpipe: llvmpipe compiles
-// its rendering code at run time, code that valgrind then translates and
-// checks anew, for nearly 3 times softpipe's CPU time. The program's own code
-// and its calls are the same with either.
-static const std::pair<const char *, const char *> memcheck_driver = {"GALLIUM_DRIVER", "softpipe"};
-
 // What memcheck's report says against the run, in a line and the stack
 // of its first error; empty where it found nothing.
 static std::string findings(const std::optional<MemcheckReport> &report, const ExitStatus &status)
@@ -64,17 +59,7 @@ TEST_F(Memcheck, FindsNothingFromStartToClose)
     NOT_CHECKED("valgrind cannot run a sanitizer build");
 #endif
     ToolReport report(ToolReport::Kind::Stream);
-    const Launch launch{{},
-                        {},
-                        {memcheck_driver},
-                        {VALGRIND, "--tool=memcheck", "--error-exitcode=99", "--leak-check=full", "--xml=yes",
-                         "--xml-fd=" + std::to_string(tool_report_descriptor),
-                         // A child it forks would write a report of its own into the same file.
-                         "--child-silent-after-fork=yes", "--show-leak-kinds=definite",
-                         "--errors-for-leak-kinds=definite", "--num-callers=40",
-                         // Names the frames of Mesa's driver, unloaded before the leak check.
-                         "--keep-debuginfo=yes", std::string("--suppressions=") + VALGRIND_SUPPRESSIONS},
-                        report.fd()};
+    const Launch launch{{}, {}, memcheck_env(), memcheck_command(), report.fd()};
     NEEDS(start_and_wait_for_window(launch, valgrind_timeout), "a window (window)");
     NEEDS(wait_until_handled(valgrind_timeout), "a program that waits for events (load)");
     for (int round = 1; round <= 3; ++round) {

@@ -11,6 +11,7 @@
 #include "sandbox.hpp"
 #include "sandbox_probe.hpp"
 #include "session.hpp"
+#include "tool_launches.hpp"
 #include "tool_report.hpp"
 
 #include <csignal>
@@ -114,27 +115,18 @@ void measure(const std::string &program)
     // Two traced runs, and one under memcheck, each with its report.
     for (int i = 0; i < 2; ++i) {
         ToolReport trace(ToolReport::Kind::File);
-        run(bare, {program,
-                   {},
-                   {{"LD_PRELOAD", APITRACE_GLXTRACE},
-                    {"TRACE_FILE", "/proc/self/fd/" + std::to_string(tool_report_descriptor)}},
-                   trace.fd()});
+        auto env = trace_env();
+        env["LD_PRELOAD"] = trace_preloads().front();
+        run(bare, {program, {}, env, trace.fd()});
     }
     ToolReport report(ToolReport::Kind::Stream);
-    run(bare,
-        {program,
-         {VALGRIND, "--tool=memcheck", "--leak-check=full", "--xml=yes",
-          "--xml-fd=" + std::to_string(tool_report_descriptor), "--show-leak-kinds=definite", "--num-callers=40",
-          "--keep-debuginfo=yes", std::string("--suppressions=") + VALGRIND_SUPPRESSIONS},
-         {{"GALLIUM_DRIVER", "softpipe"}},
-         report.fd()},
-        {}, [](Session &s) {
-            for (int i = 0; i < 3; ++i)
-                s.x.expose(s.window);
-            s.x.resize(s.window, 800, 400);
-            s.look([](const Image &i) { return i.width == 800; }, std::chrono::seconds(90));
-            s.close_and_wait(std::chrono::seconds(90));
-        });
+    run(bare, {program, memcheck_command(), memcheck_env(), report.fd()}, {}, [](Session &s) {
+        for (int i = 0; i < 3; ++i)
+            s.x.expose(s.window);
+        s.x.resize(s.window, 800, 400);
+        s.look([](const Image &i) { return i.width == 800; }, std::chrono::seconds(90));
+        s.close_and_wait(std::chrono::seconds(90));
+    });
 }
 
 } // namespace
