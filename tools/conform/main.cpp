@@ -59,7 +59,7 @@ namespace fs = std::filesystem;
 // Whether each can be run at all, and a first look at its window, as
 // many at once as there are cores where runs bound their own tasks, else
 // one after another.
-static void look_at_each(const std::string &out, std::vector<Submission> &submissions, bool sandboxed)
+static void look_at_each(const std::string &out, std::vector<Submission> &submissions, bool sandboxed, bool bound)
 {
     std::vector<Submission *> to_look;
     for (auto &s : submissions) {
@@ -72,7 +72,7 @@ static void look_at_each(const std::string &out, std::vector<Submission> &submis
         }
         to_look.push_back(&s);
     }
-    look_apart(to_look, out, sandboxed, runs_bound_their_own_tasks(sandboxed) ? cpus() : 1, [](const Submission &s) {
+    look_apart(to_look, out, sandboxed, bound ? cpus() : 1, [](const Submission &s) {
         std::fprintf(progress_stream(), _("Checking %s\n"), s.given.c_str());
         std::fflush(progress_stream());
     });
@@ -143,7 +143,8 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
             if (s.checked())
                 s.sandbox_id = ids.take();
     build_sources(submissions, out, sandboxed);
-    look_at_each(out, submissions, sandboxed);
+    const bool bound = runs_bound_their_own_tasks(sandboxed);
+    look_at_each(out, submissions, sandboxed, bound);
     // Each submission's lines, grades, causes and page as soon as its
     // checks are done; those that were not checked after them.
     std::set<const Submission *> finished;
@@ -153,7 +154,7 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
         s.causes = find_causes(s);
         finished.insert(&s);
     };
-    run_checks(out, submissions, sandboxed, [&](Submission &s) {
+    run_checks(out, submissions, sandboxed, bound, [&](Submission &s) {
         finish(s);
         write_submission_page(out, s, facts);
     });

@@ -82,8 +82,7 @@ int cpus()
 
 bool runs_bound_their_own_tasks(bool sandboxed)
 {
-    static const bool bound = !sandboxed || sandbox_bounds_tasks_and_memory();
-    return bound;
+    return !sandboxed || sandbox_bounds_tasks_and_memory();
 }
 
 void run_all(std::vector<Run> &runs, int parallel)

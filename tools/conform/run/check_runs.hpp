@@ -28,7 +28,8 @@ int cpus();
 // sandbox), or there is no sandbox. Without that, the bound is the user's as
 // a whole, shared by every run at once: a program that forks without end
 // would use it up for whatever runs beside it, so make conform keeps each
-// submission's runs apart, as few at once as it can (see run_checks).
+// submission's runs apart, as few at once as it can (see run_checks). It
+// probes the sandbox: a run asks once.
 bool runs_bound_their_own_tasks(bool sandboxed);
 
 // Runs them all, `parallel` at a time, in the order given.

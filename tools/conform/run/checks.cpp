@@ -235,14 +235,13 @@ static std::vector<Run> held_back_again(const std::string &out, std::vector<Subm
 
 // Every check on every submission that can be checked, as many at once as
 // there are cores. A check that a busy machine held back runs once more.
-void run_checks(const std::string &out, std::vector<Submission> &submissions, bool sandboxed,
+void run_checks(const std::string &out, std::vector<Submission> &submissions, bool sandboxed, bool bound,
                 const std::function<void(Submission &)> &done)
 {
     const auto checks = list_checks(CHECKS_BINARY, sandbox_scratch());
     // Where runs do not bound their own tasks, every check has a process of
     // its own, and a run ends with its check: a submission's tasks are held
     // no longer than one check's.
-    const bool bound = runs_bound_their_own_tasks(sandboxed);
     std::vector<std::vector<size_t>> processes;
     if (bound)
         processes = processes_of(checks);
