@@ -307,6 +307,13 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
         EXPECT_NE(html.find("href=\"" + page + "\""), std::string::npos) << "no row links to " << page;
         std::ifstream file(std::string(CLASS_OUTPUT_DIR) + "/" + page);
         EXPECT_TRUE(file) << "no page " << page;
+        // Beside its page, its own results.json, written once it was done:
+        // the class's entry, alone.
+        std::ifstream own(std::string(CLASS_OUTPUT_DIR) + "/" + s.at("name").get<std::string>() + "/results.json");
+        const auto alone = nlohmann::json::parse(own, nullptr, false);
+        ASSERT_TRUE(alone.is_object()) << "no results.json beside " << page;
+        EXPECT_EQ(alone.at("submissions"), nlohmann::json::array({s})) << page;
+        EXPECT_EQ(alone.at("sandbox"), run.results.at("sandbox"));
     }
     // One summary line in the terminal for each.
     // One summary line in the terminal for each, with the path as given;

@@ -18,7 +18,6 @@
 #include "causes.hpp"
 #include "console.hpp"
 #include "language.hpp"
-#include "report/html.hpp"
 #include "report/report.hpp"
 #include "rubric.hpp"
 #include "run/check_runs.hpp"
@@ -156,7 +155,7 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
     };
     run_checks(out, submissions, sandboxed, bound, [&](Submission &s) {
         finish(s);
-        write_submission_page(out, s, facts);
+        write_submission_files(out, s, facts);
     });
     std::string errors;
     for (auto &s : submissions) {

@@ -52,10 +52,17 @@ void write_report_file(const Report &report, const Outcome &outcome, const std::
         throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
 }
 
+void write_submission_files(const std::string &out, const Submission &submission, const RunFacts &facts)
+{
+    write_submission_page(out, submission, facts);
+    const std::vector<Submission> alone = {submission};
+    write_report_file(*report_named("json"), {out, alone, facts, "", ""}, submission.dir(out) + "/results.json");
+}
+
 void write_output_folder(const Outcome &outcome)
 {
     for (const auto &s : outcome.submissions)
-        write_submission_page(outcome.out, s, outcome.facts);
+        write_submission_files(outcome.out, s, outcome.facts);
     write_report_file(*report_named("html"), outcome, outcome.out + "/index.html");
     write_report_file(*report_named("json"), outcome, outcome.out + "/results.json");
     write_report_file(*report_named("junit"), outcome, outcome.out + "/junit.xml");

@@ -38,8 +38,13 @@ std::string report_names();
 // Writes it to `path`, whole or not at all.
 void write_report_file(const Report &report, const Outcome &outcome, const std::string &path);
 
-// The files that every run leaves in its output folder: a page for each
-// submission and one for the class, results.json and junit.xml.
+// A submission's own files, written as soon as it is done: its page, and
+// its results.json, the class's with its entry alone (the paths in it, as
+// in the class's, from the class's folder).
+void write_submission_files(const std::string &out, const Submission &submission, const RunFacts &facts);
+
+// The files that every run leaves in its output folder: each submission's
+// own, a page for the class, results.json and junit.xml.
 void write_output_folder(const Outcome &outcome);
 
 } // namespace conform
