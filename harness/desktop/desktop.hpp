@@ -32,6 +32,9 @@ public:
     void kill_x_server();
     // The X server's process ID, whichever desktop: weston's Xwayland too.
     pid_t x_server_pid() const;
+    // The window manager's (openbox, or weston, whose own X window manager
+    // places Xwayland's windows); -1 on a bare server.
+    pid_t manager_pid() const { return manager_ ? manager_->pid() : -1; }
     // Whether the desktop is as new once its X server has reset: a bare
     // server, with no window manager that would outlive the reset.
     bool resets() const { return xvfb_ && !manager_; }

@@ -146,7 +146,7 @@ std::optional<Image> Session::look(const std::function<bool(const Image &)> &con
 
 RestWatch Session::rest_watch() const
 {
-    return RestWatch({program ? program->pid() : 0, desktop.x_server_pid()});
+    return RestWatch({program ? program->pid() : 0, desktop.x_server_pid(), desktop.manager_pid()});
 }
 
 std::optional<ExitStatus> Session::close_and_wait(Clock::duration timeout)

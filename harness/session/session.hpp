@@ -61,7 +61,9 @@ public:
     // read; nothing if the window could never be read.
     std::optional<Image> look(const std::function<bool(const Image &)> &condition,
                               Clock::duration timeout = frame_timeout);
-    // The program and its X server, watched for a rest of both at once.
+    // The program, its X server and the desktop's window manager, watched
+    // for a rest of all at once: a request that the manager must grant (a
+    // resize, say) is not left between them.
     RestWatch rest_watch() const;
     // Closes the window as a window manager would and waits for the end.
     std::optional<ExitStatus> close_and_wait(Clock::duration timeout = exit_timeout);
