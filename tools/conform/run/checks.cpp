@@ -233,8 +233,19 @@ static std::vector<Run> held_back_again(const std::string &out, std::vector<Subm
     return again;
 }
 
+// A check's process spends much of its time waiting for the program and
+// its X server to draw and to rest: with as many at once as there are
+// cores, the cores are busy some two thirds of the time. Twice as many
+// keep them busy, and the checks' waits hold on a busy machine. Not where
+// runs share the user's bound on tasks: there, the fewer at once, the
+// fewer that a fork bomb can hold up.
+static int checks_at_once(bool bound)
+{
+    return bound ? 2 * cpus() : cpus();
+}
+
 // Every check on every submission that can be checked, as many at once as
-// there are cores. A check that a busy machine held back runs once more.
+// checks_at_once says. A check that a busy machine held back runs once more.
 void run_checks(const std::string &out, std::vector<Submission> &submissions, bool sandboxed, bool bound,
                 const std::function<void(Submission &)> &done)
 {
@@ -304,7 +315,7 @@ void run_checks(const std::string &out, std::vector<Submission> &submissions, bo
                  ngettext("%zu checks on %d core\n", "%zu checks on %d cores\n", static_cast<unsigned long>(cpus())),
                  checks.size() * to_check, cpus());
     std::fflush(progress_stream());
-    run_all(runs, cpus());
+    run_all(runs, checks_at_once(bound));
 
     // What a shared process did not see to its end, each alone; then what
     // a busy machine held back, once more.
