@@ -2,7 +2,7 @@
 # make bench-conform: what make conform costs, in wall time and in CPU time
 # (core-seconds of every process it starts, counted by a cgroup of its own):
 #   - one submission each: ours, a faulty copy (no glFlush) and a copy that
-#     hangs in its display callback;
+#     hangs in its display callback, each the median of 3 runs;
 #   - the floor, the least that a full check of ours needs
 #     (tools/conform-floor), measured the same way, and ours over it;
 #   - a class of CLASS copies of ours, and how soon its first submission's
@@ -61,15 +61,34 @@ conform() {
 
 row() { printf '%-40s %8s %14s\n' "$@"; }
 
-row "" "wall s" "core-seconds"
-for copy in exercicio1 tests/no_flush tests/hangs_in_display; do
-  name=$(basename "$copy")
-  measure conform "$name" --program "$build/$copy"
-  row "one submission: $name" "$wall" "$cpu"
-  if [ "$name" = exercicio1 ]; then ours=$cpu; fi
+# One submission's figures vary by some 15 % from run to run on a shared
+# machine: each is the median of `rounds` runs, by core-seconds, and ours
+# and the floor take turns, so that both meet the same machine.
+rounds=3
+declare -A runs
+take() {
+  local key=$1
+  shift
+  measure "$@"
+  runs[$key]+="$cpu $wall"$'\n'
+}
+median() {
+  read -r cpu wall < <(printf '%s' "${runs[$1]}" | sort -n | sed -n "$(((rounds + 1) / 2))p")
+}
+for _ in $(seq "$rounds"); do
+  for copy in exercicio1 tests/no_flush tests/hangs_in_display; do
+    take "$copy" conform "$(basename "$copy")" --program "$build/$copy"
+  done
+  take floor env EXERCICIO1_SANDBOX=1 "$build/tools/conform-floor" "$build/exercicio1"
 done
 
-measure env EXERCICIO1_SANDBOX=1 "$build/tools/conform-floor" "$build/exercicio1"
+row "" "wall s" "core-seconds"
+for copy in exercicio1 tests/no_flush tests/hangs_in_display; do
+  median "$copy"
+  row "one submission: $(basename "$copy")" "$wall" "$cpu"
+  if [ "$copy" = exercicio1 ]; then ours=$cpu; fi
+done
+median floor
 row "the floor, for ours" "$wall" "$cpu"
 row "ours over the floor" "" "$(awk -v a="$ours" -v b="$cpu" 'BEGIN { printf "%.2f x", a / b }')"
 
