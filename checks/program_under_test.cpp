@@ -25,6 +25,14 @@ static Launch handed_on_launch;
 // session's parts, made before its members, to the check itself.
 static std::optional<Launch> launch_handed_on;
 
+// Whether this process runs several checks, one after another, each with a
+// verdict record of its own.
+static bool runs_several_checks()
+{
+    const char *folder = std::getenv(variable::verdicts);
+    return folder != nullptr && *folder != '\0';
+}
+
 // A desktop handed on is as new once its server has reset, which takes
 // milliseconds; one that does not reset within this is left.
 constexpr auto reset_timeout = std::chrono::seconds(5);
@@ -44,7 +52,7 @@ static Session::Parts parts_for(DesktopKind kind)
             return std::move(*reset);
     }
     given.reset();
-    return Session::fresh(kind);
+    return Session::fresh(kind, runs_several_checks());
 }
 
 ProgramTest::ProgramTest(Behaviour behaviour, DesktopKind kind)
@@ -56,14 +64,6 @@ ProgramTest::ProgramTest(Behaviour behaviour, DesktopKind kind)
 void end_handed_on_run()
 {
     handed_on.reset();
-}
-
-// Whether this process runs several checks, one after another, each with a
-// verdict record of its own.
-static bool runs_several_checks()
-{
-    const char *folder = std::getenv(variable::verdicts);
-    return folder != nullptr && *folder != '\0';
 }
 
 void ProgramTest::hand_on()

@@ -32,7 +32,7 @@ static Display *leave_traces(const Session &session)
 
 TEST(DesktopReuse, AHandedOnDesktopHasNothingThatTheRunBeforeLeft)
 {
-    Session used;
+    Session used(Session::fresh(DesktopKind::Bare, true));
     Display *d = leave_traces(used);
     ASSERT_NE(d, nullptr);
     XCloseDisplay(d);
@@ -55,7 +55,7 @@ TEST(DesktopReuse, IsRefusedWhereTheServerCannotResetAsNew)
     {
         // A client still there, the program started outside the session,
         // holds the server back from resetting.
-        Session used;
+        Session used(Session::fresh(DesktopKind::Bare, true));
         Spawn spawn;
         spawn.argv = {EXERCICIO1_BINARY};
         spawn.env = used.desktop.client_env();
@@ -67,11 +67,16 @@ TEST(DesktopReuse, IsRefusedWhereTheServerCannotResetAsNew)
     }
     {
         // A window manager would outlive the reset.
-        Session managed(DesktopKind::Openbox);
+        Session managed(Session::fresh(DesktopKind::Openbox, true));
         EXPECT_EQ(managed.release_desktop(), nullptr);
     }
     {
-        Session ended;
+        // A server started never to reset, as outside a shared process.
+        Session lasting;
+        EXPECT_EQ(lasting.release_desktop(), nullptr);
+    }
+    {
+        Session ended(Session::fresh(DesktopKind::Bare, true));
         ended.desktop.kill_x_server();
         EXPECT_EQ(ended.release_desktop(), nullptr);
     }

@@ -45,11 +45,11 @@ std::map<std::string, std::optional<std::string>> private_env(const std::string 
 
 } // namespace
 
-Desktop::Desktop(DesktopKind kind) : kind_(kind)
+Desktop::Desktop(DesktopKind kind, bool resets) : kind_(kind), resets_(resets)
 {
     const DesktopRow &row = row_of(kind_);
     if (row.manager != Manager::Weston) {
-        xvfb_ = std::make_unique<XvfbServer>(row.shared_memory);
+        xvfb_ = std::make_unique<XvfbServer>(row.shared_memory, resets && row.manager == Manager::None);
         display_ = xvfb_->display();
         cookie_ = xvfb_->cookie();
     }

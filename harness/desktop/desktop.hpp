@@ -16,8 +16,9 @@ namespace harness {
 
 class Desktop {
 public:
-    // Starts the desktop and waits until it manages windows; throws on failure.
-    explicit Desktop(DesktopKind kind);
+    // Starts the desktop and waits until it manages windows; throws on
+    // failure. `resets`: a bare server resets once its last client has gone.
+    explicit Desktop(DesktopKind kind, bool resets = false);
     ~Desktop();
     Desktop(const Desktop &) = delete;
     Desktop &operator=(const Desktop &) = delete;
@@ -37,7 +38,7 @@ public:
     pid_t manager_pid() const { return manager_ ? manager_->pid() : -1; }
     // Whether the desktop is as new once its X server has reset: a bare
     // server, with no window manager that would outlive the reset.
-    bool resets() const { return xvfb_ && !manager_; }
+    bool resets() const { return xvfb_ && resets_ && !manager_; }
 
 private:
     void stop();
@@ -46,6 +47,7 @@ private:
     void wait_for_window_manager();
 
     DesktopKind kind_;
+    bool resets_;
     std::optional<TempFolder> dir_; // private files: configuration, runtime dir, logs
     std::unique_ptr<XvfbServer> xvfb_;
     std::unique_ptr<ChildProcess> manager_; // openbox or weston

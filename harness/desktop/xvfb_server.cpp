@@ -53,7 +53,7 @@ std::string authority_entry(const std::string &cookie)
 
 } // namespace
 
-XvfbServer::XvfbServer(bool shared_memory, int width, int height)
+XvfbServer::XvfbServer(bool shared_memory, bool resets, int width, int height)
     : cookie_(random_bytes(16)), authority_file_(dir_.path() + "/Xauthority")
 {
     // A server that fails to start leaves nothing behind: the members that
@@ -100,6 +100,8 @@ XvfbServer::XvfbServer(bool shared_memory, int width, int height)
                       "0",
                       std::to_string(width) + "x" + std::to_string(height) + "x24",
                       "-wr"};
+        if (!resets)
+            spawn.argv.emplace_back("-noreset");
         if (!shared_memory)
             spawn.argv.insert(spawn.argv.end(), {"-extension", "MIT-SHM"});
         spawn.death_signal = SIGTERM;

@@ -1,9 +1,11 @@
 // A private X server for one test or one headless run: its own display
 // number, an auth cookie of its own, no TCP, and a white root so that a
-// window that was never painted stands out. Once its last client has gone
-// it resets, as X servers do by default: every window, property, grab and
-// setting that clients left goes with them, so that the server can serve
-// the next run as a new one.
+// window that was never painted stands out. With `resets`, once its last
+// client has gone it resets, as X servers do by default: every window,
+// property, grab and setting that clients left goes with them, so that the
+// server can serve the next run as a new one. Else it never resets: a reset
+// runs xkbcomp again, which fails where a program has used up the user's
+// tasks, and the server with it.
 #pragma once
 
 #include "child_process.hpp"
@@ -18,7 +20,7 @@ class XvfbServer {
 public:
     // Starts Xvfb and waits until it takes connections; throws on failure.
     // `shared_memory` false leaves out the MIT-SHM extension.
-    explicit XvfbServer(bool shared_memory = true, int width = 1280, int height = 1024);
+    explicit XvfbServer(bool shared_memory = true, bool resets = false, int width = 1280, int height = 1024);
     ~XvfbServer();
     XvfbServer(const XvfbServer &) = delete;
     XvfbServer &operator=(const XvfbServer &) = delete;

@@ -9,10 +9,10 @@ namespace harness {
 
 constexpr auto unwatched_change = std::chrono::milliseconds(250);
 
-Session::Parts Session::fresh(DesktopKind kind)
+Session::Parts Session::fresh(DesktopKind kind, bool resets)
 {
     Parts parts;
-    parts.desktop = std::make_unique<Desktop>(kind);
+    parts.desktop = std::make_unique<Desktop>(kind, resets);
     parts.x = std::make_unique<XClient>(parts.desktop->display(), parts.desktop->cookie());
     return parts;
 }

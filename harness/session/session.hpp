@@ -28,8 +28,9 @@ public:
         WindowId window = 0;
         Clock::time_point launched{};
     };
-    // A new desktop, and a connection to it; throws on failure.
-    static Parts fresh(DesktopKind kind);
+    // A new desktop, and a connection to it; throws on failure. `resets`:
+    // one that release_desktop() can give on.
+    static Parts fresh(DesktopKind kind, bool resets = false);
 
     // Starts the desktop and connects to it; throws on failure.
     explicit Session(DesktopKind kind = DesktopKind::Bare) : Session(fresh(kind)) {}
