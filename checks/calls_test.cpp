@@ -96,8 +96,9 @@ TEST_F(Calls, EveryDisplayCallIssuesTheSameFrame)
         << _("expected the first showing and every redisplay in the trace");
     for (size_t i = 0; i < frames.size(); ++i) {
         const auto issued = texts_of(frames[i]);
-        EXPECT_HOLDS(issued == frame) << format(_("%s (display call %zu of %zu)\nIt issued:\n%s"),
-                                                describe_difference(issued, frame).c_str(), i + 1, frames.size(),
+        // Not "of how many": that is the toolkit's, and varies from run to run.
+        EXPECT_HOLDS(issued == frame) << format(_("%s (display call %zu)\nIt issued:\n%s"),
+                                                describe_difference(issued, frame).c_str(), i + 1,
                                                 join(issued).c_str());
     }
     // Each fault, and where in the program, from the first frame that differs.

@@ -2,11 +2,13 @@
 // of what it must print: a class of a passing, a failing and an uncompiled
 // submission, then a run stopped by the checker's own trouble. A change to
 // a writer shows here as a change to its file; EXERCICIO1_UPDATE_GOLDEN=1
-// writes the files anew, for review in the diff.
+// writes the files anew, for review in the diff. Then the same class, checked
+// in separate runs and merged.
 
 #include "causes.hpp"
 #include "report/report.hpp"
 #include "rubric.hpp"
+#include "run/merge.hpp"
 #include "summary.hpp"
 
 #include "hand_made_results.hpp"
@@ -129,4 +131,88 @@ TEST(Reports, EveryNameFindsItsWriter)
         EXPECT_EQ(report_named(r.name), &r);
     EXPECT_EQ(report_named("tap"), nullptr);
     EXPECT_EQ(report_names(), "lines, vpl, json, junit, gradescope, html");
+}
+
+static std::string file_text(const std::filesystem::path &path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The class written whole, and the same class checked in runs of one or
+// two submissions, merged: the same page, results.json and junit.xml (the
+// folder's name aside). A run that never wrote its results, or wrote
+// something else, is a submission NOT CHECKED, named after its folder, and
+// the others are kept.
+TEST(Merge, OfRunsIsTheClassWrittenWhole)
+{
+    namespace fs = std::filesystem;
+    const fs::path top = fs::temp_directory_path() / ("merge-" + std::to_string(getpid()));
+    const auto write = [&](const std::string &name, const std::vector<size_t> &which) {
+        const std::string out = top / name;
+        const auto all = a_class(out);
+        std::vector<Submission> some;
+        some.reserve(which.size());
+        for (const size_t i : which)
+            some.push_back(all[i]);
+        fs::create_directories(out);
+        for (const auto &s : some)
+            fs::create_directories(s.dir(out));
+        write_output_folder({out, some, facts(), "", ""});
+    };
+    write("whole", {0, 1, 2});
+    write("runs/a", {0, 1});
+    write("runs/does_not_compile.cpp", {2});
+    fs::create_directories(top / "runs/killed.cpp");
+    fs::create_directories(top / "runs/garbled.cpp");
+    std::ofstream(top / "runs/garbled.cpp/results.json") << "{\"submissions\": ";
+
+    const auto merge = [&](const std::string &name, const std::vector<std::string> &runs) {
+        RunFacts merged_facts;
+        std::vector<std::string> dirs;
+        dirs.reserve(runs.size());
+        for (const auto &r : runs)
+            dirs.push_back(top / "runs" / r);
+        auto merged = merge_runs(dirs, top / name, merged_facts);
+        write_merged(top / name, merged, merged_facts);
+        return merged;
+    };
+    merge("merged", {"a", "does_not_compile.cpp"});
+    const auto as_whole = [&](const std::string &name, const char *file) {
+        std::string text = file_text(top / name / file);
+        for (auto at = text.find(name + "/"); at != std::string::npos; at = text.find(name + "/", at))
+            text.replace(at, name.size(), "whole");
+        return text;
+    };
+    for (const char *file : {"index.html", "results.json", "junit.xml"})
+        EXPECT_EQ(as_whole("merged", file), file_text(top / "whole" / file)) << file;
+    EXPECT_EQ(file_text(top / "merged/no_flush.cpp/index.html"), file_text(top / "runs/a/no_flush.cpp/index.html"))
+        << "each submission's page comes along";
+
+    const auto with_lost = merge("with-lost", {"killed.cpp", "a", "garbled.cpp", "does_not_compile.cpp"});
+    ASSERT_EQ(with_lost.size(), 5U);
+    for (const size_t i : {0, 3}) {
+        EXPECT_FALSE(with_lost[i].not_checked().empty()) << with_lost[i].name;
+        EXPECT_TRUE(with_lost[i].unusable().empty() && with_lost[i].checker_error().empty()) << with_lost[i].name;
+    }
+    EXPECT_EQ(with_lost[0].name, "killed.cpp");
+    EXPECT_NE(with_lost[3].not_checked().find("results.json"), std::string::npos) << with_lost[3].not_checked();
+    const auto results = file_text(top / "with-lost/results.json");
+    EXPECT_NE(results.find("\"not_checked\": \"its check never finished"), std::string::npos) << results;
+    const auto page = file_text(top / "with-lost/index.html");
+    EXPECT_NE(page.find("class=\"NOT-CHECKED reason\""), std::string::npos) << page;
+    EXPECT_TRUE(fs::exists(top / "with-lost/killed.cpp/index.html"));
+    EXPECT_NE(file_text(top / "with-lost/junit.xml").find("<skipped message=\"its check never finished"),
+              std::string::npos);
+    EXPECT_EQ(with_lost[1].name, "main.cpp");
+    EXPECT_EQ(with_lost[2].lines.size(), a_class("")[1].lines.size()) << "the others are kept";
+    EXPECT_EQ(with_lost[4].unusable(), a_class("")[2].unusable());
+
+    // Never into a run's folder, which it would remove.
+    RunFacts unused;
+    EXPECT_THROW(merge_runs({top / "runs/a"}, top / "runs/a/class", unused), std::runtime_error);
+    EXPECT_TRUE(fs::exists(top / "runs/a/results.json"));
+    fs::remove_all(top);
 }

@@ -5,11 +5,15 @@
 //
 //   conform OUTPUT-DIRECTORY [--unsandboxed] [--rubric RUBRIC.json] [--format FORMAT]
 //           [--gradescope RESULTS.json] (--program PATH | --source PATH)...
+//   conform --merge OUTPUT-DIRECTORY [--format FORMAT] RUN-DIRECTORY...
 //
 // Scores each by the rubric (tools/conform/rubric.json, out of 10, unless
 // --rubric names another); writes OUTPUT-DIRECTORY/junit.xml too, and
 // Gradescope's results.json where asked. FORMAT is what the standard output
 // gets: lines (the default), vpl, json, junit, gradescope or html.
+// --merge makes one class of the output folders of earlier runs, each of a
+// submission or a few, wherever they ran: a folder without results.json is
+// a submission whose run was stopped or never ran, NOT CHECKED.
 // Any path, relative or absolute; a folder given as a source stands for the
 // C and C++ files in it. Exits 0 only when every submission passes
 // everything, 1 when any fails, and 2 when nothing could be checked, or the
@@ -24,6 +28,7 @@
 #include "run/checks.hpp"
 #include "run/first_look.hpp"
 #include "run/given.hpp"
+#include "run/merge.hpp"
 #include "run/output_folder.hpp"
 #include "run/runnable.hpp"
 #include "run/sandbox_facts.hpp"
@@ -100,6 +105,7 @@ struct Options {
     Rubric rubric = default_rubric();
     const Report *format = report_named("lines"); // what the standard output gets
     std::string gradescope;                       // where Gradescope's results.json goes, if anywhere
+    bool merge = false;                           // of earlier runs' output folders
 };
 
 // The reports that a run ends with, stopped or not: the chosen one on the
@@ -175,11 +181,23 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
     return exit_status(submissions);
 }
 
+// One class of the output folders of earlier runs, reported as a run's,
+// with a run's exit status.
+static int merge_all(const std::string &out, const std::vector<std::string> &dirs, const Options &options)
+{
+    RunFacts facts;
+    const auto submissions = merge_runs(dirs, out, facts);
+    write_merged(out, submissions, facts);
+    report({out, submissions, facts, "", ""}, options);
+    return exit_status(submissions);
+}
+
 static int usage()
 {
     std::fprintf(stderr,
                  "usage: conform OUTPUT-DIRECTORY [--unsandboxed] [--rubric RUBRIC.json] [--format %s] "
-                 "[--gradescope RESULTS.json] (--program PATH | --source PATH)...\n",
+                 "[--gradescope RESULTS.json] (--program PATH | --source PATH)...\n"
+                 "       conform --merge OUTPUT-DIRECTORY [--format FORMAT] RUN-DIRECTORY...\n",
                  report_names().c_str());
     return 2;
 }
@@ -190,17 +208,28 @@ static int usage()
 static std::optional<int> read_options(int argc, char **argv, Options &options,
                                        std::vector<std::pair<std::string, bool>> &given)
 {
-    enum { Program = 'p', Source = 's', Unsandboxed = 'u', RubricFile = 'r', Format = 'f', Gradescope = 'g' };
+    enum {
+        Program = 'p',
+        Source = 's',
+        Unsandboxed = 'u',
+        RubricFile = 'r',
+        Format = 'f',
+        Gradescope = 'g',
+        Merge = 'm'
+    };
     static const option long_options[] = {{"program", required_argument, nullptr, Program},
                                           {"source", required_argument, nullptr, Source},
                                           {"unsandboxed", no_argument, nullptr, Unsandboxed},
                                           {"rubric", required_argument, nullptr, RubricFile},
                                           {"format", required_argument, nullptr, Format},
                                           {"gradescope", required_argument, nullptr, Gradescope},
+                                          {"merge", no_argument, nullptr, Merge},
                                           {nullptr, 0, nullptr, 0}};
     for (int c; (c = getopt_long(argc, argv, "", long_options, nullptr)) != -1;) {
         std::string error;
-        if (c == Unsandboxed) {
+        if (c == Merge) {
+            options.merge = true;
+        } else if (c == Unsandboxed) {
             options.sandboxed = false;
         } else if (c == RubricFile) {
             const auto rubric = read_rubric(optarg, error);
@@ -224,6 +253,12 @@ static std::optional<int> read_options(int argc, char **argv, Options &options,
             return usage();
         }
     }
+    // A merge grades nothing anew and runs nothing: it takes only a format.
+    if (options.merge)
+        return argc - optind >= 2 && given.empty() && options.sandboxed && options.gradescope.empty() &&
+                       options.rubric.name == default_rubric().name
+                   ? std::nullopt
+                   : std::optional(usage());
     if (optind != argc - 1 || given.empty())
         return usage();
     return std::nullopt;
@@ -256,6 +291,16 @@ int main(int argc, char **argv)
     if (const auto refused = read_options(argc, argv, options, given))
         return *refused;
     const char *output = argv[optind];
+    if (options.merge) {
+        keep_stdout_for_the_report(std::string(options.format->name) != "lines");
+        try {
+            return merge_all(fs::absolute(output).lexically_normal().string(),
+                             std::vector<std::string>(argv + optind + 1, argv + argc), options);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, _("conform: CHECKER ERROR: %s\n"), e.what());
+            return 2;
+        }
+    }
     std::vector<Submission> submissions;
     std::set<std::string> taken;
     for (const auto &[path, source] : given)

@@ -44,6 +44,11 @@ const Stop &Submission::stop() const
     return first != stages.end() ? **first : look.stop;
 }
 
+std::string Submission::stop_reason() const
+{
+    return not_checked().empty() ? unusable() : format(_("not checked: %s"), not_checked().c_str());
+}
+
 bool Submission::passed() const
 {
     return checked() && !lines.empty() &&

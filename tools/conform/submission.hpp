@@ -56,7 +56,10 @@ struct Picture {
 struct Stop {
     std::string unusable;      // its own fault
     std::string checker_error; // the checker's trouble, not its
-    bool stopped() const { return !unusable.empty() || !checker_error.empty(); }
+    // Neither: its checks never finished, as a merge finds where the task
+    // that checked it was stopped or never ran.
+    std::string not_checked;
+    bool stopped() const { return !unusable.empty() || !checker_error.empty() || !not_checked.empty(); }
 };
 
 // What the build of a source made.
@@ -125,7 +128,7 @@ struct Submission {
     std::string given; // the path as given
     std::string path;  // the same, absolute
     bool from_source = false;
-    Stop refused; // not a source, or a glob that matched nothing
+    Stop refused; // not a source, or a glob that matched nothing; or a merge's
     Build build;  // of a source; a program is run as it is
     Look look;
     std::vector<CheckResult> results;
@@ -147,6 +150,10 @@ struct Submission {
     const Stop &stop() const;
     const std::string &unusable() const { return stop().unusable; }
     const std::string &checker_error() const { return stop().checker_error; }
+    const std::string &not_checked() const { return stop().not_checked; }
+    // What to say of one that is stopped and not by the checker's trouble:
+    // its fault, or that it was not checked and why.
+    std::string stop_reason() const;
     bool checked() const { return !stop().stopped(); }
     bool passed() const;
     // Whether any line is a checker error: the checker's trouble, not its.

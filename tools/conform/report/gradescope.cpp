@@ -82,7 +82,8 @@ void write_gradescope(const Outcome &outcome, FILE *to)
     for (const auto &g : s.grades.behaviours) {
         std::string output;
         if (!s.checked())
-            output = _("Not checked: ") + markdown_text(s.checker_error().empty() ? s.unusable() : s.checker_error());
+            output =
+                _("Not checked: ") + markdown_text(s.checker_error().empty() ? s.stop_reason() : s.checker_error());
         for (const auto &line : s.lines)
             if (line.behaviour == g.behaviour)
                 output += std::string("- **") + _(label(line.status)) + "** " + markdown_text(line.shown_title()) +
@@ -103,7 +104,7 @@ void write_gradescope(const Outcome &outcome, FILE *to)
         summary += "\n" + cause_line(s, i);
     if (!s.checked()) {
         summary += " " + (s.checker_error().empty()
-                              ? format(_("It could not be checked: %s"), s.unusable().c_str())
+                              ? format(_("It could not be checked: %s"), s.stop_reason().c_str())
                               : format(_("CHECKER ERROR, the checker's own trouble: %s"), s.checker_error().c_str()));
         // The error as the compiler showed it, with the student's lines.
         if (!s.build.compile_log.empty() && s.checker_error().empty())

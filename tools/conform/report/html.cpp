@@ -144,7 +144,8 @@ static std::string relative_to(const std::string &dir, const std::string &path)
 // What kept a submission from being checked, and the compiler's messages.
 static std::string why_not_checked(const Submission &s, const std::string &dir)
 {
-    std::string html = s.checker_error().empty()
+    std::string html = !s.not_checked().empty() ? "<p class=\"NOT-CHECKED\">" + escape(s.stop_reason()) + "</p>\n"
+                       : s.checker_error().empty()
                            ? "<p class=\"FAIL\">" + escape(s.unusable()) + "</p>\n"
                            : "<p class=\"CHECKER-ERROR\">" + std::string(_(label(Status::CheckerError))) + ": " +
                                  escape(s.checker_error()) + "</p>\n<p>" +
@@ -159,16 +160,6 @@ static std::string why_not_checked(const Submission &s, const std::string &dir)
                 escape(log) + "</pre></details>\n";
     }
     return html;
-}
-
-// What a check said, its pictures named as the page links them, not by
-// where they lie on the machine that checked.
-static std::string within(const std::string &dir, std::string text)
-{
-    const std::string prefix = dir + "/";
-    for (auto at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at))
-        text.erase(at, prefix.size());
-    return text;
 }
 
 // Each distinct picture that a failing check read, once, with the lines
@@ -206,7 +197,8 @@ void write_submission_page(const std::string &out, const Submission &s, const Ru
     const std::string dir = s.dir(out);
     std::ofstream page(dir + "/index.html");
     page << head(format(_("exercicio1 conformance: %s"), s.given.c_str())) << "<h1>" << escape(s.given) << "</h1>\n<p>"
-         << (s.checked() ? escape(counts(s)) : escape(s.unusable().empty() ? _("not checked") : s.unusable())) << "<br>"
+         << (s.checked() ? escape(counts(s)) : escape(s.stop_reason().empty() ? _("not checked") : s.stop_reason()))
+         << "<br>"
          << format(_("Score: <strong>%s</strong>, by %s"), score_of(s).c_str(),
                    escape(shown_name(facts.rubric)).c_str())
          << "</p>\n"
@@ -299,10 +291,19 @@ static std::string behaviour_cell(const Submission &s, const std::string &behavi
 static std::string reason_row(const Submission &s, const std::string &link)
 {
     const bool trouble = !s.checker_error().empty();
-    return std::string(R"(<td class=")") + (trouble ? "CHECKER-ERROR" : "FAIL") + R"( reason" colspan=")" +
-           std::to_string(behaviours.size() + 1) + R"("><a href=")" + escape(link) + "\">" +
-           (trouble ? std::string(_(label(Status::CheckerError))) + ": " : "") +
-           escape(trouble ? s.checker_error() : s.unusable()) + "</a></td>";
+    const bool not_checked = !s.not_checked().empty();
+    return std::string(R"(<td class=")") +
+           (trouble       ? "CHECKER-ERROR"
+            : not_checked ? "NOT-CHECKED"
+                          : "FAIL") +
+           R"( reason" colspan=")" + std::to_string(behaviours.size() + 1) + R"("><a href=")" + escape(link) + "\">" +
+           (trouble       ? std::string(_(label(Status::CheckerError))) + ": "
+            : not_checked ? std::string(_(label(Status::NotChecked))) + ": "
+                          : "") +
+           escape(trouble       ? s.checker_error()
+                  : not_checked ? s.not_checked()
+                                : s.unusable()) +
+           "</a></td>";
 }
 
 void write_class_page(const Outcome &outcome, FILE *to)

@@ -8,6 +8,20 @@
 
 namespace conform {
 
+// A check that did not pass, all it said and saw: enough for a merge of
+// runs to write every report again. Paths are from the class's folder.
+static nlohmann::json check_entry(const std::string &out, const CheckResult &r)
+{
+    nlohmann::json pictures = nlohmann::json::array();
+    std::transform(r.pictures.begin(), r.pictures.end(), std::back_inserter(pictures),
+                   [&](const std::string &p) { return within(out, p); });
+    return {{"check", r.check},
+            {"status", label(r.status)},
+            {"reason", r.reason},
+            {"details", within(out, r.details)},
+            {"pictures", pictures}};
+}
+
 void write_results(const Outcome &outcome, FILE *to)
 {
     const auto &facts = outcome.facts;
@@ -28,13 +42,13 @@ void write_results(const Outcome &outcome, FILE *to)
             entry["unusable"] = s.unusable();
         if (!s.checker_error().empty())
             entry["checker_error"] = s.checker_error();
+        if (!s.not_checked().empty())
+            entry["not_checked"] = s.not_checked();
         entry["behaviours"] = nlohmann::json::array();
         for (const auto &line : s.lines) {
             nlohmann::json checks = nlohmann::json::array();
-            std::transform(
-                line.not_passed.begin(), line.not_passed.end(), std::back_inserter(checks), [](const CheckResult *r) {
-                    return nlohmann::json{{"check", r->check}, {"status", label(r->status)}, {"reason", r->reason}};
-                });
+            std::transform(line.not_passed.begin(), line.not_passed.end(), std::back_inserter(checks),
+                           [&](const CheckResult *r) { return check_entry(outcome.out, *r); });
             entry["behaviours"].push_back({{"behaviour", line.behaviour},
                                            {"desktop", line.desktop},
                                            {"status", label(line.status)},

@@ -75,7 +75,7 @@ const char *failure_kind(Status status)
     return status == Status::CheckerError ? "error" : status == Status::NotChecked ? "skipped" : "failure";
 }
 
-void write_line(Writer &xml, const Submission &s, const Line &line)
+void write_line(Writer &xml, const std::string &out, const Submission &s, const Line &line)
 {
     xml.start("testcase");
     xml.attribute("classname", "exercicio1." + s.name);
@@ -87,7 +87,8 @@ void write_line(Writer &xml, const Submission &s, const Line &line)
             xml.attribute("type", label(line.status));
             std::string details;
             for (const CheckResult *r : line.not_passed)
-                details += r->check + ": " + label(r->status) + ": " + r->reason + "\n" + r->details + "\n";
+                details +=
+                    r->check + ": " + label(r->status) + ": " + r->reason + "\n" + within(out, r->details) + "\n";
             xml.text(details);
         }
         xml.end();
@@ -107,9 +108,23 @@ void write_line(Writer &xml, const Submission &s, const Line &line)
 
 } // namespace
 
+// The kind of a submission's one case where it was not checked (else
+// none): its failure, the checker's error, or skipped where its run never
+// finished; and what it says.
+static std::pair<const char *, std::string> stop_case(const Submission &s)
+{
+    if (s.checked())
+        return {nullptr, ""};
+    if (!s.checker_error().empty())
+        return {"error", s.checker_error()};
+    if (!s.not_checked().empty())
+        return {"skipped", s.not_checked()};
+    return {"failure", s.unusable()};
+}
+
 // One submission: its counts, its score, and a case for each line, or one
 // that says why it could not be checked.
-static void write_suite(Writer &xml, const Submission &s, const RunFacts &facts)
+static void write_suite(Writer &xml, const std::string &out, const Submission &s, const RunFacts &facts)
 {
     const auto count = [&](Status status) {
         return std::to_string(
@@ -118,13 +133,14 @@ static void write_suite(Writer &xml, const Submission &s, const RunFacts &facts)
     const auto failed = std::count_if(s.lines.begin(), s.lines.end(), [](const Line &l) {
         return l.status == Status::Fail || l.status == Status::Timeout || l.status == Status::Crash;
     });
-    const bool trouble = !s.checker_error().empty();
+    const auto [stop_kind, stop_message] = stop_case(s);
+    const auto stopped_as = [&, kind = stop_kind](const char *which) { return std::string(kind) == which ? "1" : "0"; };
     xml.start("testsuite");
     xml.attribute("name", s.given); // as typed; the classname keeps its folder
     xml.attribute("tests", std::to_string(s.checked() ? s.lines.size() : 1));
-    xml.attribute("failures", std::to_string(s.checked() ? failed : trouble ? 0 : 1));
-    xml.attribute("errors", s.checked() ? count(Status::CheckerError) : trouble ? "1" : "0");
-    xml.attribute("skipped", s.checked() ? count(Status::NotChecked) : "0");
+    xml.attribute("failures", s.checked() ? std::to_string(failed) : stopped_as("failure"));
+    xml.attribute("errors", s.checked() ? count(Status::CheckerError) : stopped_as("error"));
+    xml.attribute("skipped", s.checked() ? count(Status::NotChecked) : stopped_as("skipped"));
     xml.attribute("time", std::to_string(s.seconds));
     xml.start("properties");
     for (const auto &[name, value] : {std::pair<std::string, std::string>{"given", s.given},
@@ -138,17 +154,17 @@ static void write_suite(Writer &xml, const Submission &s, const RunFacts &facts)
         xml.end();
     }
     xml.end();
-    if (!s.checked()) {
+    if (stop_kind != nullptr) {
         xml.start("testcase");
         xml.attribute("classname", "exercicio1." + s.name);
         xml.attribute("name", "checked");
-        xml.start(trouble ? "error" : "failure");
-        xml.attribute("message", trouble ? s.checker_error() : s.unusable());
+        xml.start(stop_kind);
+        xml.attribute("message", stop_message);
         xml.end();
         xml.end();
     }
     for (const auto &line : s.lines)
-        write_line(xml, s, line);
+        write_line(xml, out, s, line);
     xml.end();
 }
 
@@ -180,7 +196,7 @@ void write_junit(const Outcome &outcome, FILE *to)
     if (outcome.stopped())
         write_stop(xml, outcome);
     for (const auto &s : outcome.submissions)
-        write_suite(xml, s, outcome.facts);
+        write_suite(xml, outcome.out, s, outcome.facts);
     xml.end();
 }
 

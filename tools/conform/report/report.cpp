@@ -14,6 +14,14 @@
 
 namespace conform {
 
+std::string within(const std::string &folder, std::string text)
+{
+    const std::string prefix = folder + "/";
+    for (auto at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at))
+        text.erase(at, prefix.size());
+    return text;
+}
+
 const std::vector<Report> &reports()
 {
     static const std::vector<Report> table = {
@@ -52,17 +60,27 @@ void write_report_file(const Report &report, const Outcome &outcome, const std::
         throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
 }
 
+void write_submission_results(const std::string &out, const Submission &submission, const RunFacts &facts)
+{
+    const std::vector<Submission> alone = {submission};
+    write_report_file(*report_named("json"), {out, alone, facts, "", ""}, submission.dir(out) + "/results.json");
+}
+
 void write_submission_files(const std::string &out, const Submission &submission, const RunFacts &facts)
 {
     write_submission_page(out, submission, facts);
-    const std::vector<Submission> alone = {submission};
-    write_report_file(*report_named("json"), {out, alone, facts, "", ""}, submission.dir(out) + "/results.json");
+    write_submission_results(out, submission, facts);
 }
 
 void write_output_folder(const Outcome &outcome)
 {
     for (const auto &s : outcome.submissions)
         write_submission_files(outcome.out, s, outcome.facts);
+    write_class_files(outcome);
+}
+
+void write_class_files(const Outcome &outcome)
+{
     write_report_file(*report_named("html"), outcome, outcome.out + "/index.html");
     write_report_file(*report_named("json"), outcome, outcome.out + "/results.json");
     write_report_file(*report_named("junit"), outcome, outcome.out + "/junit.xml");

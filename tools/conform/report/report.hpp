@@ -28,6 +28,11 @@ struct Report {
     void (*write)(const Outcome &, FILE *);
 };
 
+// A check's words, or a path, with every path in `folder` named from it,
+// as the pages link them: a folder moved, or merged with others, keeps its
+// words.
+std::string within(const std::string &folder, std::string text);
+
 // lines, vpl, json, junit, gradescope, html.
 const std::vector<Report> &reports();
 // The report of that name; none where there is none.
@@ -42,6 +47,11 @@ void write_report_file(const Report &report, const Outcome &outcome, const std::
 // its results.json, the class's with its entry alone (the paths in it, as
 // in the class's, from the class's folder).
 void write_submission_files(const std::string &out, const Submission &submission, const RunFacts &facts);
+// Its results.json alone.
+void write_submission_results(const std::string &out, const Submission &submission, const RunFacts &facts);
+
+// The class's own files: its page, results.json and junit.xml.
+void write_class_files(const Outcome &outcome);
 
 // The files that every run leaves in its output folder: each submission's
 // own, a page for the class, results.json and junit.xml.

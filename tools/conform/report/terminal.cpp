@@ -74,6 +74,8 @@ static std::string class_line(const Submission &s, const std::string &out)
     if (!s.checker_error().empty())
         return std::string(_(label(Status::CheckerError))) + "  " + s.given + ": " +
                harness::printable(s.checker_error());
+    if (!s.not_checked().empty())
+        return std::string(_(label(Status::NotChecked))) + "  " + s.given + ": " + harness::printable(s.not_checked());
     if (!s.checked())
         return std::string(_(label(Status::Fail))) + "  " + s.given + ": " + harness::printable(s.unusable()) +
                compiler_messages(s, out) + _("; score ") + score(s);
@@ -113,7 +115,7 @@ void write_lines(const Outcome &outcome, FILE *to)
         if (!s.checker_error().empty())
             std::fprintf(stderr, _("conform: CHECKER ERROR: %s\n"), harness::printable(s.checker_error()).c_str());
         else
-            std::fprintf(stderr, "conform: %s%s\n", harness::printable(s.unusable()).c_str(),
+            std::fprintf(stderr, "conform: %s%s\n", harness::printable(s.stop_reason()).c_str(),
                          compiler_messages(s, out).c_str());
         return;
     }

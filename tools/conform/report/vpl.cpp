@@ -53,7 +53,7 @@ void write_vpl(const Outcome &outcome, FILE *grade_stream)
     if (!s.checked())
         std::fprintf(grade_stream, "Comment :=>>%s\n",
                      one_line(s.checker_error().empty()
-                                  ? s.unusable()
+                                  ? s.stop_reason()
                                   : std::string(_(label(Status::CheckerError))) + ": " + s.checker_error())
                          .c_str());
     for (size_t i = 0; i < s.causes.size(); ++i)

@@ -16,8 +16,7 @@ namespace conform {
 
 namespace fs = std::filesystem;
 
-// A folder name from the file's own name, unique in the class.
-static std::string name_for(const std::string &path, std::set<std::string> &taken)
+std::string name_for(const std::string &path, std::set<std::string> &taken)
 {
     std::string base = fs::path(path).lexically_normal().filename().string();
     if (base.empty())

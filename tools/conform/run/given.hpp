@@ -16,6 +16,9 @@ namespace conform {
 bool add_submissions(const std::string &given, bool source, std::vector<Submission> &submissions,
                      std::set<std::string> &taken);
 
+// A folder name from the file's own name, unique among `taken`, and taken.
+std::string name_for(const std::string &path, std::set<std::string> &taken);
+
 // Whether the file's name is a C or C++ source's: .c, .cpp, .cc or .cxx.
 bool is_source(const std::filesystem::path &path);
 

@@ -1,0 +1,214 @@
+#include "merge.hpp"
+
+#include "given.hpp"
+#include "language.hpp"
+#include "output_folder.hpp"
+#include "report/report.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+
+namespace conform {
+
+namespace fs = std::filesystem;
+
+// A run's results.json, or why there is none to read.
+struct RunResults {
+    std::string dir;
+    nlohmann::json results; // null where there are none
+    std::string why_none;
+};
+
+static RunResults read_run(const std::string &dir)
+{
+    RunResults run{dir, nullptr, ""};
+    const fs::path file = fs::path(dir) / "results.json";
+    std::ifstream in(file);
+    if (!in) {
+        run.why_none = _("its check never finished: the run that was to check it was stopped, or never ran");
+        return run;
+    }
+    run.results = nlohmann::json::parse(in, nullptr, false);
+    if (run.results.is_discarded() || !run.results.is_object() || !run.results.contains("submissions") ||
+        !run.results["submissions"].is_array()) {
+        run.results = nullptr;
+        run.why_none = format(_("its results cannot be read: %s is not conform's results.json"), file.c_str());
+    }
+    return run;
+}
+
+static Status status_named(const std::string &name)
+{
+    static const std::array<Status, 6> all = {Status::Pass,    Status::NotChecked, Status::Fail,
+                                              Status::Timeout, Status::Crash,      Status::CheckerError};
+    const auto *const found = std::find_if(all.begin(), all.end(), [&](Status s) { return name == label(s); });
+    return found != all.end() ? *found : Status::CheckerError;
+}
+
+static void read_facts(const nlohmann::json &results, RunFacts &facts)
+{
+    facts.sandboxed = results.value("sandboxed", true);
+    facts.sandbox = results.value("sandbox", "none");
+    facts.lacks = results.value("sandbox_lacks", "");
+    facts.bounds = results.value("sandbox_bounds", "");
+    facts.layers = results.value("sandbox_layers", std::vector<std::string>{});
+    facts.rubric = results.value("rubric", "");
+}
+
+// Paths in a run's results are from its own folder: `old` is the
+// submission's folder there, `now` its folder in the merged class.
+static std::string moved(const std::string &path, const std::string &old, const std::string &now)
+{
+    return path.rfind(old + "/", 0) == 0 ? now + path.substr(old.size()) : now + "/" + path;
+}
+
+// One entry of a run's results.json, as make conform knew it when it wrote
+// it; its folder is `name` in the class, at `out`.
+static Submission read_entry(const nlohmann::json &entry, const nlohmann::json &run, const std::string &name,
+                             const std::string &out, const std::string &rubric)
+{
+    Submission s;
+    s.name = name;
+    s.given = entry.value("given", name);
+    s.seconds = entry.value("seconds", 0.0);
+    s.refused.unusable = entry.value("unusable", "");
+    s.refused.checker_error = entry.value("checker_error", "");
+    s.refused.not_checked = entry.value("not_checked", "");
+    const auto &behaviours = entry.value("behaviours", nlohmann::json::array());
+    // A run stopped whole says so once, for every submission in it.
+    if (!s.refused.stopped() && behaviours.empty()) {
+        s.refused.checker_error = run.value("checker_error", "");
+        if (s.refused.checker_error.empty())
+            s.refused.unusable = run.value("refused", "");
+    }
+    const std::string old = entry.value("name", name);
+    const std::string now = out + "/" + name;
+    for (const auto &b : behaviours)
+        for (const auto &c : b.value("not_passed", nlohmann::json::array())) {
+            CheckResult r;
+            r.check = c.value("check", "");
+            r.behaviour = b.value("behaviour", "");
+            r.desktop = b.value("desktop", "");
+            r.status = status_named(c.value("status", ""));
+            r.reason = c.value("reason", "");
+            r.details = c.value("details", "");
+            for (const auto &p : c.value("pictures", std::vector<std::string>{}))
+                r.pictures.push_back(moved(p, old, now));
+            s.results.push_back(std::move(r));
+        }
+    // The lines point at those results, now that they stay where they are.
+    size_t next = 0;
+    for (const auto &b : behaviours) {
+        Line l;
+        l.behaviour = b.value("behaviour", "");
+        l.desktop = b.value("desktop", "");
+        l.status = status_named(b.value("status", ""));
+        l.reason = b.value("reason", "");
+        l.checks = b.value("checks", 0);
+        l.passed = b.value("passed", 0);
+        for (size_t n = b.value("not_passed", nlohmann::json::array()).size(); n > 0; --n)
+            l.not_passed.push_back(&s.results[next++]);
+        s.lines.push_back(std::move(l));
+    }
+    s.grades.rubric = rubric;
+    s.grades.score = entry.value("score", 0.0);
+    s.grades.max_score = entry.value("max_score", 0.0);
+    for (const auto &g : entry.value("points", nlohmann::json::array()))
+        s.grades.behaviours.push_back(
+            {g.value("behaviour", ""), g.value("passed", false), g.value("points", 0.0), g.value("max_points", 0.0)});
+    for (const auto &c : entry.value("causes", nlohmann::json::array())) {
+        Cause cause;
+        cause.fault = c.value("fault", "");
+        cause.what = c.value("what", "");
+        cause.change = c.value("change", "");
+        cause.where = c.value("where", "");
+        cause.after = c.value("after", false);
+        cause.behaviours = c.value("behaviours", std::vector<std::string>{});
+        cause.points = c.value("points", 0.0);
+        s.causes.push_back(std::move(cause));
+    }
+    return s;
+}
+
+static bool within(const fs::path &inner, const fs::path &outer)
+{
+    const auto relative = inner.lexically_relative(outer);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+std::vector<Submission> merge_runs(const std::vector<std::string> &dirs, const std::string &out, RunFacts &facts)
+{
+    std::vector<RunResults> runs;
+    for (const auto &dir : dirs) {
+        const fs::path path = fs::absolute(dir).lexically_normal();
+        const fs::path class_folder = fs::path(out).lexically_normal();
+        if (within(path, class_folder) || within(class_folder, path))
+            throw std::runtime_error(format(_("%s and the class's folder %s lie one in the other: give the class a "
+                                              "folder of its own"),
+                                            dir.c_str(), out.c_str()));
+        runs.push_back(read_run(path.string()));
+    }
+    bool facts_read = false;
+    std::vector<Submission> submissions;
+    std::vector<std::pair<std::string, std::string>> folders; // a run's submission folder, and its place here
+    std::set<std::string> taken;
+    for (const auto &run : runs) {
+        if (run.results.is_null()) {
+            Submission s;
+            s.given = fs::path(run.dir).filename().string();
+            s.name = name_for(run.dir, taken);
+            s.refused.not_checked = run.why_none;
+            submissions.push_back(std::move(s));
+            continue;
+        }
+        RunFacts these;
+        read_facts(run.results, these);
+        if (!facts_read) {
+            facts = these;
+            facts_read = true;
+        } else if (these.sandbox != facts.sandbox || these.rubric != facts.rubric) {
+            std::fprintf(stderr,
+                         _("conform: WARNING: %s was checked in the %s sandbox by %s; the class page tells "
+                           "the first run's, the %s sandbox by %s\n"),
+                         run.dir.c_str(), these.sandbox.c_str(), these.rubric.c_str(), facts.sandbox.c_str(),
+                         facts.rubric.c_str());
+        }
+        for (const auto &entry : run.results["submissions"]) {
+            const std::string old = entry.value("name", fs::path(run.dir).filename().string());
+            const std::string name = name_for(old, taken);
+            submissions.push_back(read_entry(entry, run.results, name, out, facts.rubric));
+            folders.emplace_back(run.dir + "/" + old, name);
+        }
+    }
+    prepare_output(out, submissions);
+    for (const auto &[from, name] : folders) {
+        std::error_code error;
+        if (fs::is_directory(from, error))
+            fs::copy(from, fs::path(out) / name, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+    // Where a source did not compile, the compiler's messages came along.
+    for (auto &s : submissions)
+        if (!s.unusable().empty() && fs::exists(s.dir(out) + "/compile.log"))
+            s.build.compile_log = "compile.log";
+    return submissions;
+}
+
+void write_merged(const std::string &out, const std::vector<Submission> &submissions, const RunFacts &facts)
+{
+    for (const auto &s : submissions) {
+        if (fs::exists(s.dir(out) + "/index.html"))
+            write_submission_results(out, s, facts);
+        else
+            write_submission_files(out, s, facts);
+    }
+    write_class_files({out, submissions, facts, "", ""});
+}
+
+} // namespace conform
