@@ -33,8 +33,9 @@ HEADLESS_PACKAGES := xvfb libx11-dev libxcomposite-dev libxtst-dev libxres-dev l
 TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev nlohmann-json3-dev libxml2-dev libxml2-utils python3-jsonschema gettext locales apitrace apitrace-tracers valgrind bubblewrap \
                      openbox weston xwayland devscripts
 
-# The pages of make conform, laid out by a real browser in its tests.
-BROWSER_PACKAGES  := chromium
+# The pages of make conform, laid out by a real browser in its tests, and
+# ENGINE=slurm on a Slurm cluster that its test starts.
+CONFORM_TEST_PACKAGES  := chromium slurmctld slurmd slurm-client munge
 
 # Static analysis and format.
 CHECK_PACKAGES    := $(TEST_PACKAGES) clang-tidy clang-format cppcheck
@@ -81,7 +82,7 @@ test:
 	cd $(BUILD_DIR) && $(IN_ENGLISH) ctest --output-on-failure -j $(JOBS) -LE 'conform|windows' --output-junit test-output/junit.xml
 
 test-conform:
-	@scripts/need-packages.sh $(TEST_PACKAGES) $(BROWSER_PACKAGES)
+	@scripts/need-packages.sh $(TEST_PACKAGES) $(CONFORM_TEST_PACKAGES)
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) -DBUILD_TESTING=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && $(IN_ENGLISH) ctest --output-on-failure -L conform --output-junit conformance-class/junit.xml
@@ -128,12 +129,19 @@ test-windows: windows
 override PROGRAM := $(value PROGRAM)
 override SOURCE  := $(value SOURCE)
 override RUBRIC  := $(value RUBRIC)
-export PROGRAM SOURCE RUBRIC
+# ENGINE=slurm checks the class on a Slurm cluster instead, a job array of
+# one task a submission and a job that merges them; SBATCH='--partition=...
+# --account=... --time=... --mem=...' are sbatch's options for both (see
+# docs/grading.md).
+override SBATCH  := $(value SBATCH)
+export PROGRAM SOURCE RUBRIC SBATCH
 SANDBOX ?= on
 FORMAT ?= lines
+ENGINE ?= local
 conform:
 	@scripts/need-packages.sh $(TEST_PACKAGES)
-	@BUILD_DIR='$(BUILD_DIR)' JOBS='$(JOBS)' CMAKE_ARGS='$(CMAKE_ARGS)' SANDBOX='$(SANDBOX)' FORMAT='$(FORMAT)' scripts/conform.sh
+	@BUILD_DIR='$(BUILD_DIR)' JOBS='$(JOBS)' CMAKE_ARGS='$(CMAKE_ARGS)' SANDBOX='$(SANDBOX)' FORMAT='$(FORMAT)' \
+	  ENGINE='$(ENGINE)' scripts/conform.sh
 
 # What make conform costs in wall time and core-seconds, beside the least
 # that its checks need, and for a class of CLASS copies of ours: see
@@ -177,7 +185,7 @@ packages:
 	@echo "to run without a display, also: $(HEADLESS_PACKAGES)"
 	@echo "to test and for make conform, also: $(filter-out $(BUILD_PACKAGES) $(HEADLESS_PACKAGES),$(TEST_PACKAGES))"
 	@echo "for make check, also: $(filter-out $(TEST_PACKAGES),$(CHECK_PACKAGES))"
-	@echo "for make test-conform, also: $(BROWSER_PACKAGES)"
+	@echo "for make test-conform, also: $(CONFORM_TEST_PACKAGES)"
 # All that make conform needs, as one list, for a script to install.
 conform-packages:
 	@echo "$(TEST_PACKAGES)"

@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# One submission of a folder of them, picked by its index: the container
-# command of a Kubernetes Indexed Job (docs/grading.md), which gives each of
-# its pods an index, 0 to N-1, as JOB_COMPLETION_INDEX. Checks the C or C++
-# file of SUBMISSIONS at that index, in the order of their names, and
-# writes its lines, page and results.json to RESULTS/NAME. RUBRIC, where
-# set, names the rubric. The checker is built first where it is not yet.
+# One submission of a class, picked by its index: the command of each task
+# of a Kubernetes Indexed Job (JOB_COMPLETION_INDEX) or of a Slurm job array
+# (SLURM_ARRAY_TASK_ID), 0 to N-1; see docs/grading.md. SUBMISSIONS is a
+# folder, whose C and C++ files are taken in the order of their names, or a
+# file that lists them, one a line. Writes the submission's lines, page and
+# results.json to RESULTS/NAME, NAME being its file's; scripts/conform-merge.sh
+# makes the class of them. RUBRIC, where set, names the rubric. The checker
+# is built first where it is not yet.
 #
 #   JOB_COMPLETION_INDEX=N scripts/conform-one.sh SUBMISSIONS RESULTS
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-index=${JOB_COMPLETION_INDEX:?JOB_COMPLETION_INDEX gives the submission, from 0}
-submissions=${1:?usage: JOB_COMPLETION_INDEX=N conform-one.sh SUBMISSIONS RESULTS}
-results=${2:?usage: JOB_COMPLETION_INDEX=N conform-one.sh SUBMISSIONS RESULTS}
+usage="usage: JOB_COMPLETION_INDEX=N (or SLURM_ARRAY_TASK_ID=N) conform-one.sh SUBMISSIONS RESULTS"
+index=${JOB_COMPLETION_INDEX:-${SLURM_ARRAY_TASK_ID:?$usage}}
+submissions=${1:?$usage}
+results=${2:?$usage}
 build=${BUILD_DIR:-$root/build}
 
-mapfile -t files < <(find "$submissions" -maxdepth 1 -type f \( -name '*.c' -o -name '*.cpp' -o -name '*.cc' \
-  -o -name '*.cxx' \) | LC_ALL=C sort)
+# shellcheck source=scripts/submission-files.sh
+. "$root/scripts/submission-files.sh"
+submission_files "$submissions"
 if ! [[ $index =~ ^[0-9]+$ ]] || [ "$index" -ge "${#files[@]}" ]; then
   echo "conform-one: no submission $index: $submissions holds ${#files[@]} (0 to $((${#files[@]} - 1)))" >&2
   exit 2

@@ -12,7 +12,8 @@
 # RUBRIC, from the environment, names a rubric of points per behaviour.
 # BUILD_DIR, JOBS, CMAKE_ARGS, SANDBOX (on or off) and FORMAT (what the
 # standard output gets: lines, vpl, json, junit, gradescope or html) come
-# from the Makefile.
+# from the Makefile, and so do ENGINE (local, or slurm: a job array on a
+# Slurm cluster, see scripts/conform-slurm.sh) and SBATCH, its options.
 set -euo pipefail
 programs=${PROGRAM:-}
 sources=${SOURCE:-}
@@ -28,6 +29,15 @@ usage() {
 }
 if [ -n "$programs" ] && [ -n "$sources" ]; then usage; fi
 if [ -z "$programs" ] && [ -z "$sources" ]; then usage; fi
+
+engine=${ENGINE:-local}
+case $engine in
+  local) ;;
+  slurm)
+    [ -n "$sources" ] || { echo "conform: ENGINE=slurm checks sources: SOURCE='path/to/file.cpp ...'" >&2; exit 2; }
+    [ "${SANDBOX:-on}" = on ] || { echo "conform: ENGINE=slurm runs every submission sandboxed" >&2; exit 2; } ;;
+  *) echo "conform: ENGINE is local or slurm, not '$engine'" >&2; exit 2 ;;
+esac
 
 case "${SANDBOX:-on}" in
   on) sandbox=() ;;
@@ -59,4 +69,11 @@ fi
 # The checks, from the test build.
 cmake -S "$root" -B "$build_dir" "${cmake_args[@]}" -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build_dir" -j "$jobs" --target conform -- --no-print-directory >/dev/null
+if [ "$engine" = slurm ]; then
+  paths=()
+  for ((i = 1; i < ${#items[@]}; i += 2)); do paths+=("${items[$i]}"); done
+  read -r -a sbatch_options <<<"${SBATCH:-}"
+  BUILD_DIR=$build_dir exec "$root/scripts/conform-slurm.sh" "$build_dir/conformance-slurm" "${paths[@]}" -- \
+    "${sbatch_options[@]}"
+fi
 exec "$build_dir/tools/conform" "$build_dir/conformance" "${sandbox[@]}" "${grading[@]}" "${items[@]}"

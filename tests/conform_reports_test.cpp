@@ -198,6 +198,8 @@ TEST(Merge, OfRunsIsTheClassWrittenWhole)
         EXPECT_TRUE(with_lost[i].unusable().empty() && with_lost[i].checker_error().empty()) << with_lost[i].name;
     }
     EXPECT_EQ(with_lost[0].name, "killed.cpp");
+    EXPECT_EQ(with_lost[0].grades.score, 0);
+    EXPECT_EQ(with_lost[0].grades.max_score, a_class("")[0].grades.max_score) << "out of what the others could";
     EXPECT_NE(with_lost[3].not_checked().find("results.json"), std::string::npos) << with_lost[3].not_checked();
     const auto results = file_text(top / "with-lost/results.json");
     EXPECT_NE(results.find("\"not_checked\": \"its check never finished"), std::string::npos) << results;

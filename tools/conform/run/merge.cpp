@@ -143,6 +143,24 @@ static bool within(const fs::path &inner, const fs::path &outer)
     return !relative.empty() && *relative.begin() != "..";
 }
 
+// One that no run graded scores nothing, out of what the others could.
+static void score_the_ungraded(std::vector<Submission> &submissions)
+{
+    const auto graded = std::find_if(submissions.begin(), submissions.end(),
+                                     [](const Submission &s) { return !s.grades.behaviours.empty(); });
+    if (graded == submissions.end())
+        return;
+    for (auto &s : submissions)
+        if (s.grades.behaviours.empty()) {
+            s.grades = graded->grades;
+            s.grades.score = 0;
+            for (auto &g : s.grades.behaviours) {
+                g.passed = false;
+                g.points = 0;
+            }
+        }
+}
+
 std::vector<Submission> merge_runs(const std::vector<std::string> &dirs, const std::string &out, RunFacts &facts)
 {
     std::vector<RunResults> runs;
@@ -187,6 +205,7 @@ std::vector<Submission> merge_runs(const std::vector<std::string> &dirs, const s
             folders.emplace_back(run.dir + "/" + old, name);
         }
     }
+    score_the_ungraded(submissions);
     prepare_output(out, submissions);
     for (const auto &[from, name] : folders) {
         std::error_code error;
