@@ -24,6 +24,7 @@
 #include <thread>
 
 #include <dirent.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -347,7 +348,12 @@ TEST(ConformClassRun, GivesTheSameVerdictsOnABusyMachine)
 {
     const ClassRun &quiet = class_run();
     ASSERT_TRUE(quiet.results.is_object()) << quiet.output;
-    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    // The cores this process may use, as the checker counts them: under
+    // taskset, three for each of those, not of the machine's.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const unsigned cores = sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set))
+                                                                       : std::thread::hardware_concurrency();
     const ClassRun busy = run_class(CLASS_OUTPUT_DIR "-under-load", 3 * cores);
     ASSERT_TRUE(busy.status) << "still running after 25 minutes";
     ASSERT_TRUE(busy.results.is_object()) << busy.output;

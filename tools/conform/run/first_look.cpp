@@ -272,10 +272,18 @@ static pid_t start_look(const Submission &submission, const std::string &dir, bo
 }
 
 // What the child said, once it ended (`raw`, its wait status) or was
-// killed at its deadline.
-static Look look_told(const std::string &told, bool ended, int raw)
+// killed at its deadline: its own doing, or, where the machine held it
+// back for most of the time, the machine's.
+static Look look_told(const std::string &told, bool ended, bool starved, int raw)
 {
     Look look;
+    if (!ended && starved) {
+        look.stop.checker_error =
+            format(_("the first look at its window did not end within %lld s, held back by a "
+                     "busy machine for most of it: check it again on a quieter one"),
+                   static_cast<long long>(look_deadline.count()) * harness::Deadline::max_stretch);
+        return look;
+    }
     if (!ended) {
         look.stop.unusable = format(_("the first look at its window did not end within %lld s: the program holds the X "
                                       "server (a grab that it never lets go) or its window"),
@@ -305,7 +313,9 @@ void look_apart(const std::vector<Submission *> &submissions, const std::string 
         Submission *submission;
         pid_t child;
         std::string told;
-        Clock::time_point started;
+        // Of the look's own progress and its program's: a busy machine
+        // moves it out.
+        harness::Deadline deadline;
         std::optional<int> status = std::nullopt; // its wait status, once it ended
         bool late = false;                        // past its deadline
     };
@@ -315,7 +325,7 @@ void look_apart(const std::vector<Submission *> &submissions, const std::string 
             if (waitpid(l.child, &raw, WNOHANG) == l.child)
                 l.status = raw;
             else
-                l.late = Clock::now() - l.started > look_deadline;
+                l.late = l.deadline.passed();
         }
         return l.status || l.late;
     };
@@ -326,7 +336,8 @@ void look_apart(const std::vector<Submission *> &submissions, const std::string 
             Submission &s = *submissions[next++];
             starting(s);
             const std::string told = sandbox_scratch() + "/look-" + s.name + ".json";
-            looking.push_back({&s, start_look(s, s.dir(out), sandboxed, told), told, Clock::now()});
+            const pid_t child = start_look(s, s.dir(out), sandboxed, told);
+            looking.push_back({&s, child, told, harness::Deadline(look_deadline, child)});
         }
         wait_until([&] { return std::any_of(looking.begin(), looking.end(), over); }, 24h);
         for (auto it = looking.begin(); it != looking.end();) {
@@ -339,7 +350,7 @@ void look_apart(const std::vector<Submission *> &submissions, const std::string 
                 ::kill(it->child, SIGKILL);
                 waitpid(it->child, &raw, 0);
             }
-            it->submission->look = look_told(it->told, !it->late, raw);
+            it->submission->look = look_told(it->told, !it->late, it->deadline.starved(), raw);
             it = looking.erase(it);
         }
     }
