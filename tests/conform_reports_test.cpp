@@ -212,6 +212,13 @@ TEST(Merge, OfRunsIsTheClassWrittenWhole)
     EXPECT_EQ(with_lost[2].lines.size(), a_class("")[1].lines.size()) << "the others are kept";
     EXPECT_EQ(with_lost[4].unusable(), a_class("")[2].unusable());
 
+    // A name in a run's results is a folder of that run, never a way out.
+    fs::create_directories(top / "runs/sly");
+    std::ofstream(top / "runs/sly/results.json") << R"({"submissions": [{"name": "../a", "given": "x.cpp"}]})";
+    const auto sly = merge("sly-merged", {"sly"});
+    ASSERT_EQ(sly.size(), 1U);
+    EXPECT_FALSE(fs::exists(top / "sly-merged" / sly[0].name / "no_flush.cpp")) << "run a's folder was copied";
+
     // Never into a run's folder, which it would remove.
     RunFacts unused;
     EXPECT_THROW(merge_runs({top / "runs/a"}, top / "runs/a/class", unused), std::runtime_error);

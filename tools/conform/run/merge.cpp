@@ -202,7 +202,10 @@ std::vector<Submission> merge_runs(const std::vector<std::string> &dirs, const s
             const std::string old = entry.value("name", fs::path(run.dir).filename().string());
             const std::string name = name_for(old, taken);
             submissions.push_back(read_entry(entry, run.results, name, out, facts.rubric));
-            folders.emplace_back(run.dir + "/" + old, name);
+            // Only a folder of the run's own: a name is one such, as
+            // conform makes them, never a way out of it.
+            if (old.find('/') == std::string::npos && old != "." && old != "..")
+                folders.emplace_back(run.dir + "/" + old, name);
         }
     }
     score_the_ungraded(submissions);
