@@ -17,10 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 using namespace conform;
@@ -154,9 +156,7 @@ TEST(Merge, OfRunsIsTheClassWrittenWhole)
         const std::string out = top / name;
         const auto all = a_class(out);
         std::vector<Submission> some;
-        some.reserve(which.size());
-        for (const size_t i : which)
-            some.push_back(all[i]);
+        std::transform(which.begin(), which.end(), std::back_inserter(some), [&](size_t i) { return all[i]; });
         fs::create_directories(out);
         for (const auto &s : some)
             fs::create_directories(s.dir(out));
@@ -172,9 +172,8 @@ TEST(Merge, OfRunsIsTheClassWrittenWhole)
     const auto merge = [&](const std::string &name, const std::vector<std::string> &runs) {
         RunFacts merged_facts;
         std::vector<std::string> dirs;
-        dirs.reserve(runs.size());
-        for (const auto &r : runs)
-            dirs.push_back(top / "runs" / r);
+        std::transform(runs.begin(), runs.end(), std::back_inserter(dirs),
+                       [&](const std::string &r) { return top / "runs" / r; });
         auto merged = merge_runs(dirs, top / name, merged_facts);
         write_merged(top / name, merged, merged_facts);
         return merged;
