@@ -352,8 +352,9 @@ TEST(ConformClassRun, GivesTheSameVerdictsOnABusyMachine)
     // taskset, three for each of those, not of the machine's.
     cpu_set_t set;
     CPU_ZERO(&set);
-    const unsigned cores = sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set))
-                                                                       : std::thread::hardware_concurrency();
+    const unsigned cores = sched_getaffinity(0, sizeof set, &set) == 0
+                               ? static_cast<unsigned>(std::max(1, CPU_COUNT(&set)))
+                               : std::max(1U, std::thread::hardware_concurrency());
     const ClassRun busy = run_class(CLASS_OUTPUT_DIR "-under-load", 3 * cores);
     ASSERT_TRUE(busy.status) << "still running after 25 minutes";
     ASSERT_TRUE(busy.results.is_object()) << busy.output;

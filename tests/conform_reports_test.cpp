@@ -192,7 +192,7 @@ TEST(Merge, OfRunsIsTheClassWrittenWhole)
 
     const auto with_lost = merge("with-lost", {"killed.cpp", "a", "garbled.cpp", "does_not_compile.cpp"});
     ASSERT_EQ(with_lost.size(), 5U);
-    for (const size_t i : {0, 3}) {
+    for (const size_t i : {size_t{0}, size_t{3}}) {
         EXPECT_FALSE(with_lost[i].not_checked().empty()) << with_lost[i].name;
         EXPECT_TRUE(with_lost[i].unusable().empty() && with_lost[i].checker_error().empty()) << with_lost[i].name;
     }
