@@ -136,11 +136,6 @@ static std::string causes_section(const Submission &s)
     return html + "</ol></section>\n";
 }
 
-static std::string relative_to(const std::string &dir, const std::string &path)
-{
-    return path.rfind(dir + "/", 0) == 0 ? path.substr(dir.size() + 1) : path;
-}
-
 // What kept a submission from being checked, and the compiler's messages.
 static std::string why_not_checked(const Submission &s, const std::string &dir)
 {
@@ -171,7 +166,7 @@ static std::string seen_pictures(const Submission &s, const std::string &dir)
     for (const auto &line : s.lines)
         for (const CheckResult *result : line.not_passed)
             for (const auto &picture : result->pictures) {
-                const std::string file = relative_to(dir, picture);
+                const std::string file = within(dir, picture);
                 const auto [at, added] = by_content.emplace(harness::read_file(picture), seen.size());
                 if (added)
                     seen.push_back({file, {}});
