@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -51,6 +52,17 @@ std::string authority_entry(const std::string &cookie)
     return entry;
 }
 
+// The folder of the servers' sockets. Xvfb makes it when it is missing, as
+// on a fresh machine; but servers that start at once race to make it, and
+// each that loses listens on no socket of the folder. So it is made here
+// first, as X servers make it: open to all, sticky.
+void make_socket_folder()
+{
+    const char *folder = "/tmp/.X11-unix";
+    if (mkdir(folder, 01777) == 0)
+        chmod(folder, 01777); // past the umask
+}
+
 } // namespace
 
 XvfbServer::XvfbServer(bool shared_memory, bool resets, int width, int height)
@@ -86,6 +98,7 @@ XvfbServer::XvfbServer(bool shared_memory, bool resets, int width, int height)
             close(s);
         return listening;
     };
+    make_socket_folder();
     const int start = static_cast<int>(getpid()) % displays;
     for (int attempt = 0; attempt < displays && display_.empty(); ++attempt) {
         const int number = first_display + (start + attempt) % displays;
