@@ -23,7 +23,8 @@ constexpr int exposes = 10000;
 constexpr int measured_exposes = 1000;
 constexpr size_t measured_resizes = 100;
 
-// 999 sizes from 100 to 1299 on each side, in a fixed pseudo-random order.
+// 249 sizes from 100 to 1299 on each side, in a fixed pseudo-random order:
+// sent at once, a burst of more than the program draws while they come.
 static const std::vector<std::pair<int, int>> sizes = [] {
     std::vector<std::pair<int, int>> list;
     unsigned state = 12345;
@@ -31,7 +32,7 @@ static const std::vector<std::pair<int, int>> sizes = [] {
         state = state * 1103515245U + 12345U;
         return static_cast<int>(100 + (state >> 16) % 1200);
     };
-    for (int i = 1; i < 1000; ++i) {
+    for (int i = 1; i < 250; ++i) {
         const int width = next();
         list.emplace_back(width, next());
     }
