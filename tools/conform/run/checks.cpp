@@ -45,7 +45,8 @@ static void too_busy_to_judge(CheckResult &result)
 // - the command lines, each held to one run without arguments;
 // - on each desktop, the checks that only watch the program (the window,
 //   the image and the ending), then the points, with the drawing colour
-//   made visible;
+//   made visible, and on openbox then what its manager does to the window:
+//   frame it, iconify, move and maximize it, place it and close it;
 // - the other runs on a bare desktop: the calls, the faults, the input and
 //   the output.
 // The key of the process that a check shares, or none: then it has one of
@@ -70,6 +71,15 @@ static SharedProcess shared_process_of(const std::string &check)
         return {"on " + desktop};
     if (in({"/Points."}))
         return {"on " + desktop, 1};
+    // The manager's acts, those that leave the window as it was first.
+    static const std::pair<const char *, int> under_manager[] = {{"WindowUnderManager.", 2},
+                                                                 {"WindowManagerAction.", 3},
+                                                                 {"CommandLineUnderManager.", 4},
+                                                                 {"GeometryUnderManager.", 5},
+                                                                 {"EndingUnderManager.", 6}};
+    for (const auto &[suite, place] : under_manager)
+        if (check.find(suite) != std::string::npos)
+            return {std::string("on ") + name_of(harness::DesktopKind::Openbox), place};
     for (const char *suite : {"Calls.", "CallsSeenFromOutside.", "Faults.", "Input.", "Output.", "Ending."})
         if (check.rfind(suite, 0) == 0)
             return {"runs on a bare desktop"};
