@@ -38,10 +38,19 @@ struct ClassRun {
     nlohmann::json results;
 };
 
-// The class, checked into `out`; with `busy` processes that spin beside the
-// checker the whole time, at its own priority, as other work on a shared
-// server does.
-static ClassRun run_class(const std::string &out, unsigned busy)
+// The class's submissions: sources, then programs.
+static const char *const class_sources[] = {MAIN_SOURCE, COPIES_DIR "/main.c", COPIES_DIR "/does_not_compile.cpp",
+                                            COPIES_DIR "/double_without_swap.cpp", COPIES_DIR "/ortho_of_one.cpp"};
+static const char *const class_programs[] = {"no_flush",          "white_points_of_size_4", "quits_on_a_key",
+                                             "window_500_by_501", "leaks_each_frame",       "reads_unwritten_memory",
+                                             "never_rests",       "prints_ready",           "accented_title",
+                                             "double_buffered"};
+
+// The class, or those of it that `only` names (by their file's name),
+// checked into `out`; with `busy` processes that spin beside the checker
+// the whole time, at its own priority, as other work on a shared server
+// does.
+static ClassRun run_class(const std::string &out, unsigned busy, const std::set<std::string> &only = {})
 {
     std::vector<std::unique_ptr<ChildProcess>> spinning;
     for (unsigned i = 0; i < busy; ++i) {
@@ -49,20 +58,22 @@ static ClassRun run_class(const std::string &out, unsigned busy)
         spin.argv = {"/bin/sh", "-c", "while :; do :; done"};
         spinning.push_back(std::make_unique<ChildProcess>(spin));
     }
+    const auto taken = [&](const std::string &path) {
+        return only.empty() || only.count(path.substr(path.rfind('/') + 1)) != 0;
+    };
     ClassRun r;
     Spawn spawn;
     spawn.argv = {CONFORM, out, "--rubric", CLASS_RUBRIC};
-    for (const std::string source : {MAIN_SOURCE, COPIES_DIR "/main.c", COPIES_DIR "/does_not_compile.cpp",
-                                     COPIES_DIR "/double_without_swap.cpp", COPIES_DIR "/ortho_of_one.cpp"}) {
-        spawn.argv.emplace_back("--source");
-        spawn.argv.push_back(source);
-    }
-    for (const char *copy :
-         {"no_flush", "white_points_of_size_4", "quits_on_a_key", "window_500_by_501", "leaks_each_frame",
-          "reads_unwritten_memory", "never_rests", "prints_ready", "accented_title", "double_buffered"}) {
-        spawn.argv.emplace_back("--program");
-        spawn.argv.push_back(std::string(COPIES_BIN_DIR) + "/" + copy);
-    }
+    for (const std::string source : class_sources)
+        if (taken(source)) {
+            spawn.argv.emplace_back("--source");
+            spawn.argv.push_back(source);
+        }
+    for (const std::string copy : class_programs)
+        if (taken(copy)) {
+            spawn.argv.emplace_back("--program");
+            spawn.argv.push_back(std::string(COPIES_BIN_DIR) + "/" + copy);
+        }
     ChildProcess conform(spawn);
     r.status = conform.wait_for_exit(std::chrono::minutes(25));
     r.output = conform.output();
@@ -341,9 +352,12 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
         EXPECT_NE(our_page.find(drawn), std::string::npos) << drawn << " not on our page";
 }
 
-// A busy machine makes the checker slower, never its verdicts other: the
-// class beside three spinning processes for each core gets what it gets on
-// a quiet machine, line by line.
+// A busy machine makes the checker slower, never its verdicts other: beside
+// three spinning processes for each core, the class gets what it gets on a
+// quiet machine, line by line. Not the whole class, which would take long
+// on two cores, but one of each way to a verdict: every wait met (ours),
+// a build that fails, waits that time out (a wrong projection, no frame),
+// a program that ends, memcheck's long run, and one that never rests.
 TEST(ConformClassRun, GivesTheSameVerdictsOnABusyMachine)
 {
     const ClassRun &quiet = class_run();
@@ -355,15 +369,19 @@ TEST(ConformClassRun, GivesTheSameVerdictsOnABusyMachine)
     const unsigned cores = sched_getaffinity(0, sizeof set, &set) == 0
                                ? static_cast<unsigned>(std::max(1, CPU_COUNT(&set)))
                                : std::max(1U, std::thread::hardware_concurrency());
-    const ClassRun busy = run_class(CLASS_OUTPUT_DIR "-under-load", 3 * cores);
+    const std::set<std::string> sample = {"main.cpp",       "does_not_compile.cpp", "ortho_of_one.cpp", "no_flush",
+                                          "quits_on_a_key", "leaks_each_frame",     "never_rests"};
+    const ClassRun busy = run_class(CLASS_OUTPUT_DIR "-under-load", 3 * cores, sample);
     ASSERT_TRUE(busy.status) << "still running after 25 minutes";
     ASSERT_TRUE(busy.results.is_object()) << busy.output;
     // Each behaviour on each desktop: its status, then its reason.
     using Verdicts = std::map<std::string, std::pair<std::string, std::string>>;
-    const auto verdicts = [](const nlohmann::json &results) {
+    const auto verdicts = [&sample](const nlohmann::json &results) {
         Verdicts all;
         for (const auto &s : results.at("submissions")) {
             const std::string name = s.at("name");
+            if (sample.count(name) == 0)
+                continue;
             all[name + ": score"] = {s.at("score").dump(), ""};
             for (const auto &line : s.value("behaviours", nlohmann::json::array()))
                 all[name + ": " + line.at("behaviour").get<std::string>() + " (" +
@@ -379,6 +397,7 @@ TEST(ConformClassRun, GivesTheSameVerdictsOnABusyMachine)
             << what << "\n  quiet: " << verdict.second << "\n  busy:  " << found->second.second;
     }
     EXPECT_EQ(seen.size(), on_quiet.size());
+    EXPECT_EQ(busy.results.at("submissions").size(), sample.size());
     const auto ours = busy.output.find("PASS  " MAIN_SOURCE ": ");
     ASSERT_NE(ours, std::string::npos) << busy.output;
     EXPECT_NE(busy.output.substr(ours, busy.output.find('\n', ours) - ours).find("score 10 of 10"), std::string::npos)
