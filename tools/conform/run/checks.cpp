@@ -47,6 +47,7 @@ static void too_busy_to_judge(CheckResult &result)
 //   the image and the ending), then the points, with the drawing colour
 //   made visible, and on openbox then what its manager does to the window:
 //   frame it, iconify, move and maximize it, place it and close it;
+// - the load's two checks of each run, at rest, then under a flood;
 // - the other runs on a bare desktop: the calls, the faults, the input and
 //   the output.
 // The key of the process that a check shares, or none: then it has one of
@@ -80,6 +81,9 @@ static SharedProcess shared_process_of(const std::string &check)
     for (const auto &[suite, place] : under_manager)
         if (check.find(suite) != std::string::npos)
             return {std::string("on ") + name_of(harness::DesktopKind::Openbox), place};
+    // At rest first, then the flood, in each run of the load checks.
+    if (in({"/Load."}))
+        return {"load " + last, in({".ExposeAndResizeBursts"}) ? 1 : 0};
     for (const char *suite : {"Calls.", "CallsSeenFromOutside.", "Faults.", "Input.", "Output.", "Ending."})
         if (check.rfind(suite, 0) == 0)
             return {"runs on a bare desktop"};
