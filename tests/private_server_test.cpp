@@ -44,10 +44,44 @@ TEST(PrivateServer, ListensOnNoTcpPort)
     close(fd);
 }
 
+// Starts `servers` at once, each in a process of its own, held back by a
+// gate until all are there; returns how many did not start.
+static int failures_of_servers_at_once(int servers)
+{
+    int gate[2];
+    if (pipe(gate) != 0)
+        return servers;
+    std::vector<pid_t> starters;
+    for (int i = 0; i < servers; ++i) {
+        const pid_t starter = fork();
+        if (starter == 0) {
+            close(gate[1]);
+            char byte = 0;
+            (void)read(gate[0], &byte, 1); // until the gate opens
+            try {
+                const XvfbServer server; // started is ready: its socket took a connection
+                _exit(0);
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                _exit(1);
+            }
+        }
+        starters.push_back(starter);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    int failed = 0;
+    for (const pid_t starter : starters) {
+        int status = 0;
+        failed += waitpid(starter, &status, 0) != starter || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ? 1 : 0;
+    }
+    return failed;
+}
+
 // A fresh machine has no /tmp/.X11-unix until a server makes it, and
 // servers that start at once race to make it: each that loses listens on
-// no socket there. Each must still start, in a /tmp of its own (children
-// in a mount namespace of their own, as root), released all at once.
+// no socket there. Each must still start, in a /tmp of its own (a child in
+// a mount namespace of its own, as root), round after round.
 TEST(PrivateServer, ManyStartAtOnceWhereNoneRanBefore)
 {
     if (geteuid() != 0)
@@ -66,33 +100,7 @@ TEST(PrivateServer, ManyStartAtOnceWhereNoneRanBefore)
                 std::perror("a /tmp of its own");
                 _exit(2);
             }
-            int gate[2];
-            if (pipe(gate) != 0)
-                _exit(2);
-            std::vector<pid_t> starters;
-            for (int i = 0; i < servers; ++i) {
-                const pid_t starter = fork();
-                if (starter == 0) {
-                    close(gate[1]);
-                    char byte = 0;
-                    (void)read(gate[0], &byte, 1); // until the gate opens
-                    try {
-                        const XvfbServer server;
-                        _exit(0);
-                    } catch (const std::exception &e) {
-                        std::fprintf(stderr, "%s\n", e.what());
-                        _exit(1);
-                    }
-                }
-                starters.push_back(starter);
-            }
-            close(gate[0]);
-            close(gate[1]);
-            for (const pid_t starter : starters) {
-                int status = 0;
-                if (waitpid(starter, &status, 0) != starter || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                    ++failed;
-            }
+            failed += failures_of_servers_at_once(servers);
             umount2("/tmp", MNT_DETACH);
         }
         std::fprintf(stderr, "%d of %d did not start\n", failed, rounds * servers);
