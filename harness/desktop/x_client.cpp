@@ -185,14 +185,13 @@ std::optional<pid_t> XClient::owner_of(WindowId w)
 
 std::vector<WindowId> XClient::client_windows()
 {
-    const std::vector<pid_t> owners = owner_ > 0 ? process_tree(owner_) : std::vector<pid_t>{};
     // Its window: one of the program's where the server can tell, else one
     // that carries a name (a window manager's frames carry none).
     const auto its = [&](Window w) {
-        const auto pid = owners.empty() ? std::nullopt : owner_of(w);
+        const auto pid = owner_ > 0 ? owner_of(w) : std::nullopt;
         if (!pid)
             return text_property(w, "WM_NAME").has_value();
-        return std::find(owners.begin(), owners.end(), *pid) != owners.end();
+        return descends_from(*pid, owner_);
     };
     // Shown, as a person sees a window: Wine, for one, keeps unmapped
     // windows with names of their own (its input method's), and maps

@@ -41,14 +41,33 @@ static std::map<pid_t, unsigned long long> run_delays(pid_t root)
     return delays;
 }
 
-Deadline::Deadline(Clock::duration budget, pid_t root)
+Deadline::Deadline(Clock::duration budget, pid_t root) : Deadline(budget, root, true) {}
+
+Deadline::Deadline(Clock::duration budget, pid_t root, bool count_now)
     : root_(root > 0 ? root : getpid()), budget_(budget), start_(Clock::now()), due_(start_ + budget),
-      delay_at_start_(run_delays(root_))
+      counted_from_(start_), counting_(false)
 {
+    if (count_now)
+        count_from_now();
+}
+
+Deadline Deadline::for_a_wait(Clock::duration budget)
+{
+    Deadline deadline(budget, 0, false);
+    deadline.counted_from_ += std::min<Clock::duration>(budget / 10, std::chrono::milliseconds(50));
+    return deadline;
+}
+
+void Deadline::count_from_now()
+{
+    delay_at_start_ = run_delays(root_);
+    counting_ = true;
 }
 
 Clock::duration Deadline::delayed()
 {
+    if (!counting_)
+        count_from_now();
     // The threads run side by side, so the one held back most is how far
     // the whole fell behind. A thread born since the start counts whole.
     unsigned long long most = 0;
@@ -70,6 +89,8 @@ Clock::duration Deadline::progress()
 bool Deadline::passed()
 {
     const auto now = Clock::now();
+    if (!counting_ && now >= counted_from_)
+        count_from_now();
     if (passed_ || now < due_)
         return passed_;
     const auto last = start_ + budget_ * max_stretch;

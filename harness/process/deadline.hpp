@@ -26,6 +26,11 @@ public:
     static constexpr int max_stretch = 10;
 
     explicit Deadline(Clock::duration budget, pid_t root = 0); // 0: this process
+    // One for a wait, which mostly ends at once: it first reads /proc a
+    // moment after its start (a tenth of the budget, at most 50 ms), so
+    // that one that ends before reads nothing. What the threads waited
+    // before then does not move it out.
+    static Deadline for_a_wait(Clock::duration budget);
     // Whether the budget is spent. Reads /proc only when the wall clock has
     // reached the deadline as it stands, so it costs nothing before that.
     bool passed();
@@ -38,13 +43,17 @@ public:
     bool starved() const { return starved_; }
 
 private:
+    Deadline(Clock::duration budget, pid_t root, bool count_now);
     Clock::duration delayed(); // the most any one thread waited for a CPU since the start
+    void count_from_now();
 
     pid_t root_;
     Clock::duration budget_;
     Clock::time_point start_;
     Clock::time_point due_;
+    Clock::time_point counted_from_;                     // when delay_at_start_ is read, if not at once
     std::map<pid_t, unsigned long long> delay_at_start_; // by thread
+    bool counting_;                                      // whether delay_at_start_ was read
     bool passed_ = false;
     bool starved_ = false;
 };
@@ -60,7 +69,7 @@ bool held_back_by_the_machine();
 // 50 ms, so that a long wait costs little CPU.
 template <typename Condition> bool wait_until(Condition condition, Clock::duration timeout)
 {
-    Deadline deadline(timeout);
+    Deadline deadline = Deadline::for_a_wait(timeout);
     const auto start = Clock::now();
     for (;;) {
         if (condition())

@@ -45,7 +45,7 @@ std::string read_until(int fd, int timeout_ms, const std::function<bool(const st
     // In slices, so that a busy machine moves the deadline out.
     constexpr int slice_ms = 100;
     std::string text;
-    Deadline deadline{std::chrono::milliseconds(timeout_ms)};
+    Deadline deadline = Deadline::for_a_wait(std::chrono::milliseconds(timeout_ms));
     while (!enough(text)) {
         pollfd pfd{fd, POLLIN, 0};
         const int ready = ::poll(&pfd, 1, std::min(timeout_ms, slice_ms));

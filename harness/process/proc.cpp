@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -92,6 +93,17 @@ std::string command_of(pid_t pid)
     return name;
 }
 
+// Its parent, or 0 once it is gone.
+static pid_t parent_of(pid_t pid)
+{
+    // "PID (NAME) STATE PPID ...": the name may hold spaces and parentheses.
+    const std::string stat = read_file(proc_of(pid) + "/stat");
+    const auto end_of_name = stat.rfind(')');
+    if (end_of_name == std::string::npos || end_of_name + 4 > stat.size())
+        return 0;
+    return static_cast<pid_t>(std::strtol(stat.c_str() + end_of_name + 4, nullptr, 10));
+}
+
 char state_of(pid_t pid)
 {
     // "PID (NAME) STATE ...": the name may hold spaces and parentheses.
@@ -159,6 +171,16 @@ std::vector<pid_t> process_tree(pid_t pid)
             closedir(dir);
     }
     return tree;
+}
+
+bool descends_from(pid_t pid, pid_t ancestor)
+{
+    // A chain of parents is short; the bound is against a loop, which
+    // reused numbers could make.
+    for (int depth = 0; pid > 1 && depth < 256; ++depth, pid = parent_of(pid))
+        if (pid == ancestor)
+            return true;
+    return pid == ancestor;
 }
 
 bool any_process_runs(const std::string &executable)

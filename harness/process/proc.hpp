@@ -34,6 +34,10 @@ double cpu_seconds_of(pid_t pid);
 
 // The process and all its descendants, as /proc tells them now.
 std::vector<pid_t> process_tree(pid_t pid);
+// Whether `pid` is `ancestor` or one of its descendants: its parents, in
+// turn, up to `ancestor`. A few reads, where the whole tree may take
+// thousands (a program that forked 2000 times).
+bool descends_from(pid_t pid, pid_t ancestor);
 
 // Whether any process of this machine runs `executable` (its /proc/PID/exe),
 // for a test that nothing was left behind.
