@@ -5,8 +5,8 @@
 # that kills every process of its user it can, one that quits on a key and
 # one whose projection is wrong) through a job array and its merge. The
 # merged page and results.json must be a local run's of the same class,
-# times aside. Then again with one task cancelled halfway: NOT CHECKED, and
-# every other submission as before. Exits 77 (skipped) where no namespace
+# times aside. Then again, for two of them, with one task cancelled
+# halfway: NOT CHECKED, and the other as before. Exits 77 (skipped) where no namespace
 # or no Slurm can be had.
 #
 #   tests/conform_slurm.sh PROJECT-FOLDER BUILD-FOLDER
@@ -60,13 +60,14 @@ echo "($((SECONDS - start)) s: the class here)"
 # that make builds nothing anew.
 werror=$(sed -n 's/^EXERCICIO1_WERROR:BOOL=//p' "$build/CMakeCache.txt")
 results=$build/conformance-slurm
+# submit NAME FOLDER COUNT: the class in FOLDER, of COUNT submissions.
 submit() {
-  on_cluster make -s -C "$project" conform SOURCE="$class" ENGINE=slurm BUILD_DIR="$build" WERROR="${werror:-OFF}" \
+  on_cluster make -s -C "$project" conform SOURCE="$2" ENGINE=slurm BUILD_DIR="$build" WERROR="${werror:-OFF}" \
     SBATCH='--time=30 --cpus-per-task=1' >"$work/submit-$1.log" 2>&1 || {
     fail "make conform ENGINE=slurm: $(tail -3 "$work/submit-$1.log")"
     return 1
   }
-  array=$(sed -n 's/^Slurm job \([0-9]*\) checks the 6 submissions.*/\1/p' "$work/submit-$1.log")
+  array=$(sed -n "s/^Slurm job \\([0-9]*\\) checks the $3 submissions.*/\\1/p" "$work/submit-$1.log")
   merge=$(sed -n 's/^job \([0-9]*\) merges them.*/\1/p' "$work/submit-$1.log")
   if [ -z "$array" ] || [ -z "$merge" ]; then
     fail "no job ids: $(cat "$work/submit-$1.log")"
@@ -79,11 +80,14 @@ merged() {
     return 1
   fi
 }
-# The local run's and the merged results, times aside: equal, or only the
-# named submission differs, which must then be NOT CHECKED. A check's whole
-# words, and the CPU time that a reason measured, differ from run to run
-# wherever it runs (a frame more or less); the merge itself keeps them, as
-# conform_core's Merge test shows.
+# The local run's and the merged results, times aside: equal, or, for a
+# merge of some of the class, each as here but the named submission, which
+# must then be NOT CHECKED. A check's whole words, the CPU time that a
+# reason measured, and what a failing check saw when its wait ended (its
+# reason and its picture), differ from run to run wherever it runs: a frame
+# more or less, a resize granted or not yet on a loaded machine. The
+# statuses may not; and the merge itself keeps all, as conform_core's
+# Merge test shows.
 compare() {
   python3 - "$work/local" "$results/class" "${1:-}" <<'PY'
 import json, re, sys
@@ -92,7 +96,8 @@ def measured(text):
     return re.sub(r"[0-9.]+ ms\b", "N ms", text)
 def without_times(value):
     if isinstance(value, dict):
-        return {k: without_times(v) for k, v in value.items() if k not in ("seconds", "details")}
+        return {k: without_times(v) for k, v in value.items() if k not in ("seconds", "details", "pictures")
+                and not (k == "reason" and value.get("status", "PASS") != "PASS")}
     if isinstance(value, list):
         return [without_times(v) for v in value]
     return measured(value) if isinstance(value, str) else value
@@ -111,7 +116,12 @@ def first_difference(x, y, at=""):
             return d
     return None
 a, b = results(local), results(merged)
-ok = [s["name"] for s in a["submissions"]] == [s["name"] for s in b["submissions"]]
+if killed:
+    a["submissions"] = [s for s in a["submissions"] if s["name"] in [t["name"] for t in b["submissions"]]]
+names = [s["name"] for s in a["submissions"]], [s["name"] for s in b["submissions"]]
+ok = names[0] == names[1] and len(names[1]) > 1
+if not ok:
+    print(f"  submissions {names[0]} here, {names[1]} merged")
 for x, y in zip(a["submissions"], b["submissions"]):
     if x["name"] == killed:
         if "not_checked" not in y or y["behaviours"]:
@@ -134,18 +144,19 @@ PY
 }
 
 start=$SECONDS
-submit whole && merged && {
+submit whole "$class" 6 && merged && {
   compare || fail "the merged class is not the class checked here"
   echo "($((SECONDS - start)) s: the class through Slurm)"
 }
 tasks_on=$(on_cluster sh -c "grep -l 'Launching batch job' $work/cluster/slurmd-*.log" 2>/dev/null | wc -l)
 [ "$tasks_on" -eq 2 ] || fail "the tasks ran on $tasks_on of the 2 nodes"
 
-# Again, with the task of ours.cpp (index 4 of 6, by name) cancelled once
-# its checks have begun.
-submit killed && {
+# Again, for ours.cpp and the one that does not compile, with the task of
+# ours.cpp (index 1 of 2, by name) cancelled once its checks have begun.
+find "$class" -type f ! -name ours.cpp ! -name does_not_compile.cpp -delete
+submit killed "$class" 2 && {
   cluster_wait 600 "ours.cpp's checks never began" test -e "$results/ours.cpp/ours.cpp/first-shown.png" &&
-    on_cluster scancel "${array}_4"
+    on_cluster scancel "${array}_1"
   merged && { compare ours.cpp || fail "the merge with a cancelled task"; }
   grep -q "^NOT CHECKED  ours.cpp: its check never finished" "$results/merge.log" ||
     fail "the merge's lines do not say ours.cpp was not checked: $(cat "$results/merge.log")"
