@@ -212,16 +212,17 @@ if [ "$status" != 2 ] || ! grep -q "CONFORM_SANDBOX=bubblewrap: bubblewrap canno
 fi
 
 # The Indexed Job's command: its index picks one submission of the folder,
-# in the order of their names, and writes one results.json.
+# in the order of their names, and writes one results.json. (The one it
+# picks does not compile: a quick check, and no mistaking it for ours.)
 mkdir -p "$work/turma"
 cp "$project/main.cpp" "$work/turma/a.cpp"
-cp "$copies/no_flush.cpp" "$work/turma/b.cpp"
+cp "$copies/does_not_compile.cpp" "$work/turma/b.cpp"
 JOB_COMPLETION_INDEX=1 BUILD_DIR=$build "$project/scripts/conform-one.sh" "$work/turma" "$work/job" >"$work/job.log" 2>&1
 job=$work/job/b.cpp/results.json
 if [ -s "$job" ]; then
   picked=$(/usr/bin/python3 -c 'import json, sys; r = json.load(open(sys.argv[1]))["submissions"]
 print(len(r), r[0]["name"], "%g" % r[0]["score"])' "$job")
-  [ "$picked" = "1 b.cpp 5" ] || fail "the Indexed Job's command checked '$picked', not b.cpp alone, with 5 points"
+  [ "$picked" = "1 b.cpp 0" ] || fail "the Indexed Job's command checked '$picked', not b.cpp alone, with 0 points"
 else
   fail "the Indexed Job's command wrote no $job"; tail -5 "$work/job.log"
 fi
