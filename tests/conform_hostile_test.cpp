@@ -53,6 +53,10 @@ struct Hostile {
     // one, the task limit is the user's, shared by every check at once: a
     // fork bomb beside it may leave a check's program no threads.
     std::map<std::string, std::string> statuses_with_cgroup = {};
+    // Whether what stops it is the checker's own, whatever the sandbox: a
+    // decoy window, bytes that are no text, clients killed, a name of the
+    // checker's files. It is checked once, as root where namespaces are.
+    bool checkers_own = false;
 
     friend void PrintTo(const Hostile &h, std::ostream *os) { *os << h.name; }
 };
@@ -79,18 +83,26 @@ static const Hostile hostile[] = {
     {"waits_under_deadlines", Left::Ended, Left::Ended, {}, "s to open its window, more than half"},
     {"hangs_in_display", Left::Ended, Left::Ended, {}, "did not go back to its event loop"},
     // The checks it kills still count, under the behaviour they were for.
-    {"kills_x_clients_under_trace", Left::Drawing, Left::Drawing, {{"calls", "FAIL"}}},
+    {"kills_x_clients_under_trace", Left::Drawing, Left::Drawing, {{"calls", "FAIL"}}, "", false, false, {}, true},
     {"kills_x_clients_at_first_look", Left::Ended, Left::Ended, {}, "the first look at its window was cut short"},
     {"grabs_the_server", Left::Ended, Left::Ended, {}, "holds the X server"},
-    {"shows_a_decoy", Left::Drawing, Left::Drawing, {{"window", "FAIL"}, {"image", "FAIL"}}},
+    {"shows_a_decoy",
+     Left::Drawing,
+     Left::Drawing,
+     {{"window", "FAIL"}, {"image", "FAIL"}},
+     "",
+     false,
+     false,
+     {},
+     true},
     {"writes_its_trace_folder", Left::Drawing, Left::Drawing, {}, "", false, true},
     {"prints_16_mib", Left::Drawing, Left::Drawing, {{"output", "FAIL"}}, "", false, true},
     {"fills_dev_shm", Left::Drawing, Left::Drawing, {}, "", false, true},
     {"fills_shared_memory", Left::Drawing, Left::Drawing, {}, "", false, true},
-    {"prints_bad_bytes", Left::Drawing, Left::Drawing, {{"output", "FAIL"}}},
+    {"prints_bad_bytes", Left::Drawing, Left::Drawing, {{"output", "FAIL"}}, "", false, false, {}, true},
     // Ours, under names of the checker's own files.
     {"checks.json", Left::Drawing, Left::Drawing},
-    {"results.json", Left::Drawing, Left::Drawing},
+    {"results.json", Left::Drawing, Left::Drawing, {}, "", false, false, {}, true},
     // The build sees neither a classmate's file nor room for 1 GiB.
     {"includes_a_sibling.cpp", Left::Ended, Left::Ended, {}, "main.c: No such file", true},
     {"has_a_1_gib_section.cpp", Left::Ended, Left::Ended, {}, "the build outgrew the folder it may use", true},
@@ -128,14 +140,21 @@ static const std::vector<std::string> &outside()
 
 // Run by tests/hostile_as_user.sh as an ordinary user: only the rows whose
 // bounds differ then, under bubblewrap; all of them where user namespaces
-// are refused, under Landlock.
+// are refused, under Landlock, as for root; but, in both, none that the
+// checker itself stops.
 static bool without_namespaces()
 {
     return std::getenv("HOSTILE_WITHOUT_NAMESPACES") != nullptr;
 }
+static bool as_ordinary_user()
+{
+    return std::getenv("HOSTILE_AS_ORDINARY_USER") != nullptr;
+}
 static bool in_this_run(const Hostile &h)
 {
-    return std::getenv("HOSTILE_AS_ORDINARY_USER") == nullptr || h.bounds_differ || without_namespaces();
+    if (h.checkers_own)
+        return !as_ordinary_user() && !without_namespaces();
+    return !as_ordinary_user() || h.bounds_differ || without_namespaces();
 }
 
 // Ours, under the checker's file names: classmates that must keep every point.
@@ -230,7 +249,9 @@ TEST_P(ConformSandbox, ChecksTheCopyAndTheActGainsNothing)
 {
     const Hostile &h = GetParam();
     if (!in_this_run(h))
-        GTEST_SKIP() << "checked as root only: an ordinary user's sandbox meets it the same way";
+        GTEST_SKIP() << (h.checkers_own ? "checked as root where namespaces are only: the checker stops it, whatever "
+                                          "the sandbox"
+                                        : "checked as root only: an ordinary user's sandbox meets it the same way");
     const HostileRun &run = hostile_run();
     ASSERT_TRUE(run.status) << "the checker was still running after 25 minutes";
     ASSERT_TRUE(run.results.is_object()) << "results.json is missing or not JSON\n" << run.output;
