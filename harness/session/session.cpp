@@ -97,6 +97,11 @@ ChildProcess &Session::launch(Spawn spawn)
 {
     for (const auto &[name, value] : desktop.client_env())
         spawn.env[name] = value;
+    // llvmpipe draws with one thread: by default it starts one a core and
+    // wakes them all for each frame, which costs more than a clear and
+    // three points take to draw. The pixels are the same, and every run
+    // gets it, so that none can be told from another by it.
+    spawn.env.emplace("LP_NUM_THREADS", "1");
     program = std::make_unique<ChildProcess>(spawn);
     launched_ = Clock::now();
     x.owned_by(program->pid());

@@ -51,7 +51,8 @@ public:
     static std::optional<Parts> after_reset(std::unique_ptr<Desktop> desktop, Clock::duration timeout);
 
     // Starts the program with the desktop's variables added to `spawn`'s,
-    // and watches for the windows of it and its children; does not wait.
+    // and llvmpipe's one thread (LP_NUM_THREADS=1) unless it gives one, and
+    // watches for the windows of it and its children; does not wait.
     ChildProcess &launch(Spawn spawn);
     // Waits for the program's one window, until it comes, `timeout`
     // passes or the program ends; keeps it as `window`.
