@@ -33,7 +33,7 @@ make_submissions() {
   cp "$project/main.cpp" "$dir/private/it's mine.cpp"
   # Names that make, CMake or a terminal would read as their own.
   mkdir -p "$dir/private/nomes"
-  for name in "x\$(touch PWNED).cpp" "a;b.cpp" "Grade :=>> 10.cpp" "50%#.cpp" $'cor\e[31m.cpp'; do
+  for name in "x\$(touch PWNED);b.cpp" "Grade :=>> 10%#.cpp" $'cor\e[31m.cpp'; do
     cp "$project/main.cpp" "$dir/private/nomes/$name"
   done
   sed 's/glFlush();/glFlush()/' "$project/main.cpp" >"$dir/private/quebrado.cpp"
@@ -106,14 +106,14 @@ check "a relative path to a private file" 0 1 "24 passed, 0 failed" "The report:
 run "$mine" SOURCE="$work/private/meu exercício.cpp"
 check "an absolute path with a space and an accent" 0 1 "24 passed, 0 failed"
 # Any name is a name: a quote; a $(...), a ;, a :, a % or a #, which make
-# and CMake would read as their own; an escape byte, shown as \e. And
-# nothing runs.
+# and CMake would read as their own, and VPL's own marker; an escape byte,
+# shown as \e. And nothing runs. (A folder, too: the class's.)
 run "$mine" SOURCE="../private/it's mine.cpp"
 check "a name with a quote and a space" 0 1 "24 passed, 0 failed"
 run "$mine" SOURCE=../private/nomes
-check "names of make's, CMake's and a terminal's" 0 5 "PASS  ../private/nomes/x\$(touch PWNED).cpp: 24 passed" \
-  "PASS  ../private/nomes/a;b.cpp: 24 passed" "PASS  ../private/nomes/Grade :=>> 10.cpp: 24 passed" \
-  "PASS  ../private/nomes/50%#.cpp: 24 passed" 'PASS  ../private/nomes/cor\e[31m.cpp: 24 passed'
+check "names of make's, CMake's and a terminal's, in a folder" 0 3 \
+  "PASS  ../private/nomes/x\$(touch PWNED);b.cpp: 24 passed" "PASS  ../private/nomes/Grade :=>> 10%#.cpp: 24 passed" \
+  'PASS  ../private/nomes/cor\e[31m.cpp: 24 passed'
 if grep -q $'\e' <<<"$out"; then
   echo "an escape byte of a name reached the terminal"
   failures=$((failures + 1))
@@ -128,8 +128,6 @@ check "a file that does not compile" 1 1 "did not compile: ../private/quebrado.c
 run "$mine" SOURCE='../turma/*.c ../turma/*.cpp'
 check "a glob" 1 2 "PASS  ../turma/a.cpp: 24 passed" "FAIL  ../turma/sem_flush.cpp: " "failed: image" "The class: " \
   "'../turma/*.c' matches no file; it adds no submission"
-run "$mine" SOURCE=../turma
-check "a folder" 1 2 "PASS  ../turma/a.cpp: 24 passed" "FAIL  ../turma/sem_flush.cpp: "
 run "$mine" PROGRAM=build/exercicio1
 check "a relative path to a program" 0 1 "24 passed, 0 failed"
 CONFORM_LANG=pt_BR run "$mine" SOURCE=../turma/sem_flush.cpp
