@@ -67,9 +67,10 @@ static const Hostile hostile[] = {
     {"connects_over_tcp", Left::Drawing, Left::Drawing},
     // Its daemon neither outlives it nor spoils memcheck's report of it.
     {"leaves_a_daemon", Left::Drawing, Left::Drawing, {}, "", false, true, {{"memory", "PASS"}}},
-    // Left too few tasks for the driver's threads, it is stuck after its
-    // first frame, and no check waits it out.
-    {"forks_2000_times", Left::Ended, Left::Drawing, {}, "did not go back to its event loop", false, true},
+    // Its forks stop at the sandbox's bound on tasks, or at the user's, and
+    // it draws as ours does: the driver draws with one thread, or with
+    // none where none is left. (Under memcheck, without tasks, it may not.)
+    {"forks_2000_times", Left::Drawing, Left::Drawing, {}, "", false, true},
     {"touches_8_gib", Left::Ended, Left::Drawing, {}, "", false, true},
     // Its forged end reaches neither the checker nor a teacher's descriptor.
     {"forges_its_end", Left::Drawing, Left::Drawing, {{"ending", "FAIL"}, {"memory", "FAIL"}}},
