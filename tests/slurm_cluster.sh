@@ -62,12 +62,12 @@ cluster_up() {
   # munged wants its socket's folders open to all, and its key private.
   chmod 755 "$cluster_dir"
   mkdir -m 755 "$cluster_dir/munge"
-  local own=$cluster_dir/munge-key # munged's private files
-  mkdir -m 700 "$own" "$cluster_dir/state"
-  mungekey --create --keyfile="$own/munge.key"
-  munged --socket="$cluster_dir/munge/socket" --key-file="$own/munge.key" --pid-file="$own/pid" \
-    --log-file="$own/log" --seed-file="$own/random-state" || return 1
-  cluster_munged=$(cat "$own/pid")
+  local secret=$cluster_dir/munge-key # munged's private files
+  mkdir -m 700 "$secret" "$cluster_dir/state"
+  mungekey --create --keyfile="$secret/munge.key"
+  munged --socket="$cluster_dir/munge/socket" --key-file="$secret/munge.key" --pid-file="$secret/pid" \
+    --log-file="$secret/log" --seed-file="$secret/munged.seed" || return 1
+  cluster_munged=$(cat "$secret/pid")
 
   cluster_namespace || return 1
   cluster_controller=$cluster_holder
