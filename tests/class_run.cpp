@@ -1,0 +1,67 @@
+#include "class_run.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+using namespace harness;
+
+// The class's submissions: sources, then programs.
+static const char *const class_sources[] = {MAIN_SOURCE, COPIES_DIR "/main.c", COPIES_DIR "/does_not_compile.cpp",
+                                            COPIES_DIR "/double_without_swap.cpp", COPIES_DIR "/ortho_of_one.cpp"};
+static const char *const class_programs[] = {"no_flush",          "white_points_of_size_4", "quits_on_a_key",
+                                             "window_500_by_501", "leaks_each_frame",       "reads_unwritten_memory",
+                                             "never_rests",       "prints_ready",           "accented_title",
+                                             "double_buffered"};
+
+ClassRun run_class(const std::string &out, unsigned busy, const std::set<std::string> &only)
+{
+    std::vector<std::unique_ptr<ChildProcess>> spinning;
+    for (unsigned i = 0; i < busy; ++i) {
+        Spawn spin;
+        spin.argv = {"/bin/sh", "-c", "while :; do :; done"};
+        spinning.push_back(std::make_unique<ChildProcess>(spin));
+    }
+    const auto taken = [&](const std::string &path) {
+        return only.empty() || only.count(path.substr(path.rfind('/') + 1)) != 0;
+    };
+    ClassRun r;
+    Spawn spawn;
+    spawn.argv = {CONFORM, out, "--rubric", CLASS_RUBRIC};
+    for (const std::string source : class_sources)
+        if (taken(source)) {
+            spawn.argv.emplace_back("--source");
+            spawn.argv.push_back(source);
+        }
+    for (const std::string copy : class_programs)
+        if (taken(copy)) {
+            spawn.argv.emplace_back("--program");
+            spawn.argv.push_back(std::string(COPIES_BIN_DIR) + "/" + copy);
+        }
+    ChildProcess conform(spawn);
+    r.status = conform.wait_for_exit(std::chrono::minutes(25));
+    r.output = conform.output();
+    std::ifstream in(out + "/results.json");
+    if (in)
+        r.results = nlohmann::json::parse(in, nullptr, false);
+    return r;
+}
+
+const ClassRun &class_run()
+{
+    static const ClassRun run = run_class(CLASS_OUTPUT_DIR, 0);
+    return run;
+}
+
+const nlohmann::json *submission(const std::string &name)
+{
+    const auto &results = class_run().results;
+    if (!results.is_object() || !results.contains("submissions"))
+        return nullptr;
+    const auto &all = results.at("submissions");
+    const auto found =
+        std::find_if(all.begin(), all.end(), [&](const nlohmann::json &s) { return s.at("name") == name; });
+    return found == all.end() ? nullptr : &*found;
+}
