@@ -93,23 +93,26 @@ std::string command_of(pid_t pid)
     return name;
 }
 
+// Its /proc/PID/stat after the name: "STATE PPID ...", or "" once it is
+// gone. ("PID (NAME) STATE ...": the name may hold spaces and parentheses.)
+static std::string stat_after_name(pid_t pid)
+{
+    const std::string stat = read_file(proc_of(pid) + "/stat");
+    const auto end_of_name = stat.rfind(')');
+    return end_of_name != std::string::npos && end_of_name + 2 < stat.size() ? stat.substr(end_of_name + 2) : "";
+}
+
 // Its parent, or 0 once it is gone.
 static pid_t parent_of(pid_t pid)
 {
-    // "PID (NAME) STATE PPID ...": the name may hold spaces and parentheses.
-    const std::string stat = read_file(proc_of(pid) + "/stat");
-    const auto end_of_name = stat.rfind(')');
-    if (end_of_name == std::string::npos || end_of_name + 4 > stat.size())
-        return 0;
-    return static_cast<pid_t>(std::strtol(stat.c_str() + end_of_name + 4, nullptr, 10));
+    const std::string fields = stat_after_name(pid);
+    return fields.size() > 2 ? static_cast<pid_t>(std::strtol(fields.c_str() + 2, nullptr, 10)) : 0;
 }
 
 char state_of(pid_t pid)
 {
-    // "PID (NAME) STATE ...": the name may hold spaces and parentheses.
-    const std::string stat = read_file(proc_of(pid) + "/stat");
-    const auto end_of_name = stat.rfind(')');
-    return end_of_name != std::string::npos && end_of_name + 2 < stat.size() ? stat[end_of_name + 2] : '\0';
+    const std::string fields = stat_after_name(pid);
+    return fields.empty() ? '\0' : fields[0];
 }
 
 static long status_bytes(pid_t pid, const std::string &field)
