@@ -1,6 +1,7 @@
 #include "program_under_test.hpp"
 
 #include "png_file.hpp"
+#include "proc.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -66,11 +67,24 @@ void end_handed_on_run()
     handed_on.reset();
 }
 
+// Where no cgroup bounds a sandbox's tasks, its forks count against the
+// user's bound, which every run of the class shares: a program that has
+// forked is not handed on, so that its tasks are held no longer than one
+// check's, as where each check had a process of its own.
+constexpr size_t most_processes_handed_on = 16;
+
+static bool few_enough_processes(pid_t pid)
+{
+    static const bool bounded = sandbox_bounds_tasks_and_memory();
+    return bounded || process_tree(pid).size() <= most_processes_handed_on;
+}
+
 void ProgramTest::hand_on()
 {
     if (!runs_several_checks() || HasFailure() || IsSkipped())
         return;
-    if (started_ && started_->wrapper.empty() && program && program->running() && window != 0) {
+    if (started_ && started_->wrapper.empty() && program && program->running() && window != 0 &&
+        few_enough_processes(program->pid())) {
         try {
             const auto g = x.geometry(window);
             if (g && g->viewable && g->width == window_width && g->height == window_height) {

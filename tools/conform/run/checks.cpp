@@ -264,11 +264,14 @@ void run_checks(const std::string &out, std::vector<Submission> &submissions, bo
                 const std::function<void(Submission &)> &done)
 {
     const auto checks = list_checks(CHECKS_BINARY, sandbox_scratch());
-    // Where runs do not bound their own tasks, every check has a process of
-    // its own, and a run ends with its check: a submission's tasks are held
-    // no longer than one check's.
+    // Where runs do not bound their own tasks, a program that has forked
+    // is not handed on from check to check (see hand_on), and the checks
+    // share processes only where a PID namespace holds each run: under
+    // Landlock alone, what a program left is the check process's to end,
+    // at its own end, so there every check has a process of its own and a
+    // submission's tasks are held no longer than one check's.
     std::vector<std::vector<size_t>> processes;
-    if (bound)
+    if (bound || (sandboxed && sandbox_kind() == SandboxKind::Bubblewrap))
         processes = processes_of(checks);
     else
         for (size_t c = 0; c < checks.size(); ++c)
