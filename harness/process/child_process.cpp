@@ -1,6 +1,7 @@
 #include "child_process.hpp"
 
 #include "deadline.hpp"
+#include "proc.hpp"
 #include "translation.hpp"
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -24,6 +27,18 @@
 namespace harness {
 
 namespace {
+
+// The children that a ChildProcess started, until they are reaped: any
+// other child of this process is an orphan it adopted. Held across fork(),
+// so that no child is seen before it is counted.
+std::mutex started_lock;
+std::set<pid_t> started;
+
+void reaped(pid_t pid)
+{
+    const std::lock_guard<std::mutex> hold(started_lock);
+    started.erase(pid);
+}
 
 // An unlinked temporary file: it goes away with its last descriptor.
 int anonymous_file()
@@ -206,13 +221,25 @@ ChildProcess::ChildProcess(const Spawn &spawn)
     setup.parent = getpid();
     setup.death_signal = spawn.death_signal;
 
-    pid_ = fork();
-    if (pid_ < 0)
-        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-    if (pid_ == 0)
-        exec_child(setup);
+    {
+        const std::lock_guard<std::mutex> hold(started_lock);
+        pid_ = fork();
+        if (pid_ < 0)
+            throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+        if (pid_ == 0)
+            exec_child(setup);
+        started.insert(pid_);
+    }
     if (enclosure_)
         program_pid_ = enclosure_->program_pid(pid_);
+}
+
+void end_orphans()
+{
+    end_children_such([](pid_t pid) {
+        const std::lock_guard<std::mutex> hold(started_lock);
+        return started.count(pid) == 0;
+    });
 }
 
 ChildProcess::~ChildProcess()
@@ -235,6 +262,7 @@ std::optional<ExitStatus> ChildProcess::poll()
 
 void ChildProcess::ended(int raw)
 {
+    reaped(pid_);
     // The program's own end, where its enclosure told it.
     if (enclosure_) {
         const auto own = enclosure_->program_status();
@@ -290,6 +318,7 @@ ExitStatus ChildProcess::kill()
             enclosure_->kill_all();
         int raw = 0;
         waitpid(pid_, &raw, 0);
+        reaped(pid_);
         if (enclosure_ && !enclosure_->program_started())
             (void)enclosure_->program_status(); // reads whether it had started
         status_ = ExitStatus{true, SIGKILL, false};

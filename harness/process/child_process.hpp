@@ -93,6 +93,11 @@ struct Spawn {
     int death_signal = SIGKILL;
 };
 
+// Ends every child of this process that no ChildProcess started: the
+// orphans that a program left where no PID namespace or cgroup holds its
+// sandbox (see adopt_orphans), between two checks of one process.
+void end_orphans();
+
 // What make conform keeps of what a program prints, on each stream.
 inline constexpr size_t program_output_limit = size_t{64} * 1024;
 

@@ -60,22 +60,25 @@ void adopt_orphans()
     prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
-void end_children()
+static std::vector<pid_t> children_of_this_process()
 {
-    const auto children = [] {
-        std::vector<pid_t> all;
-        for (const auto &task : std::filesystem::directory_iterator(
-                 "/proc/self/task", std::filesystem::directory_options::skip_permission_denied)) {
-            std::istringstream list(read_file(task.path().string() + "/children"));
-            for (pid_t child = 0; list >> child;)
-                all.push_back(child);
-        }
-        return all;
-    };
+    std::vector<pid_t> all;
+    for (const auto &task : std::filesystem::directory_iterator(
+             "/proc/self/task", std::filesystem::directory_options::skip_permission_denied)) {
+        std::istringstream list(read_file(task.path().string() + "/children"));
+        for (pid_t child = 0; list >> child;)
+            all.push_back(child);
+    }
+    return all;
+}
+
+void end_children_such(const std::function<bool(pid_t)> &to_end)
+{
     // A child that forks as it dies leaves its own to this process.
     wait_until(
         [&] {
-            const auto left = children();
+            auto left = children_of_this_process();
+            left.erase(std::remove_if(left.begin(), left.end(), [&](pid_t pid) { return !to_end(pid); }), left.end());
             for (const pid_t pid : left) {
                 kill(pid, SIGKILL);
                 waitpid(pid, nullptr, 0);
@@ -83,6 +86,11 @@ void end_children()
             return left.empty();
         },
         std::chrono::seconds(2));
+}
+
+void end_children()
+{
+    end_children_such([](pid_t) { return true; });
 }
 
 std::string command_of(pid_t pid)

@@ -3,6 +3,7 @@
 // how many tasks a user has.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ void adopt_orphans();
 // Ends every child of this process that is still there, and reaps it: at
 // the end of main, once all that it started on purpose has ended.
 void end_children();
+// The same, of the children that `to_end` picks, and of theirs that they
+// leave to this process as they die.
+void end_children_such(const std::function<bool(pid_t)> &to_end);
 
 // How many tasks (threads) the user has: what RLIMIT_NPROC counts.
 unsigned long tasks_of(uid_t uid);

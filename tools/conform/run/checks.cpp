@@ -265,17 +265,10 @@ void run_checks(const std::string &out, std::vector<Submission> &submissions, bo
 {
     const auto checks = list_checks(CHECKS_BINARY, sandbox_scratch());
     // Where runs do not bound their own tasks, a program that has forked
-    // is not handed on from check to check (see hand_on), and the checks
-    // share processes only where a PID namespace holds each run: under
-    // Landlock alone, what a program left is the check process's to end,
-    // at its own end, so there every check has a process of its own and a
-    // submission's tasks are held no longer than one check's.
-    std::vector<std::vector<size_t>> processes;
-    if (bound || (sandboxed && sandbox_kind() == SandboxKind::Bubblewrap))
-        processes = processes_of(checks);
-    else
-        for (size_t c = 0; c < checks.size(); ++c)
-            processes.push_back({c});
+    // is not handed on from check to check (see hand_on), and what it left
+    // ends with its check: a submission's tasks are held no longer than
+    // one check's.
+    const auto processes = processes_of(checks);
     const auto start = Clock::now();
     const auto to_check = static_cast<size_t>(
         std::count_if(submissions.begin(), submissions.end(), [](const Submission &s) { return s.checked(); }));
