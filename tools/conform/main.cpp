@@ -37,6 +37,7 @@
 #include "summary.hpp"
 
 #include "contract.hpp"
+#include "proc.hpp"
 #include "sandbox_ids.hpp"
 #include "sandbox_scratch.hpp"
 
@@ -286,6 +287,9 @@ static bool one_to_grade(const std::vector<Submission> &submissions, const Optio
 int main(int argc, char **argv)
 {
     choose_language();
+    // What a check process leaves when it is killed comes here, to be
+    // ended, not to init.
+    harness::adopt_orphans();
     Options options;
     std::vector<std::pair<std::string, bool>> given; // a path, and whether it is a source
     if (const auto refused = read_options(argc, argv, options, given))
@@ -322,6 +326,7 @@ int main(int argc, char **argv)
         return conform_all(out, submissions, options);
     } catch (const std::exception &e) {
         std::fprintf(stderr, _("conform: CHECKER ERROR: %s\n"), e.what());
+        harness::end_children();
         try {
             report({"", submissions, RunFacts{}, "", e.what()}, options);
         } catch (const std::exception &) { // said already

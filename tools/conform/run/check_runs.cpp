@@ -1,5 +1,6 @@
 #include "check_runs.hpp"
 
+#include "child_process.hpp"
 #include "deadline.hpp"
 #include "posix.hpp"
 #include "sandbox.hpp"
@@ -114,6 +115,9 @@ void run_all(std::vector<Run> &runs, int parallel)
             it->run->done(status, it->process->output(), !status && it->deadline.starved());
             it = running.erase(it);
         }
+        // A check process killed at its deadline leaves to this one what
+        // its program left (where no PID namespace or cgroup holds it).
+        end_orphans();
     }
 }
 

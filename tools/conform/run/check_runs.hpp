@@ -32,7 +32,10 @@ int cpus();
 // probes the sandbox: a run asks once.
 bool runs_bound_their_own_tasks(bool sandboxed);
 
-// Runs them all, `parallel` at a time, in the order given.
+// Runs them all, `parallel` at a time, in the order given. Where this
+// process adopts orphans (see adopt_orphans), it ends those that a run
+// left as each run ends; nothing else may run beside it that a
+// ChildProcess did not start.
 void run_all(std::vector<Run> &runs, int parallel);
 
 // The checks of the suite's checks binary, "Suite.Name" each, as its own
