@@ -4,6 +4,7 @@
 // the checks started on purpose, such as the X server or the run handed on.
 
 #include "child_process.hpp"
+#include "deadline.hpp"
 #include "proc.hpp"
 
 #include <gtest/gtest.h>
@@ -18,18 +19,23 @@
 
 using namespace harness;
 
-// The pids that `script` printed, one a line, once it has ended.
-static std::vector<pid_t> left_by(const std::string &script)
+// The `count` pids that `script` printed, one a line. What it left may
+// print after it has ended, into the same output: waited for.
+static std::vector<pid_t> left_by(const std::string &script, size_t count)
 {
     Spawn spawn;
     spawn.argv = {"/bin/sh", "-c", script};
     ChildProcess program(spawn);
-    if (!program.wait_for_exit(std::chrono::seconds(10)))
-        return {};
-    std::istringstream printed(program.stdout_text());
     std::vector<pid_t> pids;
-    for (pid_t pid = 0; printed >> pid;)
-        pids.push_back(pid);
+    wait_until(
+        [&] {
+            std::istringstream printed(program.stdout_text());
+            pids.clear();
+            for (pid_t pid = 0; printed >> pid;)
+                pids.push_back(pid);
+            return pids.size() >= count && !program.running();
+        },
+        std::chrono::seconds(10));
     return pids;
 }
 
@@ -48,7 +54,7 @@ static bool exists(pid_t pid)
     ChildProcess kept(kept_spawn);
     // A daemon, and a daemon with a child of its own, which comes to this
     // process only once its parent is ended.
-    const auto orphans = left_by("sleep 60 & echo $!; (sleep 60 & echo $!; sleep 60; :) & echo $!");
+    const auto orphans = left_by("sleep 60 & echo $!; (sleep 60 & echo $!; sleep 60; :) & echo $!", 3);
     int failed = orphans.size() == 3 ? 0 : 3;
     end_orphans();
     if (std::any_of(orphans.begin(), orphans.end(), exists))
