@@ -62,12 +62,12 @@ cluster_up() {
   # munged wants its socket's folders open to all, and its key private.
   chmod 755 "$cluster_dir"
   mkdir -m 755 "$cluster_dir/munge"
-  local secret=$cluster_dir/munge-key # munged's private files
-  mkdir -m 700 "$secret" "$cluster_dir/state"
-  mungekey --create --keyfile="$secret/munge.key"
-  munged --socket="$cluster_dir/munge/socket" --key-file="$secret/munge.key" --pid-file="$secret/pid" \
-    --log-file="$secret/log" --seed-file="$secret/munged.seed" || return 1
-  cluster_munged=$(cat "$secret/pid")
+  local keys=$cluster_dir/munge-key # munged's key, pid and seed, root's alone
+  mkdir -m 700 "$keys" "$cluster_dir/state"
+  mungekey --create --keyfile="$keys/munge.key"
+  munged --socket="$cluster_dir/munge/socket" --key-file="$keys/munge.key" --pid-file="$keys/munged.pid" \
+    --seed-file="$keys/munged.seed" --log-file="$cluster_dir/munged.log" || return 1
+  cluster_munged=$(cat "$keys/munged.pid")
 
   cluster_namespace || return 1
   cluster_controller=$cluster_holder
