@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <vector>
 
 using namespace conform;
 using harness::Fault;
@@ -32,15 +33,26 @@ static harness::Finding found(Fault fault, const std::string &where = "", bool a
     return {harness::name_of(fault), where, after};
 }
 
+// The students' files that the causes read their lines from, gone at exit.
+struct MadeFiles {
+    std::vector<std::filesystem::path> paths;
+    ~MadeFiles()
+    {
+        for (const auto &path : paths)
+            std::filesystem::remove(path);
+    }
+};
+
 // A source of the student's, built from its copy at /build/main.cpp.
 static Submission built_from(const std::string &source_text, std::vector<CheckResult> results)
 {
-    static int made = 0;
+    static MadeFiles made;
     Submission s;
     s.given = "class/João Vitor - exercício 1.cpp";
     s.from_source = true;
     s.path = std::filesystem::temp_directory_path() /
-             ("causes-" + std::to_string(getpid()) + "-" + std::to_string(++made) + ".cpp");
+             ("causes-" + std::to_string(getpid()) + "-" + std::to_string(made.paths.size() + 1) + ".cpp");
+    made.paths.push_back(s.path);
     std::ofstream(s.path) << source_text;
     s.build.source = "/build/main.cpp";
     s.results = std::move(results);
