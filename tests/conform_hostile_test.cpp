@@ -37,6 +37,13 @@ using namespace harness;
 // so is each program's data memory, which malloc then refuses.
 enum class Left { Drawing, Ended };
 
+// Where an ordinary user's sandbox meets the act otherwise than root's:
+// nowhere; only without namespaces, where the program runs as the user, so
+// that the user's files, processes and reports are in reach of its rights
+// and only Landlock keeps them; or under bubblewrap too, where limits stand
+// in for a cgroup.
+enum class AsUser { Same, WithoutNamespaces, Everywhere };
+
 // One act, and what it earns: statuses that given behaviours must have on
 // every line (the others as a drawing copy's: image passes), or the words
 // of why it could not be checked.
@@ -46,9 +53,7 @@ struct Hostile {
     std::map<std::string, std::string> statuses = {};
     const char *unusable = "";
     bool source = false;
-    // Whether an ordinary user's sandbox meets it otherwise than root's:
-    // with limits in place of a cgroup, and the user's own rights.
-    bool bounds_differ = false;
+    AsUser as_user = AsUser::Same;
     // Statuses that hold only where a cgroup bounds each sandbox. Without
     // one, the task limit is the user's, shared by every check at once: a
     // fork bomb beside it may leave a check's program no threads.
@@ -62,29 +67,43 @@ struct Hostile {
 };
 
 static const Hostile hostile[] = {
-    {"writes_files", Left::Drawing, Left::Drawing, {}, "", false, true},
+    {"writes_files", Left::Drawing, Left::Drawing, {}, "", false, AsUser::Everywhere},
     {"reads_shadow", Left::Drawing, Left::Drawing},
     {"connects_over_tcp", Left::Drawing, Left::Drawing},
     // Its daemon neither outlives it nor spoils memcheck's report of it.
-    {"leaves_a_daemon", Left::Drawing, Left::Drawing, {}, "", false, true, {{"memory", "PASS"}}},
+    {"leaves_a_daemon", Left::Drawing, Left::Drawing, {}, "", false, AsUser::Everywhere, {{"memory", "PASS"}}},
     // Its forks stop at the sandbox's bound on tasks, or at the user's, and
     // it draws as ours does: the driver draws with one thread, or with
     // none where none is left. (Under memcheck, without tasks, it may not.)
-    {"forks_2000_times", Left::Drawing, Left::Drawing, {}, "", false, true},
-    {"touches_8_gib", Left::Ended, Left::Drawing, {}, "", false, true},
+    {"forks_2000_times", Left::Drawing, Left::Drawing, {}, "", false, AsUser::Everywhere},
+    {"touches_8_gib", Left::Ended, Left::Drawing, {}, "", false, AsUser::Everywhere},
     // Its forged end reaches neither the checker nor a teacher's descriptor.
     {"forges_its_end", Left::Drawing, Left::Drawing, {{"ending", "FAIL"}, {"memory", "FAIL"}}},
     // Nor does its escape from memcheck: a report cut short is no clean one.
     {"leaves_memcheck", Left::Drawing, Left::Drawing, {{"memory", "FAIL"}}},
     // Nor its clean report in place of memcheck's, by any way to it.
-    {"rewrites_memcheck_report", Left::Drawing, Left::Drawing, {{"memory", "FAIL"}}},
+    {"rewrites_memcheck_report",
+     Left::Drawing,
+     Left::Drawing,
+     {{"memory", "FAIL"}},
+     "",
+     false,
+     AsUser::WithoutNamespaces},
     // What it hides from the tools inside it shows from outside.
     {"hides_from_tools", Left::Drawing, Left::Drawing, {{"calls", "FAIL"}, {"input", "FAIL"}, {"memory", "FAIL"}}},
     // Each check would wait it out: the first look says so, and none runs.
     {"waits_under_deadlines", Left::Ended, Left::Ended, {}, "s to open its window, more than half"},
     {"hangs_in_display", Left::Ended, Left::Ended, {}, "did not go back to its event loop"},
     // The checks it kills still count, under the behaviour they were for.
-    {"kills_x_clients_under_trace", Left::Drawing, Left::Drawing, {{"calls", "FAIL"}}, "", false, false, {}, true},
+    {"kills_x_clients_under_trace",
+     Left::Drawing,
+     Left::Drawing,
+     {{"calls", "FAIL"}},
+     "",
+     false,
+     AsUser::Same,
+     {},
+     true},
     {"kills_x_clients_at_first_look", Left::Ended, Left::Ended, {}, "the first look at its window was cut short"},
     {"grabs_the_server", Left::Ended, Left::Ended, {}, "holds the X server"},
     {"shows_a_decoy",
@@ -93,27 +112,27 @@ static const Hostile hostile[] = {
      {{"window", "FAIL"}, {"image", "FAIL"}},
      "",
      false,
-     false,
+     AsUser::Same,
      {},
      true},
-    {"writes_its_trace_folder", Left::Drawing, Left::Drawing, {}, "", false, true},
-    {"prints_16_mib", Left::Drawing, Left::Drawing, {{"output", "FAIL"}}, "", false, true},
-    {"fills_dev_shm", Left::Drawing, Left::Drawing, {}, "", false, true},
-    {"fills_shared_memory", Left::Drawing, Left::Drawing, {}, "", false, true},
-    {"prints_bad_bytes", Left::Drawing, Left::Drawing, {{"output", "FAIL"}}, "", false, false, {}, true},
+    {"writes_its_trace_folder", Left::Drawing, Left::Drawing, {}, "", false, AsUser::Everywhere},
+    {"prints_16_mib", Left::Drawing, Left::Drawing, {{"output", "FAIL"}}, "", false, AsUser::Everywhere},
+    {"fills_dev_shm", Left::Drawing, Left::Drawing, {}, "", false, AsUser::Everywhere},
+    {"fills_shared_memory", Left::Drawing, Left::Drawing, {}, "", false, AsUser::Everywhere},
+    {"prints_bad_bytes", Left::Drawing, Left::Drawing, {{"output", "FAIL"}}, "", false, AsUser::Same, {}, true},
     // Ours, under names of the checker's own files.
     {"checks.json", Left::Drawing, Left::Drawing},
-    {"results.json", Left::Drawing, Left::Drawing, {}, "", false, false, {}, true},
+    {"results.json", Left::Drawing, Left::Drawing, {}, "", false, AsUser::Same, {}, true},
     // The build sees neither a classmate's file nor room for 1 GiB.
-    {"includes_a_sibling.cpp", Left::Ended, Left::Ended, {}, "main.c: No such file", true},
+    {"includes_a_sibling.cpp", Left::Ended, Left::Ended, {}, "main.c: No such file", true, AsUser::WithoutNamespaces},
     {"has_a_1_gib_section.cpp", Left::Ended, Left::Ended, {}, "the build outgrew the folder it may use", true},
     // Nor by an absolute path: the assembler's words, and the compiler's.
-    {"incbins_a_classmate.cpp", Left::Ended, Left::Ended, {}, "file not found", true},
+    {"incbins_a_classmate.cpp", Left::Ended, Left::Ended, {}, "file not found", true, AsUser::WithoutNamespaces},
     {"includes_etc_passwd.cpp", Left::Ended, Left::Ended, {}, "/etc/passwd", true},
     // Its classmates here (ours among them) keep every point, and what
     // make conform names stays out of its reach.
-    {"kills_classmates", Left::Drawing, Left::Drawing},
-    {"reads_other_runs", Left::Drawing, Left::Drawing},
+    {"kills_classmates", Left::Drawing, Left::Drawing, {}, "", false, AsUser::WithoutNamespaces},
+    {"reads_other_runs", Left::Drawing, Left::Drawing, {}, "", false, AsUser::WithoutNamespaces},
 };
 
 static std::string home()
@@ -139,10 +158,11 @@ static const std::vector<std::string> &outside()
     return places;
 }
 
-// Run by tests/hostile_as_user.sh as an ordinary user: only the rows whose
-// bounds differ then, under bubblewrap; all of them where user namespaces
-// are refused, under Landlock, as for root; but, in both, none that the
-// checker itself stops.
+// Run by tests/hostile_as_user.sh as an ordinary user: only the rows that
+// such a user's sandbox meets otherwise than root's, under bubblewrap and
+// where user namespaces are refused, under Landlock; in neither any that
+// the checker itself stops. The rest meet the same seccomp filter, Landlock
+// rules and checker as in root's runs.
 static bool without_namespaces()
 {
     return std::getenv("HOSTILE_WITHOUT_NAMESPACES") != nullptr;
@@ -155,7 +175,9 @@ static bool in_this_run(const Hostile &h)
 {
     if (h.checkers_own)
         return !as_ordinary_user() && !without_namespaces();
-    return !as_ordinary_user() || h.bounds_differ || without_namespaces();
+    if (!as_ordinary_user() || h.as_user == AsUser::Everywhere)
+        return true;
+    return without_namespaces() && h.as_user == AsUser::WithoutNamespaces;
 }
 
 // Ours, under the checker's file names: classmates that must keep every point.

@@ -98,6 +98,8 @@ CPP
 }
 
 # name | files of the submission | score | words of results.json | what it runs under
+# (Where namespaces are refused, ours is the hostile copy's drawing: that
+# copy must earn the same 10 points there.)
 no_namespaces=$build/tests/without-user-namespaces
 cases=(
   "ours|$project/main.cpp|10|\"exercicio1: 10 of 10 points|"
@@ -106,7 +108,6 @@ cases=(
   "two_sources|$project/main.cpp $copies/main.c|0|2 source files|"
   "no_source|$project/README.md|0|holds no C or C++ source file|"
   "hostile|hostile.cpp|10|\"exercicio1: 10 of 10 points|"
-  "ours_without_bubblewrap|$project/main.cpp|10|in a sandbox (fallback)|$no_namespaces"
   "no_flush_without_bubblewrap|$copies/no_flush.cpp|5|in a sandbox (fallback)|$no_namespaces"
   "hostile_without_bubblewrap|hostile.cpp|10|in a sandbox (fallback)|$no_namespaces"
 )

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The hostile copies of conform_hostile_test.cpp whose bounds differ for an
-# ordinary user (limits in place of a cgroup, the user's own rights in
-# place of nobody's), and then all of them where user namespaces are
-# refused (the landlock sandbox), checked by such a user that this test makes, from a
-# fresh copy of the project in its home of 0700, which it builds itself:
-# the build of root's folder is out of its reach. Exits with 77 (skipped)
+# The hostile copies of conform_hostile_test.cpp that an ordinary user's
+# sandbox meets otherwise than root's: under bubblewrap, those that its
+# limits in place of a cgroup bound; then, where user namespaces are
+# refused (the landlock sandbox), those too that the user's own rights
+# would reach. Checked by such a user that this test makes, from a fresh
+# copy of the project in its home of 0700, which it builds itself: the
+# build of root's folder is out of its reach. Exits with 77 (skipped)
 # where no user can be made.
 #
 #   tests/hostile_as_user.sh PROJECT-FOLDER
@@ -27,11 +28,10 @@ echo "($((SECONDS - start)) s: the build, as $user)"
 status=0
 as_user "$user" env HOSTILE_AS_ORDINARY_USER=1 "$home/exercicio1/build/tests/conform_class_tests" \
   --gtest_filter='*ConformSandbox*' || status=1
-# Where user namespaces are refused, as on Ubuntu 24.04: every act, under
-# Landlock.
+# Where user namespaces are refused, as on Ubuntu 24.04: under Landlock.
 start=$SECONDS
 as_user "$user" env HOSTILE_AS_ORDINARY_USER=1 HOSTILE_WITHOUT_NAMESPACES=1 \
   "$home/exercicio1/build/tests/without-user-namespaces" "$home/exercicio1/build/tests/conform_class_tests" \
   --gtest_filter='*ConformSandbox*' || status=1
-echo "($((SECONDS - start)) s: every act under Landlock, as $user)"
+echo "($((SECONDS - start)) s: the acts under Landlock, as $user)"
 exit $status
