@@ -52,7 +52,7 @@ static Submission built_from(const std::string &source_text, std::vector<CheckRe
     s.from_source = true;
     s.path = std::filesystem::temp_directory_path() /
              ("causes-" + std::to_string(getpid()) + "-" + std::to_string(made.paths.size() + 1) + ".cpp");
-    made.paths.push_back(s.path);
+    made.paths.emplace_back(s.path);
     std::ofstream(s.path) << source_text;
     s.build.source = "/build/main.cpp";
     s.results = std::move(results);

@@ -352,14 +352,23 @@ TEST(ConformSandboxRun, NothingGetsOutAndTheClassIsWhole)
     EXPECT_FALSE(file_text(HOSTILE_OUTPUT_DIR "/index.html").empty());
     EXPECT_LT(results.size(), size_t{8} << 20);
     // (The scratch folder is the caller's; another user's are not this run's.)
+    // Nor are the cgroups of its sandboxes, with checks killed at their
+    // deadline among them.
     const uid_t scratch_owner = geteuid();
     for (const auto &entry : std::filesystem::directory_iterator("/tmp")) {
         struct stat st {};
         if (entry.last_write_time() >= run.started && stat(entry.path().c_str(), &st) == 0 &&
             st.st_uid == scratch_owner) {
-            EXPECT_EQ(entry.path().filename().string().rfind("exercicio1-sandbox-", 0), std::string::npos)
+            EXPECT_EQ(entry.path().filename().string().rfind("exercicio1-", 0), std::string::npos)
                 << entry.path() << " was left behind";
         }
+    }
+    for (const char *hierarchy : {"/sys/fs/cgroup", "/sys/fs/cgroup/pids", "/sys/fs/cgroup/memory"}) {
+        std::error_code error;
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(hierarchy, error))
+            if (entry.path().filename().string().rfind("exercicio1-sandbox-", 0) == 0 &&
+                entry.last_write_time(error) >= run.started)
+                ADD_FAILURE() << entry.path() << " was left behind";
     }
     std::printf("the checker took %.1f s for %zu hostile copies; its largest process reached %ld MiB\n", run.seconds,
                 static_cast<size_t>(std::count_if(std::begin(hostile), std::end(hostile), in_this_run)),

@@ -1,10 +1,12 @@
 #include "posix.hpp"
 
+#include "contract.hpp"
 #include "deadline.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -71,7 +73,10 @@ void Descriptor::reset(int fd)
 
 TempFolder::TempFolder(const std::string &prefix)
 {
-    std::string name = "/tmp/" + prefix + "XXXXXX";
+    // Under make conform, in its scratch folder: what a process killed at
+    // its deadline, or by a signal, left there goes with that folder.
+    const char *staging = std::getenv(variable::staging);
+    std::string name = std::string(staging != nullptr && *staging != '\0' ? staging : "/tmp") + "/" + prefix + "XXXXXX";
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr)

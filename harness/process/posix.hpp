@@ -42,8 +42,9 @@ private:
     int fd_ = -1;
 };
 
-// A private folder (mode 0700) under /tmp, removed with all it holds when
-// its owner goes; throws where it cannot be made.
+// A private folder (mode 0700) under /tmp, or in the folder that
+// EXERCICIO1_STAGING names, removed with all it holds when its owner goes;
+// throws where it cannot be made.
 class TempFolder {
 public:
     // "/tmp/<prefix>XXXXXX"

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -18,6 +20,9 @@
 namespace harness {
 
 namespace {
+
+// Each cgroup is named for the process that made it: "PREFIX<pid>-<n>".
+const std::string cgroup_prefix = "exercicio1-sandbox-";
 
 bool exists(const std::string &path)
 {
@@ -55,7 +60,7 @@ std::string own_cgroup(const std::string &controller)
 std::vector<std::string> new_cgroups()
 {
     static std::atomic<int> count{0};
-    const std::string name = "exercicio1-sandbox-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    const std::string name = cgroup_prefix + std::to_string(getpid()) + "-" + std::to_string(++count);
     const std::string mount = "/sys/fs/cgroup";
     std::vector<std::string> dirs;
     bool bounded = true;
@@ -123,6 +128,15 @@ Pending &pending()
     return left;
 }
 
+// The folders that the sandboxes' cgroups are made in.
+std::vector<std::string> cgroup_parents()
+{
+    const std::string mount = "/sys/fs/cgroup";
+    if (read_file(mount + "/cgroup.controllers").find("pids") != std::string::npos)
+        return {mount + own_cgroup("")};
+    return {mount + "/pids" + own_cgroup("pids"), mount + "/memory" + own_cgroup("memory")};
+}
+
 } // namespace
 
 std::vector<std::string> make_cgroups()
@@ -160,6 +174,24 @@ void release_cgroups(const std::vector<std::string> &dirs)
         return !wait_until([&] { return removed(dir); }, std::chrono::seconds(2));
     });
     left.dirs = still;
+}
+
+void end_cgroups_of_the_dead()
+{
+    std::vector<std::string> dead;
+    for (const auto &parent : cgroup_parents()) {
+        std::error_code error;
+        for (const auto &entry : std::filesystem::directory_iterator(parent, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(cgroup_prefix, 0) != 0)
+                continue;
+            const auto maker = static_cast<pid_t>(std::strtol(name.c_str() + cgroup_prefix.size(), nullptr, 10));
+            if (maker > 0 && ::kill(maker, 0) != 0 && errno == ESRCH)
+                dead.push_back(entry.path().string());
+        }
+    }
+    kill_cgroups(dead);
+    release_cgroups(dead);
 }
 
 } // namespace harness

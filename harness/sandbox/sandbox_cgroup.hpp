@@ -24,4 +24,9 @@ void kill_cgroups(const std::vector<std::string> &dirs);
 // or when this process exits.
 void release_cgroups(const std::vector<std::string> &dirs);
 
+// Kills and removes the sandboxes' cgroups whose maker has gone without
+// removing them: a process killed at its deadline, or with its checker.
+// (Each is named for its maker, so another run's are left alone.)
+void end_cgroups_of_the_dead();
+
 } // namespace harness

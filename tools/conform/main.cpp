@@ -28,6 +28,7 @@
 #include "run/checks.hpp"
 #include "run/first_look.hpp"
 #include "run/given.hpp"
+#include "run/leftovers.hpp"
 #include "run/merge.hpp"
 #include "run/output_folder.hpp"
 #include "run/runnable.hpp"
@@ -287,6 +288,7 @@ static bool one_to_grade(const std::vector<Submission> &submissions, const Optio
 int main(int argc, char **argv)
 {
     choose_language();
+    start_removing_leftovers();
     // What a check process leaves when it is killed comes here, to be
     // ended, not to init.
     harness::adopt_orphans();
@@ -322,6 +324,7 @@ int main(int argc, char **argv)
         // The checks' own sandboxes keep their folders inside this one's,
         // which goes when conform ends.
         setenv(harness::variable::staging, sandbox_scratch().c_str(), 1);
+        remove_when_stopped(sandbox_scratch());
         const std::string out = fs::absolute(output).lexically_normal().string();
         return conform_all(out, submissions, options);
     } catch (const std::exception &e) {

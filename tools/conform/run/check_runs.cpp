@@ -1,9 +1,11 @@
 #include "check_runs.hpp"
+#include "leftovers.hpp"
 
 #include "child_process.hpp"
 #include "deadline.hpp"
 #include "posix.hpp"
 #include "sandbox.hpp"
+#include "sandbox_cgroup.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +19,7 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include <sched.h>
 #include <unistd.h>
@@ -95,11 +98,13 @@ void run_all(std::vector<Run> &runs, int parallel)
     };
     std::vector<Running> running;
     size_t next = 0;
+    bool killed = false;
     while (next < runs.size() || !running.empty()) {
         while (next < runs.size() && running.size() < static_cast<size_t>(parallel)) {
             Run &run = runs[next++];
             auto process = std::make_unique<ChildProcess>(run.spawn);
             const pid_t pid = process->pid();
+            remove_what_it_makes(pid);
             running.push_back({&run, std::move(process), Deadline(run.timeout, pid)});
         }
         const auto over = [](Running &r) { return !r.process->running() || r.deadline.passed(); };
@@ -112,12 +117,16 @@ void run_all(std::vector<Run> &runs, int parallel)
             std::optional<ExitStatus> status = it->process->poll();
             if (!status)
                 it->process->kill(); // out of time
+            killed = killed || !status || status->signaled;
             it->run->done(status, it->process->output(), !status && it->deadline.starved());
             it = running.erase(it);
         }
         // A check process killed at its deadline leaves to this one what
-        // its program left (where no PID namespace or cgroup holds it).
+        // its program left (where no PID namespace or cgroup holds it),
+        // and its sandbox's cgroups.
         end_orphans();
+        if (std::exchange(killed, false))
+            end_cgroups_of_the_dead();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "first_look.hpp"
 
 #include "language.hpp"
+#include "leftovers.hpp"
 
 #include "child_process.hpp"
 #include "contract.hpp"
@@ -8,6 +9,7 @@
 #include "png_file.hpp"
 #include "proc.hpp"
 #include "sandbox.hpp"
+#include "sandbox_cgroup.hpp"
 #include "sandbox_probe.hpp"
 #include "sandbox_scratch.hpp"
 #include "session.hpp"
@@ -29,6 +31,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -232,13 +235,17 @@ static constexpr auto look_deadline = std::chrono::seconds(60);
 static pid_t start_look(const Submission &submission, const std::string &dir, bool sandboxed, const std::string &told)
 {
     std::fflush(nullptr);
+    const pid_t run = getpid();
     const pid_t child = fork();
     if (child < 0)
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (child != 0)
         return child;
-    // What the program left running ends with the look; a lost X
-    // connection is said, not died of.
+    // What the program left running ends with the look, and the look with
+    // the run; a lost X connection is said, not died of.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != run)
+        _exit(1);
     harness::adopt_orphans();
     std::signal(SIGPIPE, SIG_IGN);
     if (const auto id = submission.sandbox_id_text())
@@ -337,6 +344,7 @@ void look_apart(const std::vector<Submission *> &submissions, const std::string 
             starting(s);
             const std::string told = sandbox_scratch() + "/look-" + s.name + ".json";
             const pid_t child = start_look(s, s.dir(out), sandboxed, told);
+            remove_what_it_makes(child);
             looking.push_back({&s, child, told, harness::Deadline(look_deadline, child)});
         }
         wait_until([&] { return std::any_of(looking.begin(), looking.end(), over); }, 24h);
@@ -350,6 +358,9 @@ void look_apart(const std::vector<Submission *> &submissions, const std::string 
                 ::kill(it->child, SIGKILL);
                 waitpid(it->child, &raw, 0);
             }
+            // A look that did not end as it should left its sandbox's cgroups.
+            if (!WIFEXITED(raw))
+                harness::end_cgroups_of_the_dead();
             it->submission->look = look_told(it->told, !it->late, it->deadline.starved(), raw);
             it = looking.erase(it);
         }

@@ -1,0 +1,136 @@
+// make conform stopped before its end, as a teacher's Ctrl-C, Slurm's
+// scancel or a kill stops it, while its checks run: it leaves no folder,
+// no cgroup and no process behind.
+
+#include "child_process.hpp"
+#include "contract.hpp"
+#include "deadline.hpp"
+#include "posix.hpp"
+#include "proc.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace harness;
+
+struct Stop {
+    const char *name;
+    int signal;
+    bool whole_group; // a terminal's Ctrl-C reaches the foreground group
+
+    friend void PrintTo(const Stop &s, std::ostream *os) { *os << s.name; }
+};
+
+// A process as /proc tells it apart from a later one with its pid: the
+// pid, and when it started ("" once it is gone, or a zombie).
+using Process = std::pair<pid_t, std::string>;
+
+static std::string started(pid_t pid)
+{
+    std::istringstream fields(read_file("/proc/" + std::to_string(pid) + "/stat"));
+    std::string field, state;
+    fields.ignore(std::numeric_limits<std::streamsize>::max(), ')');
+    fields >> state;
+    for (int i = 0; i < 19 && fields >> field; ++i) // to the 22nd: starttime
+        ;
+    return state.empty() || state == "Z" ? "" : field;
+}
+
+static bool still_runs(const Process &p)
+{
+    return !p.second.empty() && started(p.first) == p.second;
+}
+
+// The sandboxes' cgroups that these processes made before `before`.
+static std::vector<std::string> cgroups_made_by(const std::set<Process> &makers, std::filesystem::file_time_type before)
+{
+    std::set<pid_t> pids;
+    for (const auto &p : makers)
+        pids.insert(p.first);
+    std::vector<std::string> found;
+    for (const char *hierarchy : {"/sys/fs/cgroup", "/sys/fs/cgroup/pids", "/sys/fs/cgroup/memory"}) {
+        std::error_code error;
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(hierarchy, error)) {
+            const std::string name = entry.path().filename().string(), prefix = "exercicio1-sandbox-";
+            if (name.rfind(prefix, 0) == 0 &&
+                pids.count(static_cast<pid_t>(std::strtol(name.c_str() + prefix.size(), nullptr, 10))) > 0 &&
+                entry.last_write_time(error) <= before)
+                found.push_back(entry.path().string());
+        }
+    }
+    return found;
+}
+
+class ConformStopped : public ::testing::TestWithParam<Stop> {};
+
+TEST_P(ConformStopped, LeavesNothingBehind)
+{
+    const Stop &stop = GetParam();
+    char dir[] = "/tmp/exercicio1-stopped-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    // Where its scratch folder goes: as /tmp, open to the sandboxes' users.
+    chmod(dir, 0711);
+    const std::string staging = std::string(dir) + "/scratch";
+    std::filesystem::create_directory(staging);
+    chmod(staging.c_str(), 0711);
+    Spawn spawn;
+    spawn.argv = {CONFORM, std::string(dir) + "/report", "--program", EXERCICIO1_BINARY};
+    spawn.env = {{variable::staging, staging}};
+    ChildProcess conform(spawn);
+    // Stopped once its check processes run, each with what it made.
+    std::set<Process> seen;
+    const auto look = [&] {
+        bool checks = false;
+        for (const pid_t pid : process_tree(conform.pid())) {
+            seen.insert({pid, started(pid)});
+            checks = checks || command_of(pid).rfind("exercicio1_chec", 0) == 0;
+        }
+        return checks;
+    };
+    // (As root, once they have made their sandboxes' cgroups too.)
+    const auto made = [&] {
+        return geteuid() != 0 || !cgroups_made_by(seen, std::filesystem::file_time_type::clock::now()).empty();
+    };
+    const bool checking =
+        wait_until([&] { return (look() && !std::filesystem::is_empty(staging) && made()) || !conform.running(); },
+                   std::chrono::seconds(60));
+    ASSERT_TRUE(checking && conform.running()) << "no check ran within 60 s\n" << conform.output();
+    look();
+    const auto stopped_at = std::filesystem::file_time_type::clock::now();
+    ASSERT_EQ(stop.whole_group ? killpg(conform.pid(), stop.signal) : kill(conform.pid(), stop.signal), 0);
+    const auto status = conform.wait_for_exit(std::chrono::seconds(30));
+    ASSERT_TRUE(status) << "still running 30 s after " << stop.name;
+    EXPECT_TRUE(status->signaled && status->code == stop.signal) << status->describe();
+    // What it left is removed by then, or a moment later.
+    const auto nothing_left = [&] {
+        return std::none_of(seen.begin(), seen.end(), still_runs) && std::filesystem::is_empty(staging) &&
+               cgroups_made_by(seen, stopped_at).empty();
+    };
+    EXPECT_TRUE(wait_until(nothing_left, std::chrono::seconds(20)));
+    for (const auto &p : seen)
+        EXPECT_FALSE(still_runs(p)) << p.first << " (" << command_of(p.first) << ") was left";
+    for (const auto &entry : std::filesystem::directory_iterator(staging))
+        ADD_FAILURE() << entry.path() << " was left";
+    for (const auto &cgroup : cgroups_made_by(seen, stopped_at))
+        ADD_FAILURE() << cgroup << " was left";
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ConformStopped,
+                         ::testing::Values(Stop{"CtrlC", SIGINT, true}, Stop{"Scancel", SIGTERM, false},
+                                           Stop{"Kill", SIGKILL, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
