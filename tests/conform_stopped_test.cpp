@@ -54,8 +54,10 @@ static bool still_runs(const Process &p)
     return !p.second.empty() && started(p.first) == p.second;
 }
 
-// The sandboxes' cgroups that these processes made before `before`.
-static std::vector<std::string> cgroups_made_by(const std::set<Process> &makers, std::filesystem::file_time_type before)
+// The sandboxes' cgroups that these processes made between `after` and
+// `before` (a cgroup named for a process long gone may have its pid).
+static std::vector<std::string> cgroups_made_by(const std::set<Process> &makers, std::filesystem::file_time_type after,
+                                                std::filesystem::file_time_type before)
 {
     std::set<pid_t> pids;
     for (const auto &p : makers)
@@ -67,7 +69,7 @@ static std::vector<std::string> cgroups_made_by(const std::set<Process> &makers,
             const std::string name = entry.path().filename().string(), prefix = "exercicio1-sandbox-";
             if (name.rfind(prefix, 0) == 0 &&
                 pids.count(static_cast<pid_t>(std::strtol(name.c_str() + prefix.size(), nullptr, 10))) > 0 &&
-                entry.last_write_time(error) <= before)
+                entry.last_write_time(error) >= after && entry.last_write_time(error) <= before)
                 found.push_back(entry.path().string());
         }
     }
@@ -79,9 +81,10 @@ class ConformStopped : public ::testing::TestWithParam<Stop> {};
 TEST_P(ConformStopped, LeavesNothingBehind)
 {
     const Stop &stop = GetParam();
-    char dir[] = "/tmp/exercicio1-stopped-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
     // Where its scratch folder goes: as /tmp, open to the sandboxes' users.
+    const auto began = std::filesystem::file_time_type::clock::now();
+    const TempFolder folder("exercicio1-stopped-");
+    const char *dir = folder.path().c_str();
     chmod(dir, 0711);
     const std::string staging = std::string(dir) + "/scratch";
     std::filesystem::create_directory(staging);
@@ -102,7 +105,7 @@ TEST_P(ConformStopped, LeavesNothingBehind)
     };
     // (As root, once they have made their sandboxes' cgroups too.)
     const auto made = [&] {
-        return geteuid() != 0 || !cgroups_made_by(seen, std::filesystem::file_time_type::clock::now()).empty();
+        return geteuid() != 0 || !cgroups_made_by(seen, began, std::filesystem::file_time_type::clock::now()).empty();
     };
     const bool checking =
         wait_until([&] { return (look() && !std::filesystem::is_empty(staging) && made()) || !conform.running(); },
@@ -117,17 +120,15 @@ TEST_P(ConformStopped, LeavesNothingBehind)
     // What it left is removed by then, or a moment later.
     const auto nothing_left = [&] {
         return std::none_of(seen.begin(), seen.end(), still_runs) && std::filesystem::is_empty(staging) &&
-               cgroups_made_by(seen, stopped_at).empty();
+               cgroups_made_by(seen, began, stopped_at).empty();
     };
     EXPECT_TRUE(wait_until(nothing_left, std::chrono::seconds(20)));
     for (const auto &p : seen)
         EXPECT_FALSE(still_runs(p)) << p.first << " (" << command_of(p.first) << ") was left";
     for (const auto &entry : std::filesystem::directory_iterator(staging))
         ADD_FAILURE() << entry.path() << " was left";
-    for (const auto &cgroup : cgroups_made_by(seen, stopped_at))
+    for (const auto &cgroup : cgroups_made_by(seen, began, stopped_at))
         ADD_FAILURE() << cgroup << " was left";
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ConformStopped,
