@@ -352,8 +352,8 @@ TEST(ConformSandboxRun, NothingGetsOutAndTheClassIsWhole)
     EXPECT_FALSE(file_text(HOSTILE_OUTPUT_DIR "/index.html").empty());
     EXPECT_LT(results.size(), size_t{8} << 20);
     // (The scratch folder is the caller's; another user's are not this run's.)
-    // Nor are the cgroups of its sandboxes, with checks killed at their
-    // deadline among them.
+    // Nor are the cgroups of its sandboxes, where it makes them, with checks
+    // killed at their deadline among them.
     const uid_t scratch_owner = geteuid();
     for (const auto &entry : std::filesystem::directory_iterator("/tmp")) {
         struct stat st {};
@@ -363,7 +363,8 @@ TEST(ConformSandboxRun, NothingGetsOutAndTheClassIsWhole)
                 << entry.path() << " was left behind";
         }
     }
-    for (const char *hierarchy : {"/sys/fs/cgroup", "/sys/fs/cgroup/pids", "/sys/fs/cgroup/memory"}) {
+    const std::vector<std::string> hierarchies = {"/sys/fs/cgroup", "/sys/fs/cgroup/pids", "/sys/fs/cgroup/memory"};
+    for (const auto &hierarchy : sandbox_bounds_tasks_and_memory() ? hierarchies : std::vector<std::string>{}) {
         std::error_code error;
         for (const auto &entry : std::filesystem::recursive_directory_iterator(hierarchy, error))
             if (entry.path().filename().string().rfind("exercicio1-sandbox-", 0) == 0 &&
