@@ -45,6 +45,8 @@ bool scratch_folder(const std::filesystem::path &path)
     std::vector<pid_t> makers;
     for (size_t start = 0, end = 0; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
         const std::string line = text.substr(start, end - start);
+        if (line == "ended")
+            _exit(0); // it removed them itself
         if (line.rfind("folder ", 0) == 0 && scratch_folder(line.substr(7)))
             folders.emplace_back(line.substr(7));
         else if (line.rfind("maker ", 0) == 0)
@@ -100,6 +102,10 @@ void start_removing_leftovers()
     }
     waitpid(between, nullptr, 0);
     to_remover = ends[1];
+    // At a normal exit the run has removed all itself.
+    static const struct Ended {
+        ~Ended() { tell("ended\n"); }
+    } ended;
 }
 
 void remove_when_stopped(const std::string &scratch)
