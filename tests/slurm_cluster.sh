@@ -62,12 +62,13 @@ cluster_up() {
   # munged wants its socket's folders open to all, and its key private.
   chmod 755 "$cluster_dir"
   mkdir -m 755 "$cluster_dir/munge"
-  local keys=$cluster_dir/munge-key # munged's key, pid and seed, root's alone
-  mkdir -m 700 "$keys" "$cluster_dir/state"
-  mungekey --create --keyfile="$keys/munge.key"
-  munged --socket="$cluster_dir/munge/socket" --key-file="$keys/munge.key" --pid-file="$keys/munged.pid" \
-    --seed-file="$keys/munged.seed" --log-file="$cluster_dir/munged.log" || return 1
-  cluster_munged=$(cat "$keys/munged.pid")
+  local munge_files=$cluster_dir/munge-files # for root only
+  mkdir -m 700 "$munge_files" "$cluster_dir/state"
+  mungekey --create --keyfile="$munge_files/munge.key"
+  munged --socket="$cluster_dir/munge/socket" --log-file="$cluster_dir/munged.log" \
+    --key-file="$munge_files/munge.key" --pid-file="$munge_files/munged.pid" --seed-file="$munge_files/munged.seed" ||
+    return 1
+  cluster_munged=$(cat "$munge_files/munged.pid")
 
   cluster_namespace || return 1
   cluster_controller=$cluster_holder
