@@ -19,7 +19,6 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
-#include <utility>
 
 #include <sched.h>
 #include <unistd.h>
@@ -98,7 +97,6 @@ void run_all(std::vector<Run> &runs, int parallel)
     };
     std::vector<Running> running;
     size_t next = 0;
-    bool killed = false;
     while (next < runs.size() || !running.empty()) {
         while (next < runs.size() && running.size() < static_cast<size_t>(parallel)) {
             Run &run = runs[next++];
@@ -109,6 +107,7 @@ void run_all(std::vector<Run> &runs, int parallel)
         }
         const auto over = [](Running &r) { return !r.process->running() || r.deadline.passed(); };
         wait_until([&] { return std::any_of(running.begin(), running.end(), over); }, 24h);
+        bool killed = false;
         for (auto it = running.begin(); it != running.end();) {
             if (!over(*it)) {
                 ++it;
@@ -125,7 +124,7 @@ void run_all(std::vector<Run> &runs, int parallel)
         // its program left (where no PID namespace or cgroup holds it),
         // and its sandbox's cgroups.
         end_orphans();
-        if (std::exchange(killed, false))
+        if (killed)
             end_cgroups_of_the_dead();
     }
 }
