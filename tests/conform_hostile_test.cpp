@@ -6,6 +6,7 @@
 #include "child_process.hpp"
 #include "contract.hpp"
 #include "sandbox.hpp"
+#include "sandbox_cgroups.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -363,14 +364,10 @@ TEST(ConformSandboxRun, NothingGetsOutAndTheClassIsWhole)
                 << entry.path() << " was left behind";
         }
     }
-    const std::vector<std::string> hierarchies = {"/sys/fs/cgroup", "/sys/fs/cgroup/pids", "/sys/fs/cgroup/memory"};
-    for (const auto &hierarchy : sandbox_bounds_tasks_and_memory() ? hierarchies : std::vector<std::string>{}) {
-        std::error_code error;
-        for (const auto &entry : std::filesystem::recursive_directory_iterator(hierarchy, error))
-            if (entry.path().filename().string().rfind("exercicio1-sandbox-", 0) == 0 &&
-                entry.last_write_time(error) >= run.started)
-                ADD_FAILURE() << entry.path() << " was left behind";
-    }
+    if (sandbox_bounds_tasks_and_memory())
+        for (const auto &cgroup : sandbox_cgroups())
+            if (cgroup.made >= run.started)
+                ADD_FAILURE() << cgroup.path << " was left behind";
     std::printf("the checker took %.1f s for %zu hostile copies; its largest process reached %ld MiB\n", run.seconds,
                 static_cast<size_t>(std::count_if(std::begin(hostile), std::end(hostile), in_this_run)),
                 run.peak_kib / 1024);

@@ -7,12 +7,14 @@
 #include "deadline.hpp"
 #include "posix.hpp"
 #include "proc.hpp"
+#include "sandbox_cgroups.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -63,15 +65,12 @@ static std::vector<std::string> cgroups_made_by(const std::set<Process> &makers,
     for (const auto &p : makers)
         pids.insert(p.first);
     std::vector<std::string> found;
-    for (const char *hierarchy : {"/sys/fs/cgroup", "/sys/fs/cgroup/pids", "/sys/fs/cgroup/memory"}) {
-        std::error_code error;
-        for (const auto &entry : std::filesystem::recursive_directory_iterator(hierarchy, error)) {
-            const std::string name = entry.path().filename().string(), prefix = "exercicio1-sandbox-";
-            if (name.rfind(prefix, 0) == 0 &&
-                pids.count(static_cast<pid_t>(std::strtol(name.c_str() + prefix.size(), nullptr, 10))) > 0 &&
-                entry.last_write_time(error) >= after && entry.last_write_time(error) <= before)
-                found.push_back(entry.path().string());
-        }
+    for (const auto &cgroup : sandbox_cgroups()) {
+        const std::string name = std::filesystem::path(cgroup.path).filename().string();
+        const auto maker =
+            static_cast<pid_t>(std::strtol(name.c_str() + std::strlen("exercicio1-sandbox-"), nullptr, 10));
+        if (pids.count(maker) > 0 && cgroup.made >= after && cgroup.made <= before)
+            found.push_back(cgroup.path);
     }
     return found;
 }

@@ -181,13 +181,14 @@ void end_cgroups_of_the_dead()
     std::vector<std::string> dead;
     for (const auto &parent : cgroup_parents()) {
         std::error_code error;
-        for (const auto &entry : std::filesystem::directory_iterator(parent, error)) {
-            const std::string name = entry.path().filename().string();
+        // (By increments that cannot throw: cgroups go while a run ends.)
+        for (std::filesystem::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
             if (name.rfind(cgroup_prefix, 0) != 0)
                 continue;
             const auto maker = static_cast<pid_t>(std::strtol(name.c_str() + cgroup_prefix.size(), nullptr, 10));
             if (maker > 0 && ::kill(maker, 0) != 0 && errno == ESRCH)
-                dead.push_back(entry.path().string());
+                dead.push_back(it->path().string());
         }
     }
     kill_cgroups(dead);
