@@ -6,29 +6,24 @@
 #include "frame_difference.hpp"
 #include "gl_trace.hpp"
 #include "program_under_test.hpp"
+#include "reference.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <set>
 #include <sstream>
 
 using namespace harness;
 
-// One display call. gluOrtho2D reaches libGL as glOrtho with near -1, far 1.
-static const std::vector<std::string> frame = {
-    "glClearColor(0, 0, 0, 0)",
-    "glClear(GL_COLOR_BUFFER_BIT)",
-    "glColor3f(0, 0, 0)",
-    "glMatrixMode(GL_PROJECTION)",
-    "glLoadIdentity()",
-    "glOrtho(-2, 2, -2, 2, -1, 1)",
-    "glBegin(GL_POINTS)",
-    "glVertex2f(-0.5, -0.5)",
-    "glVertex2f(-0.5, 0.5)",
-    "glVertex2f(0.5, 0.5)",
-    "glEnd()",
-    "glFlush()",
-};
+static std::set<std::string> lines_of(const std::string &text)
+{
+    std::set<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.insert(line);
+    return lines;
+}
 
 static std::string join(const std::vector<std::string> &lines)
 {
@@ -66,31 +61,13 @@ protected:
 
     static bool in_redraw(const TracedCall &call) { return call.called_from("fghRedrawWindow"); }
 
-    // A traced call's text with its pointers left out: they differ from run
-    // to run, and say nothing to a person.
-    static std::string without_addresses(const std::string &text)
-    {
-        std::string out;
-        size_t i = 0;
-        while (i < text.size()) {
-            if (text.compare(i, 2, "0x") != 0 || i + 2 >= text.size() ||
-                std::isxdigit(static_cast<unsigned char>(text[i + 2])) == 0) {
-                out += text[i++];
-                continue;
-            }
-            for (i += 2; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])) != 0;)
-                ++i;
-            out += "...";
-        }
-        return out;
-    }
-
     TraceFile trace;
     std::vector<TracedCall> calls;
 };
 
 TEST_F(Calls, EveryDisplayCallIssuesTheSameFrame)
 {
+    const std::vector<std::string> frame = reference::frame();
     const auto frames = display_calls(calls.begin(), calls.end());
     ASSERT_HOLDS(frames.size() >= static_cast<size_t>(1 + redisplays))
         << _("expected the first showing and every redisplay in the trace");
@@ -102,25 +79,43 @@ TEST_F(Calls, EveryDisplayCallIssuesTheSameFrame)
                                                 join(issued).c_str());
     }
     // Each fault, and where in the program, from the first frame that differs.
-    const auto first = std::find_if(frames.begin(), frames.end(), [](const auto &f) { return texts_of(f) != frame; });
-    if (first != frames.end())
+    const auto first = std::find_if(frames.begin(), frames.end(), [&](const auto &f) { return texts_of(f) != frame; });
+    if (first != frames.end() && reference::is_exercise_1())
         for (const auto &difference : frame_differences(texts_of(*first), frame))
             checks::found(difference.fault,
                           difference.at < first->size() ? (*first)[difference.at].place_in(program_path()) : "",
                           difference.after);
 }
 
+// Or, given a reference that makes calls of its own outside display (in a
+// reshape callback, say), the same calls as it makes there.
 TEST_F(Calls, TheProgramMakesNoGLCallOutsideItsDisplayCallback)
 {
+    const auto expected = lines_of(reference::text("outside_display").value_or(""));
+    std::set<std::string> made;
     for (const auto &call : calls) {
         if (call.fake || in_redraw(call) || call.stack.empty())
             continue;
-        const std::string &caller = call.stack.front();
-        EXPECT_HOLDS(caller.rfind(program_path() + "+", 0) != 0U)
-            << format(_("the program calls %s outside its display callback; the exercise's program makes every GL "
-                        "call in display"),
-                      without_addresses(call.text).c_str());
+        const bool ours = call.made_in(program_path());
+        const std::string text = without_addresses(call.text);
+        if (expected.empty()) {
+            EXPECT_HOLDS(!ours) << format(_("the program calls %s outside its display callback; the exercise's "
+                                            "program makes every GL call in display"),
+                                          text.c_str());
+            continue;
+        }
+        if (!ours)
+            continue;
+        EXPECT_HOLDS(expected.count(text) == 1U || made.count(text) == 1U)
+            << format(_("yours calls %s outside its display callback (%s); the reference never does"), text.c_str(),
+                      call.place_in(program_path()).c_str());
+        made.insert(text);
     }
+    for (const auto &text : expected)
+        EXPECT_HOLDS(made.count(text) == 1U)
+            << format(_("the reference calls %s outside its display callback (in a reshape callback, say); yours "
+                        "never does"),
+                      text.c_str());
 }
 
 // freeglut turns the display mode into a glXChooseFBConfig request. Asked
@@ -128,6 +123,8 @@ TEST_F(Calls, TheProgramMakesNoGLCallOutsideItsDisplayCallback)
 // front buffer.
 TEST_F(Calls, AsksForSingleBufferedRgbaWithNoOtherBuffers)
 {
+    if (reference::text("double_buffered") == "1")
+        NOT_CHECKED(_("the reference asks for a double-buffered window, which only its visual shows (calls)"));
     std::vector<const TracedCall *> requests;
     for (const auto &call : calls)
         if (call.name == "glXChooseFBConfig" || call.name == "glXChooseVisual")
@@ -205,6 +202,13 @@ TEST_F(CallsSeenFromOutside, TheWindowIsSingleBuffered)
     NEEDS(start_and_wait_for_window(), "a window (window)");
     const auto visual = x.glx_visual(window);
     ASSERT_HOLDS(visual) << _("GLX knows nothing of the window's visual: GL cannot draw to it");
+    if (reference::text("double_buffered") == "1") {
+        EXPECT_HOLDS(visual->double_buffered)
+            << format(_("the window is single-buffered, as GLX sees its visual 0x%lx: the program asked for "
+                        "GLUT_SINGLE, where the reference asks for GLUT_DOUBLE"),
+                      visual->id);
+        return;
+    }
     if (visual->double_buffered)
         checks::found(Fault::DoubleBuffered);
     EXPECT_HOLDS(!visual->double_buffered)

@@ -3,6 +3,7 @@
 // value is missing ends the run with the toolkit's own message.
 
 #include "program_under_test.hpp"
+#include "reference.hpp"
 
 #include <optional>
 
@@ -85,7 +86,8 @@ protected:
         seen.initial_state = x.initial_state(window);
         x.paint(window, white);
         x.expose(window);
-        const auto image = look([&](const Image &i) { return like != nullptr ? same(i, *like) : i.all(black); });
+        const auto image = look(
+            [&](const Image &i) { return like != nullptr ? same(i, *like) : reference::matches("Bare-Expose-1", i); });
         if (!image)
             return ::testing::AssertionFailure() << _("the window could not be read");
         seen.image = *image;

@@ -3,6 +3,7 @@
 // Pixels are counted from the bottom-left corner, as OpenGL does.
 
 #include "program_under_test.hpp"
+#include "reference.hpp"
 
 using namespace harness;
 
@@ -29,6 +30,10 @@ protected:
 
     void SetUp() override
     {
+        if (!reference::is_exercise_1()) {
+            set_up_for_the_reference();
+            return;
+        }
         NEEDS(start_and_wait_for_window({{}, {WHITE_POINTS_PRELOAD}, {}}), "a window (window)");
         NEEDS(wait_until_handled(), "a program that waits for events (load)");
         NEEDS(window_is(500, 500), "a 500 x 500 window (window)");
@@ -45,9 +50,31 @@ protected:
         }
     }
 
+    // Given a reference of another scene, its own drawing colours, and at
+    // each size the picture that the reference showed at that size.
+    void set_up_for_the_reference()
+    {
+        NEEDS(start_and_wait_for_window(), "a window (window)");
+        NEEDS(wait_until_handled(), "a program that waits for events (load)");
+        NEEDS(window_is(reference::width(), reference::height()), "the reference's window size (window)");
+        ASSERT_HOLDS(wait_until_as_reference(std::string(name_of(std::get<1>(GetParam()))) + "-first"));
+        if (current_case().width != 500 || current_case().height != 500)
+            x.resize(window, current_case().width, current_case().height);
+    }
+
+    // The reference's moment at this case's size: the image's record has
+    // the first showing and the first resize, to 800 x 400.
+    static std::string moment()
+    {
+        const std::string desktop = name_of(std::get<1>(GetParam()));
+        return desktop + "-" + (current_case().width == 500 && current_case().height == 500 ? "first" : "Resize-1");
+    }
+
     // Waits until exactly the three points are lit, then checks their colour.
     ::testing::AssertionResult wait_for_points()
     {
+        if (!reference::is_exercise_1())
+            return wait_until_as_reference(moment());
         const Layout &layout = current_case();
         auto result = wait_until_lit(layout.width, layout.height, layout.points);
         const auto image = x.capture(window);
@@ -79,7 +106,7 @@ TEST_P(Points, StayInPlaceOverRepeatedRedisplays)
     ASSERT_HOLDS(wait_for_points());
     for (int round = 1; round <= 5; ++round) {
         SCOPED_TRACE("redisplay " + std::to_string(round));
-        x.paint(window, black);
+        x.paint(window, reference::is_exercise_1() ? black : white);
         x.expose(window);
         ASSERT_HOLDS(wait_for_points());
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,13 @@ bool TracedCall::called_from(const std::string &function) const
     return std::any_of(stack.begin(), stack.end(), [&](const std::string &frame) {
         return frame.find(": " + function + "+") != std::string::npos;
     });
+}
+
+bool TracedCall::made_in(const std::string &program) const
+{
+    // "PROGRAM: FUNCTION+0xOFFSET...", or "PROGRAM+0xOFFSET" without symbols.
+    return !stack.empty() &&
+           (stack.front().rfind(program + ": ", 0) == 0 || stack.front().rfind(program + "+", 0) == 0);
 }
 
 std::string TracedCall::place_in(const std::string &program) const
@@ -145,4 +153,21 @@ std::string TraceFile::program_output(const std::string &output)
         if (line.rfind("apitrace: ", 0) != 0)
             rest += line + "\n";
     return rest;
+}
+
+std::string without_addresses(const std::string &text)
+{
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text.compare(i, 2, "0x") != 0 || i + 2 >= text.size() ||
+            std::isxdigit(static_cast<unsigned char>(text[i + 2])) == 0) {
+            out += text[i++];
+            continue;
+        }
+        for (i += 2; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])) != 0;)
+            ++i;
+        out += "...";
+    }
+    return out;
 }

@@ -19,6 +19,8 @@ struct TracedCall {
     // "FILE:LINE" of the innermost caller in `program`, where its debug
     // information says one; else empty.
     std::string place_in(const std::string &program) const;
+    // Whether `program` made the call itself: its innermost caller is there.
+    bool made_in(const std::string &program) const;
     // Made by the display callback: freeglut's redraw of a window,
     // fghRedrawWindow, calls it.
     bool in_display_callback() const { return called_from("fghRedrawWindow") && name.rfind("glX", 0) != 0; }
@@ -34,6 +36,9 @@ std::vector<std::vector<TracedCall>> display_calls(std::vector<TracedCall>::cons
                                                    std::vector<TracedCall>::const_iterator end);
 // Each call's text.
 std::vector<std::string> texts_of(const std::vector<TracedCall> &calls);
+// A traced call's text with its pointers left out: they differ from run to
+// run, and say nothing to a person.
+std::string without_addresses(const std::string &text);
 
 // A trace file of the process's own, removed with this object. apitrace
 // writes it on the tool's descriptor (Spawn::tool_report).

@@ -4,15 +4,48 @@
 // counted in apitrace's frames.
 
 #include "gl_trace.hpp"
+#include "input_keys.hpp"
 #include "program_under_test.hpp"
+#include "reference.hpp"
 
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 using namespace harness;
 
-static const char *const keys[] = {"Escape", "q", "Return", "space", "a", "F1", "Left", "Right", "Up", "Down"};
+// The key that ends the reference's program, and with what status; none
+// for Exercise 1, which takes no notice of any.
+struct EndingKey {
+    std::string key;
+    int status = 0;
+};
+
+static std::optional<EndingKey> ending_key()
+{
+    std::istringstream seen(reference::text("ends_on").value_or(""));
+    EndingKey ending;
+    if (!(seen >> ending.key >> ending.status))
+        return std::nullopt;
+    return ending;
+}
+
+// The keys pressed: all, or those before the one that ends the program.
+static std::vector<std::string> keys_to_press()
+{
+    std::vector<std::string> keys;
+    const auto ending = ending_key();
+    for (const char *key : input_keys) {
+        if (ending && ending->key == key)
+            break;
+        keys.emplace_back(key);
+    }
+    return keys;
+}
 
 class Input : public ProgramTest {
 protected:
@@ -42,8 +75,8 @@ static void send_input(XClient &x, const Geometry &g, int side)
     const int inside_x = g.x + side / 2, inside_y = g.y + side / 2;
     x.move_pointer(g.x + side + 50, g.y + side + 50); // outside
     x.move_pointer(inside_x, inside_y);               // enters
-    for (const char *key : keys)
-        x.press_key(key);
+    for (const auto &key : keys_to_press())
+        x.press_key(key.c_str());
     for (unsigned int button = 1; button <= 5; ++button) // 4 and 5: the wheel
         x.click(button);
     for (int step = 1; step <= 20; ++step)
@@ -70,13 +103,23 @@ TEST_F(Input, LeavesTheWindowAsItWasAndTheProgramRunning)
     ASSERT_NO_FATAL_FAILURE(expect_no_notice_taken(printed_before, [&] { return program->output(); }));
     const auto after = x.capture(window);
     ASSERT_HOLDS(after) << _("the window could not be read");
-    size_t changed = after->width != before->width || after->height != before->height ? after->rows.size() : 0;
-    for (size_t i = 0; changed != after->rows.size() && i < after->rows.size(); ++i)
-        changed += after->rows[i] == before->rows[i] ? 0 : 1;
+    // (Within the exercise's tolerance, where Mesa does not draw its scene
+    // the same from frame to frame.)
+    const size_t changed = reference::pixels_differing(*after, *before);
     EXPECT_HOLDS(changed == 0U) << format(
         _("the input changed the window: it was %d x %d, and is %d x %d with %zu pixels "
           "other than before %s"),
         before->width, before->height, after->width, after->height, changed, save_picture(*after).c_str());
+    // Given a reference that ends on a key, that key ends the program too,
+    // with the same status (and, above, no key before it did).
+    if (const auto ending = ending_key()) {
+        x.press_key(ending->key.c_str());
+        const auto status = program->wait_for_exit(exit_timeout);
+        ASSERT_HOLDS(status) << format(_("the reference ends on %s; yours goes on"), ending->key.c_str());
+        EXPECT_HOLDS(status->exited_with(ending->status))
+            << format(_("on %s, the reference ends with status %d; yours %s"), ending->key.c_str(), ending->status,
+                      status->describe().c_str());
+    }
 }
 
 // With apitrace, the frames: the input causes none.

@@ -7,6 +7,7 @@
 // nothing.
 
 #include "program_under_test.hpp"
+#include "reference.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -55,21 +56,25 @@ class Load : public ProgramTest, public ::testing::WithParamInterface<Points> {
 protected:
     Load() : ProgramTest(Behaviour::Load) {}
 
-    static bool white_points() { return GetParam() == Points::White; }
+    // (A scene of another exercise has no drawing colour to make visible:
+    // there both runs are plain.)
+    static bool white_points() { return GetParam() == Points::White && reference::is_exercise_1(); }
 
     void SetUp() override
     {
         NEEDS(start_and_wait_for_window(white_points() ? Launch{{}, {WHITE_POINTS_PRELOAD}, {}} : Launch{}),
               "a window (window)");
         ASSERT_HOLDS(wait_until_handled(frame_timeout, true)); // at rest is this behaviour's own
-        NEEDS(window_is(500, 500), "a 500 x 500 window (window)");
+        NEEDS(window_is(reference::width(), reference::height()), reference::is_exercise_1()
+                                                                      ? N_("a 500 x 500 window (window)")
+                                                                      : N_("the reference's window size (window)"));
         if (white_points()) {
             NEEDS(wait_until_lit(500, 500, {{187, 187}, {187, 312}, {312, 312}}),
                   "the points where they belong (geometry)");
         } else {
             x.paint(window, white);
             x.expose(window);
-            NEEDS(wait_until_all(black), "a frame on screen after each redisplay (image)");
+            NEEDS(wait_until_as_reference("Bare-Expose-1"), "a frame on screen after each redisplay (image)");
         }
     }
 
@@ -82,7 +87,7 @@ protected:
         x.expose(window);
         if (white_points())
             return wait_until_lit(800, 400, {{300, 150}, {300, 250}, {500, 250}});
-        if (auto frame = wait_until_all(black); !frame)
+        if (auto frame = wait_until_as_reference("Bare-Resize-1"); !frame)
             return frame;
         return window_is(800, 400);
     }

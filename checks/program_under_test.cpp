@@ -2,6 +2,7 @@
 
 #include "png_file.hpp"
 #include "proc.hpp"
+#include "reference.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -87,7 +88,7 @@ void ProgramTest::hand_on()
         few_enough_processes(program->pid())) {
         try {
             const auto g = x.geometry(window);
-            if (g && g->viewable && g->width == window_width && g->height == window_height) {
+            if (g && g->viewable && g->width == reference::width() && g->height == reference::height()) {
                 handed_on_desktop = kind_;
                 handed_on_launch = *started_;
                 handed_on = release();

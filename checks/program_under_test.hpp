@@ -145,6 +145,11 @@ protected:
     // Waits until every pixel of the window is `colour`.
     ::testing::AssertionResult wait_until_all(harness::Rgb colour,
                                               std::chrono::steady_clock::duration timeout = frame_timeout);
+    // Waits until the window shows what the reference's showed at `moment`
+    // (a name of its record): all black, for Exercise 1; all of one colour
+    // where the reference showed only that; else its very picture.
+    ::testing::AssertionResult wait_until_as_reference(const std::string &moment,
+                                                       std::chrono::steady_clock::duration timeout = frame_timeout);
     // Waits until the window has the given size and exactly `lit` (in any
     // order) differ from black, and says what it saw if that never happens.
     ::testing::AssertionResult wait_until_lit(int width, int height, std::vector<harness::Pixel> lit,

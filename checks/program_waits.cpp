@@ -3,6 +3,7 @@
 // never does.
 
 #include "program_under_test.hpp"
+#include "reference.hpp"
 
 #include "failure_words.hpp"
 
@@ -71,6 +72,37 @@ using namespace harness;
     if (!image->all(colour))
         return ::testing::AssertionFailure() << seen_colour(*image, colour) << " " << save_picture(*image);
     return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ProgramTest::wait_until_as_reference(const std::string &moment, Clock::duration timeout)
+{
+    const auto expected = reference::picture(moment);
+    if (!expected)
+        return reference::folder().empty()
+                   ? wait_until_all(black, timeout)
+                   : ::testing::AssertionFailure() << format(_("the reference showed nothing at %s"), moment.c_str());
+    if (expected->all(expected->rows.front()))
+        return wait_until_all(expected->rows.front(), timeout);
+    const auto same = [&](const Image &i) { return reference::pixels_differing(i, *expected) == 0; };
+    auto image = look(same, timeout);
+    if (!image)
+        return ::testing::AssertionFailure() << _("the window could not be read: it is not shown");
+    if (const auto one = one_window(); !one)
+        return one;
+    if (same(*image))
+        if (auto now = x.capture(window))
+            image = std::move(now);
+    if (same(*image))
+        return ::testing::AssertionSuccess();
+    if (image->width != expected->width || image->height != expected->height)
+        return ::testing::AssertionFailure() << format(_("the window is %d x %d, where the reference's was %d x %d"),
+                                                       image->width, image->height, expected->width, expected->height)
+                                             << " " << save_picture(*image);
+    const size_t differ = reference::pixels_differing(*image, *expected);
+    return ::testing::AssertionFailure() << format(_("%zu of its %zu pixels differ from the reference's picture (%s)"),
+                                                   differ, image->rows.size(),
+                                                   reference::shown_picture_path(moment).c_str())
+                                         << " " << save_picture(*image);
 }
 
 ::testing::AssertionResult ProgramTest::wait_until_lit(int width, int height, std::vector<Pixel> lit,

@@ -2,7 +2,9 @@
 // a decorated frame, places it, and acts on it for the user: iconify and
 // restore, move, maximize, close.
 
+#include "manager_actions.hpp"
 #include "program_under_test.hpp"
+#include "reference.hpp"
 
 #include <X11/Xutil.h> // NormalState, IconicState
 
@@ -17,33 +19,11 @@ static std::vector<Pixel> points_for(int width, int height)
     return {{left, bottom}, {left, top}, {right, top}};
 }
 
-struct Extents {
-    long left = 0, right = 0, top = 0, bottom = 0;
-};
-
 class WindowManager : public ProgramTest {
 protected:
     explicit WindowManager(Behaviour behaviour) : ProgramTest(behaviour, DesktopKind::Openbox) {}
 
-    // Waits until the manager has framed the window and says how thick the
-    // frame is.
-    ::testing::AssertionResult wait_until_framed(Extents &extents)
-    {
-        std::optional<Geometry> g;
-        const bool framed = wait_until(
-            [&] {
-                g = x.geometry(window);
-                return g && g->viewable && x.frame(window) &&
-                       x.cardinal_property(window, "_NET_FRAME_EXTENTS").size() == 4;
-            },
-            window_timeout);
-        if (!framed)
-            return ::testing::AssertionFailure() << _("the manager did not frame the window");
-        const auto e = x.cardinal_property(window, "_NET_FRAME_EXTENTS");
-        extents = {e[0], e[1], e[2], e[3]};
-        return ::testing::AssertionSuccess();
-    }
-
+    ::testing::AssertionResult wait_until_framed(Extents &extents) { return ::wait_until_framed(x, window, extents); }
     std::optional<Geometry> frame_geometry() { return x.geometry(*x.frame(window)); }
 };
 
@@ -66,9 +46,10 @@ TEST_F(WindowUnderManager, FramesTheWindowAndKeepsItsClientArea500By500)
     const auto client = x.geometry(window);
     const auto frame = frame_geometry();
     ASSERT_HOLDS(client && frame);
-    EXPECT_HOLDS(client->width == 500 && client->height == 500)
-        << format(_("the client area is %d x %d, not 500 x 500"), client->width, client->height);
-    EXPECT_HOLDS(frame->width == 500 + e.left + e.right && frame->height == 500 + e.top + e.bottom &&
+    const int width = reference::width(), height = reference::height();
+    EXPECT_HOLDS(client->width == width && client->height == height)
+        << format(_("the client area is %d x %d, not %d x %d"), client->width, client->height, width, height);
+    EXPECT_HOLDS(frame->width == width + e.left + e.right && frame->height == height + e.top + e.bottom &&
                  client->x == frame->x + e.left && client->y == frame->y + e.top)
         << format(_("the client area of %d x %d at (%d, %d) does not fill the manager's frame of %d x %d at (%d, %d), "
                     "less its edges (_NET_FRAME_EXTENTS)"),
@@ -97,87 +78,36 @@ TEST_F(CommandLineUnderManager, HonoursTheGeometryPosition)
                   10 + int(e.left), 20 + int(e.top));
 }
 
-// An action of the manager's, and how to tell it is done.
-struct ManagerAction {
-    const char *name;
-    std::function<::testing::AssertionResult(XClient &, WindowId)> act;
-
-    friend void PrintTo(const ManagerAction &a, std::ostream *os) { *os << a.name; }
-};
-
-static ::testing::AssertionResult iconify_and_restore(XClient &x, WindowId w)
-{
-    x.iconify(w);
-    if (!wait_until([&] { return x.wm_state(w) == IconicState && !x.geometry(w)->viewable; }, window_timeout))
-        return ::testing::AssertionFailure() << _("the window was not iconified");
-    x.activate(w);
-    if (!wait_until([&] { return x.wm_state(w) == NormalState && x.geometry(w)->viewable; }, window_timeout))
-        return ::testing::AssertionFailure() << _("the window was not restored");
-    return ::testing::AssertionSuccess();
-}
-
-static ::testing::AssertionResult move(XClient &x, WindowId w)
-{
-    x.move(w, 200, 150);
-    const auto moved = [&] {
-        const auto frame = x.frame(w);
-        const auto g = frame ? x.geometry(*frame) : std::nullopt;
-        return g && g->x == 200 && g->y == 150;
-    };
-    if (!wait_until(moved, window_timeout))
-        return ::testing::AssertionFailure() << _("the frame did not move to (200, 150)");
-    return ::testing::AssertionSuccess();
-}
-
-// Maximized, the frame fills the work area, so the client area is the work
-// area less the frame's edges.
-static std::pair<int, int> maximized_size(XClient &x, WindowId w)
-{
-    const auto area = x.cardinal_property(x.root(), "_NET_WORKAREA");
-    const auto e = x.cardinal_property(w, "_NET_FRAME_EXTENTS");
-    if (area.size() < 4 || e.size() != 4)
-        return {0, 0};
-    return {int(area[2] - e[0] - e[1]), int(area[3] - e[2] - e[3])};
-}
-
-static ::testing::AssertionResult maximize(XClient &x, WindowId w)
-{
-    x.maximize(w);
-    std::optional<Geometry> g;
-    const auto maximized = [&] {
-        g = x.geometry(w);
-        return g && std::make_pair(g->width, g->height) == maximized_size(x, w);
-    };
-    if (!wait_until(maximized, window_timeout))
-        return ::testing::AssertionFailure()
-               << format(_("not maximized: the client area is %d x %d"), g ? g->width : 0, g ? g->height : 0);
-    return ::testing::AssertionSuccess();
-}
-
-static const ManagerAction actions[] = {
-    {"IconifyAndRestore", iconify_and_restore},
-    {"Move", move},
-    {"Maximize", maximize},
-};
-
 class WindowManagerAction : public Managed<Behaviour::Image>, public ::testing::WithParamInterface<ManagerAction> {};
 
+// Or as the reference's was after the same action.
 TEST_P(WindowManagerAction, LeavesTheWindowBlackAllOver)
 {
     NEEDS(start_and_wait_for_window(), "a window (window)");
     Extents e;
     ASSERT_HOLDS(wait_until_framed(e));
-    ASSERT_HOLDS(wait_until_all(black));
+    ASSERT_HOLDS(wait_until_as_reference("Openbox-first"));
     ASSERT_HOLDS(GetParam().act(x, window));
-    EXPECT_HOLDS(wait_until_all(black));
+    EXPECT_HOLDS(wait_until_as_reference(std::string("Openbox-") + GetParam().name));
     EXPECT_HOLDS(still_running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Actions, WindowManagerAction, ::testing::ValuesIn(actions),
+INSTANTIATE_TEST_SUITE_P(Actions, WindowManagerAction, ::testing::ValuesIn(manager_actions),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Or, given a reference of another scene, the picture is the reference's.
 TEST_F(GeometryUnderManager, MaximizedThePointsAreScaledToTheNewSize)
 {
+    if (!reference::is_exercise_1()) {
+        NEEDS(start_and_wait_for_window(), "a window (window)");
+        Extents e;
+        ASSERT_HOLDS(wait_until_framed(e));
+        NEEDS(window_is(reference::width(), reference::height()), "the reference's window size (window)");
+        ASSERT_HOLDS(wait_until_as_reference("Openbox-first"));
+        ASSERT_HOLDS(maximize(x, window));
+        EXPECT_HOLDS(wait_until_as_reference("Openbox-Maximize"));
+        return;
+    }
     NEEDS(start_and_wait_for_window({{}, {WHITE_POINTS_PRELOAD}, {}}), "a window (window)");
     Extents e;
     ASSERT_HOLDS(wait_until_framed(e));

@@ -2,6 +2,7 @@
 // every desktop.
 
 #include "program_under_test.hpp"
+#include "reference.hpp"
 
 using namespace harness;
 
@@ -13,8 +14,10 @@ protected:
 TEST_P(Window_, TitleIsExactlyTheProgramsName)
 {
     ASSERT_HOLDS(start_and_wait_for_window());
-    const std::string expected = window_title;
-    ASSERT_HOLDS(expected.size() == 17U);
+    const std::string expected = reference::title();
+    if (reference::folder().empty()) {
+        ASSERT_HOLDS(expected.size() == 17U);
+    }
     // Byte for byte: no trailing space, no accent, no terminating NUL.
     for (const char *property : {"WM_NAME", "WM_ICON_NAME", "_NET_WM_NAME"}) {
         const auto seen = x.text_property(window, property);
@@ -31,16 +34,17 @@ TEST_P(Window_, TitleIsExactlyTheProgramsName)
     }
 }
 
-TEST_P(Window_, ClientAreaIs500By500AndShown)
+TEST_P(Window_, ClientAreaIs500By500AndShown) // or the reference's size
 {
     ASSERT_HOLDS(start_and_wait_for_window());
     const auto shown = wait_until([&] { return x.geometry(window) && x.geometry(window)->viewable; }, window_timeout);
     ASSERT_HOLDS(shown) << _("the window was never mapped");
     const auto g = x.geometry(window);
-    if (g->width != 500 || g->height != 500)
+    const int width = reference::width(), height = reference::height();
+    if (g->width != width || g->height != height)
         checks::found(Fault::WindowSize);
-    EXPECT_HOLDS(g->width == 500 && g->height == 500)
-        << format(_("the client area is %d x %d, not 500 x 500"), g->width, g->height);
+    EXPECT_HOLDS(g->width == width && g->height == height)
+        << format(_("the client area is %d x %d, not %d x %d"), g->width, g->height, width, height);
     EXPECT_HOLDS(one_window());
 }
 

@@ -166,6 +166,7 @@ inline constexpr const char *staging = "EXERCICIO1_STAGING";         // the fold
 inline constexpr const char *never_rests = "EXERCICIO1_NEVER_RESTS"; // why, where a first look saw it never rest
 inline constexpr const char *sandbox_id = "EXERCICIO1_SANDBOX_ID";   // as root, the user that the sandbox runs as
 inline constexpr const char *language = language_variable;           // the language of the reasons: "pt_BR"
+inline constexpr const char *reference = "EXERCICIO1_REFERENCE";     // what a teacher's reference was seen to do
 } // namespace variable
 
 // How a check's message names a picture that it saved: "[picture: PATH]",

@@ -43,4 +43,25 @@ bool write_png(const Image &image, const std::string &path, std::string &error)
     return true;
 }
 
+std::optional<Image> read_png(const std::string &path, std::string &error)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
+        error = "cannot read " + path + ": " + static_cast<const char *>(png.message);
+        return std::nullopt;
+    }
+    png.format = PNG_FORMAT_RGB;
+    Image image;
+    image.width = static_cast<int>(png.width);
+    image.height = static_cast<int>(png.height);
+    image.rows.resize(static_cast<size_t>(png.width) * png.height);
+    if (png_image_finish_read(&png, nullptr, image.rows.data(), 0, nullptr) == 0) {
+        error = "cannot read " + path + ": " + static_cast<const char *>(png.message);
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    return image;
+}
+
 } // namespace harness

@@ -292,4 +292,19 @@ std::vector<Cause> find_causes(const Submission &s)
     return list;
 }
 
+void name_own_file(Submission &s)
+{
+    if (!s.from_source || s.build.source.empty())
+        return;
+    const auto rename = [&](std::string &text) {
+        for (auto at = text.find(s.build.source); at != std::string::npos;
+             at = text.find(s.build.source, at + own_name(s).size()))
+            text.replace(at, s.build.source.size(), own_name(s));
+    };
+    for (auto &result : s.results) {
+        rename(result.reason);
+        rename(result.details);
+    }
+}
+
 } // namespace conform

@@ -15,6 +15,10 @@ namespace conform {
 // as its own reason. Needs its lines and grades.
 std::vector<Cause> find_causes(const Submission &submission);
 
+// The reasons name the student's file as the student named it, not the
+// copy that the build compiled ("yours.cpp:31").
+void name_own_file(Submission &submission);
+
 // "main.cpp:27" as a person reads it: "main.cpp:27" or "after main.cpp:27".
 std::string shown_place(const Cause &cause);
 // What to do: "Change main.cpp:19 to: gluOrtho2D(...);", "Add after

@@ -4,13 +4,15 @@
 // a page for the class and results.json.
 //
 //   conform OUTPUT-DIRECTORY [--unsandboxed] [--rubric RUBRIC.json] [--format FORMAT]
-//           [--gradescope RESULTS.json] (--program PATH | --source PATH)...
+//           [--gradescope RESULTS.json] [--reference SOURCE] (--program PATH | --source PATH)...
 //   conform --merge OUTPUT-DIRECTORY [--format FORMAT] RUN-DIRECTORY...
 //
 // Scores each by the rubric (tools/conform/rubric.json, out of 10, unless
 // --rubric names another); writes OUTPUT-DIRECTORY/junit.xml too, and
 // Gradescope's results.json where asked. FORMAT is what the standard output
 // gets: lines (the default), vpl, json, junit, gradescope or html.
+// --reference makes a teacher's program the contract: it is built and run
+// as a submission is, and what it is seen to do, every check expects.
 // --merge makes one class of the output folders of earlier runs, each of a
 // submission or a few, wherever they ran: a folder without results.json is
 // a submission whose run was stopped or never ran, NOT CHECKED.
@@ -31,6 +33,7 @@
 #include "run/leftovers.hpp"
 #include "run/merge.hpp"
 #include "run/output_folder.hpp"
+#include "run/reference.hpp"
 #include "run/runnable.hpp"
 #include "run/sandbox_facts.hpp"
 #include "run/sources.hpp"
@@ -108,6 +111,7 @@ struct Options {
     const Report *format = report_named("lines"); // what the standard output gets
     std::string gradescope;                       // where Gradescope's results.json goes, if anywhere
     bool merge = false;                           // of earlier runs' output folders
+    std::string reference;                        // the teacher's reference source, if any
 };
 
 // The reports that a run ends with, stopped or not: the chosen one on the
@@ -149,6 +153,12 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
         for (auto &s : submissions)
             if (s.checked())
                 s.sandbox_id = ids.take();
+    // The reference's record is the contract of every check that follows.
+    if (!options.reference.empty()) {
+        const std::string record =
+            record_reference(out, options.reference, true, sandboxed, sandboxed && geteuid() == 0 ? ids.take() : 0);
+        setenv(harness::variable::reference, record.c_str(), 1);
+    }
     build_sources(submissions, out, sandboxed);
     const bool bound = runs_bound_their_own_tasks(sandboxed);
     look_at_each(out, submissions, sandboxed, bound);
@@ -156,6 +166,7 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
     // checks are done; those that were not checked after them.
     std::set<const Submission *> finished;
     const auto finish = [&](Submission &s) {
+        name_own_file(s);
         summarize(s);
         s.grades = grade(s, options.rubric);
         s.causes = find_causes(s);
@@ -198,7 +209,7 @@ static int usage()
 {
     std::fprintf(stderr,
                  "usage: conform OUTPUT-DIRECTORY [--unsandboxed] [--rubric RUBRIC.json] [--format %s] "
-                 "[--gradescope RESULTS.json] (--program PATH | --source PATH)...\n"
+                 "[--gradescope RESULTS.json] [--reference SOURCE] (--program PATH | --source PATH)...\n"
                  "       conform --merge OUTPUT-DIRECTORY [--format FORMAT] RUN-DIRECTORY...\n",
                  report_names().c_str());
     return 2;
@@ -217,7 +228,8 @@ static std::optional<int> read_options(int argc, char **argv, Options &options,
         RubricFile = 'r',
         Format = 'f',
         Gradescope = 'g',
-        Merge = 'm'
+        Merge = 'm',
+        Reference = 'R'
     };
     static const option long_options[] = {{"program", required_argument, nullptr, Program},
                                           {"source", required_argument, nullptr, Source},
@@ -226,6 +238,7 @@ static std::optional<int> read_options(int argc, char **argv, Options &options,
                                           {"format", required_argument, nullptr, Format},
                                           {"gradescope", required_argument, nullptr, Gradescope},
                                           {"merge", no_argument, nullptr, Merge},
+                                          {"reference", required_argument, nullptr, Reference},
                                           {nullptr, 0, nullptr, 0}};
     for (int c; (c = getopt_long(argc, argv, "", long_options, nullptr)) != -1;) {
         std::string error;
@@ -249,6 +262,8 @@ static std::optional<int> read_options(int argc, char **argv, Options &options,
             }
         } else if (c == Gradescope) {
             options.gradescope = fs::absolute(optarg).lexically_normal().string();
+        } else if (c == Reference) {
+            options.reference = optarg;
         } else if (c == Program || c == Source) {
             given.emplace_back(optarg, c == Source);
         } else {
@@ -258,7 +273,7 @@ static std::optional<int> read_options(int argc, char **argv, Options &options,
     // A merge grades nothing anew and runs nothing: it takes only a format.
     if (options.merge)
         return argc - optind >= 2 && given.empty() && options.sandboxed && options.gradescope.empty() &&
-                       options.rubric.name == default_rubric().name
+                       options.reference.empty() && options.rubric.name == default_rubric().name
                    ? std::nullopt
                    : std::optional(usage());
     if (optind != argc - 1 || given.empty())

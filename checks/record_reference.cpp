@@ -1,0 +1,165 @@
+// The recorder of a teacher's reference: runs it as the checks run a
+// submission, in the same sandbox, on the same desktops and with the same
+// triggers, and keeps what it saw in the folder that EXERCICIO1_REFERENCE
+// names (reference.hpp). What it keeps is the contract the checks then
+// judge by. Each recording is a test, so that a reference that does not
+// give what one needs (no window, say) is said as a check's failure is.
+
+#include "gl_trace.hpp"
+#include "input_keys.hpp"
+#include "manager_actions.hpp"
+#include "program_under_test.hpp"
+#include "redisplays.hpp"
+#include "reference.hpp"
+
+#include <set>
+#include <string>
+
+using namespace harness;
+
+// What the window shows once the program has handled all it was sent and
+// the X server has drawn it: two looks in a row that agree.
+static std::optional<Image> settled(XClient &x, WindowId window)
+{
+    std::optional<Image> last = x.capture(window);
+    wait_until(
+        [&] {
+            auto now = x.capture(window);
+            const bool same = now && last && now->width == last->width && now->rows == last->rows;
+            last = std::move(now);
+            return same;
+        },
+        settle_timeout);
+    return last;
+}
+
+class RecordWindow : public ProgramTest {
+protected:
+    RecordWindow() : ProgramTest(Behaviour::Window) {}
+};
+
+TEST_F(RecordWindow, TitleAndSize)
+{
+    ASSERT_HOLDS(start_and_wait_for_window());
+    ASSERT_HOLDS(wait_until_handled());
+    const auto title = x.text_property(window, "WM_NAME");
+    const auto g = x.geometry(window);
+    ASSERT_HOLDS(title && g) << _("the window could not be read");
+    reference::record("title", *title);
+    reference::record("size", std::to_string(g->width) + " " + std::to_string(g->height));
+}
+
+class RecordPictures : public DesktopTest {
+protected:
+    RecordPictures() : DesktopTest(Behaviour::Image) {}
+};
+
+TEST_P(RecordPictures, AtFirstAndAfterEachRedisplay)
+{
+    ASSERT_HOLDS(start_and_wait_for_window());
+    ASSERT_HOLDS(wait_until_handled());
+    const std::string desktop = name_of(GetParam());
+    const auto first = settled(x, window);
+    ASSERT_HOLDS(first) << _("the window could not be read");
+    reference::record(desktop + "-first", *first);
+    for (const auto &redisplay : redisplays) {
+        for (int round = 1; round <= redisplay_rounds; ++round) {
+            x.paint(window, white);
+            redisplay.trigger(x, window, round);
+            ASSERT_HOLDS(wait_until_handled());
+            const auto seen = settled(x, window);
+            ASSERT_HOLDS(seen) << _("the window could not be read");
+            reference::record(desktop + "-" + redisplay.name + "-" + std::to_string(round), *seen);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, RecordPictures, ::testing::ValuesIn(every_desktop), desktop_test_name);
+
+class RecordCalls : public ProgramTest {
+protected:
+    RecordCalls() : ProgramTest(Behaviour::Calls) {}
+};
+
+// With the calls check's redisplays: two exposes and a resize.
+TEST_F(RecordCalls, OfTheFirstFrameAndOutsideDisplay)
+{
+    TraceFile trace;
+    ASSERT_HOLDS(start_and_wait_for_window({{}, trace.preloads(), trace.env(), {}, trace.fd()}));
+    ASSERT_HOLDS(wait_until_handled());
+    const auto visual = x.glx_visual(window);
+    ASSERT_HOLDS(visual) << _("GLX knows nothing of the window's visual: GL cannot draw to it");
+    reference::record("double_buffered", visual->double_buffered ? "1" : "0");
+    x.expose(window);
+    ASSERT_HOLDS(wait_until_handled());
+    x.expose(window);
+    ASSERT_HOLDS(wait_until_handled());
+    x.resize(window, 800, 400);
+    ASSERT_HOLDS(wait_until_handled());
+    ASSERT_HOLDS(closes_with_status_zero());
+    const auto calls = read_trace(trace.path);
+    const auto frames = display_calls(calls.begin(), calls.end());
+    ASSERT_HOLDS(!frames.empty()) << _("expected the first showing and every redisplay in the trace");
+    std::string frame;
+    for (const auto &call : texts_of(frames.front()))
+        frame += call + "\n";
+    reference::record("frame", frame);
+    std::set<std::string> outside;
+    for (const auto &call : calls)
+        if (!call.fake && !call.called_from("fghRedrawWindow") && !call.stack.empty() && call.made_in(program_path()))
+            outside.insert(without_addresses(call.text));
+    std::string made;
+    for (const auto &text : outside)
+        made += text + "\n";
+    reference::record("outside_display", made);
+}
+
+class RecordKeys : public ProgramTest {
+protected:
+    RecordKeys() : ProgramTest(Behaviour::Input) {}
+};
+
+// One key after another, until one ends it: that key and the status it
+// ends with, or "" where none does.
+TEST_F(RecordKeys, UntilOneEndsIt)
+{
+    ASSERT_HOLDS(start_and_wait_for_window());
+    ASSERT_HOLDS(wait_until_handled());
+    // The keys go where the pointer is, on a desktop without a manager.
+    const auto g = x.geometry(window);
+    ASSERT_HOLDS(g) << _("the window could not be read");
+    x.move_pointer(g->x + g->width / 2, g->y + g->height / 2);
+    for (const char *key : input_keys) {
+        x.press_key(key);
+        const auto handled = wait_until_handled();
+        if (const auto status = program->poll(); status) {
+            ASSERT_HOLDS(!status->signaled)
+                << format(_("the key %s ended the reference: %s"), key, status->describe().c_str());
+            reference::record("ends_on", std::string(key) + " " + std::to_string(status->code));
+            return;
+        }
+        ASSERT_HOLDS(handled); // NOLINT(performance-unnecessary-copy-initialization): the macro keeps a copy
+    }
+    reference::record("ends_on", "");
+}
+
+class RecordManagerActions : public ProgramTest, public ::testing::WithParamInterface<ManagerAction> {
+protected:
+    RecordManagerActions() : ProgramTest(Behaviour::Image, DesktopKind::Openbox) {}
+};
+
+TEST_P(RecordManagerActions, AfterTheAction)
+{
+    ASSERT_HOLDS(start_and_wait_for_window());
+    Extents e;
+    ASSERT_HOLDS(wait_until_framed(x, window, e));
+    ASSERT_HOLDS(wait_until_handled());
+    ASSERT_HOLDS(GetParam().act(x, window));
+    ASSERT_HOLDS(wait_until_handled());
+    const auto seen = settled(x, window);
+    ASSERT_HOLDS(seen) << _("the window could not be read");
+    reference::record(std::string(name_of(DesktopKind::Openbox)) + "-" + GetParam().name, *seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, RecordManagerActions, ::testing::ValuesIn(manager_actions),
+                         [](const auto &info) { return std::string(info.param.name); });

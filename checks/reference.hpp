@@ -1,0 +1,53 @@
+// The contract where make conform is given a teacher's reference program:
+// what the reference was seen to do, recorded by the recorder's runs of it
+// (record_reference.cpp) into a folder that EXERCICIO1_REFERENCE names. A
+// check reads from it what it expects; without a reference, a check expects
+// Exercise 1, as written in its own code.
+#pragma once
+
+#include "image.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace reference {
+
+// The folder of the record, or "" without a reference.
+std::string folder();
+
+// What the recorder saw, under a name of its own: a text, or a picture.
+void record(const std::string &name, const std::string &text);
+void record(const std::string &name, const harness::Image &picture);
+std::optional<std::string> text(const std::string &name);
+std::optional<harness::Image> picture(const std::string &name);
+// The picture's file; and as a reason names it, within the output folder
+// that the record is in, for a person to see it beside a student's.
+std::string picture_path(const std::string &name);
+std::string shown_picture_path(const std::string &name);
+
+// Whether `image` is what the reference showed at `moment`: all black
+// without a reference, as Exercise 1 is.
+bool matches(const std::string &moment, const harness::Image &image);
+// How many pixels of `image` differ from `expected` by more than the
+// exercise's tolerance, or all of them where the sizes differ.
+size_t pixels_differing(const harness::Image &image, const harness::Image &expected);
+// How far a colour channel may be from the reference's: 0, the same
+// picture, unless the exercise's notes declare more for a scene that Mesa
+// does not draw the same from run to run (a blend across a triangle, say).
+int tolerance();
+
+// The exercise's window and frame: the reference's where one was given.
+std::string title();
+int width();
+int height();
+// One display call's GL calls, as the calls check writes them.
+std::vector<std::string> frame();
+const std::vector<std::string> &exercise_1_frame();
+
+// Whether the exercise is Exercise 1: no reference, or one whose window and
+// frame are Exercise 1's. The checks that know only Exercise 1's scene (its
+// points' pixels, its advice) judge only then.
+bool is_exercise_1();
+
+} // namespace reference
