@@ -126,7 +126,11 @@ test-windows: windows
 # RUBRIC=file.json gives points per behaviour (tools/conform/rubric.json,
 # out of 10, unless it is given); FORMAT= is what the standard output gets:
 # lines, vpl (Moodle VPL's lines), json, junit, gradescope or html.
+# REFERENCE=solution.cpp makes a teacher's program the contract in place of
+# this exercise's: what it is seen to do, every check expects (see
+# docs/exercises.md); notes.json beside it adds what the exercise declares.
 override PROGRAM := $(value PROGRAM)
+override REFERENCE := $(value REFERENCE)
 override SOURCE  := $(value SOURCE)
 override RUBRIC  := $(value RUBRIC)
 # ENGINE=slurm checks the class on a Slurm cluster instead, a job array of
@@ -134,7 +138,7 @@ override RUBRIC  := $(value RUBRIC)
 # --account=... --time=... --mem=...' are sbatch's options for both (see
 # docs/grading.md).
 override SBATCH  := $(value SBATCH)
-export PROGRAM SOURCE RUBRIC SBATCH
+export PROGRAM SOURCE RUBRIC SBATCH REFERENCE
 SANDBOX ?= on
 FORMAT ?= lines
 ENGINE ?= local
@@ -155,7 +159,8 @@ bench-conform:
 
 # Gradescope's autograder, $(BUILD_DIR)/gradescope/autograder.zip: setup.sh
 # installs these packages on Gradescope's image and builds the checks; the
-# rubric is RUBRIC's, as for make conform, or the default.
+# rubric is RUBRIC's, as for make conform, or the default; the exercise is
+# REFERENCE's, or this one.
 GRADER_PACKAGES := g++ $(filter-out devscripts libxml2-utils python3-jsonschema $(COMPILER_PACKAGES),$(TEST_PACKAGES))
 gradescope:
 	@scripts/need-packages.sh cmake python3

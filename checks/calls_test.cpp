@@ -67,6 +67,7 @@ protected:
 
 TEST_F(Calls, EveryDisplayCallIssuesTheSameFrame)
 {
+    NEEDS_STILL_PICTURES();
     const std::vector<std::string> frame = reference::frame();
     const auto frames = display_calls(calls.begin(), calls.end());
     ASSERT_HOLDS(frames.size() >= static_cast<size_t>(1 + redisplays))

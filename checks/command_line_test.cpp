@@ -106,6 +106,7 @@ struct WithoutArguments {
 
 TEST_P(AcceptedCommandLine, OpensTheWindowItOpensWithoutArguments)
 {
+    NEEDS_STILL_PICTURES();
     const CommandLine &c = GetParam();
     static std::optional<WithoutArguments> reference;
     if (!reference) {

@@ -30,6 +30,7 @@ protected:
 
     void SetUp() override
     {
+        NEEDS_STILL_PICTURES();
         if (!reference::is_exercise_1()) {
             set_up_for_the_reference();
             return;

@@ -19,6 +19,7 @@ protected:
 
 TEST_P(Image_, FirstShowingIsBlackEverywhere)
 {
+    NEEDS_STILL_PICTURES();
     NEEDS(start_and_wait_for_window(), "a window (window)");
     EXPECT_HOLDS(wait_until_as_reference(std::string(name_of(GetParam())) + "-first"));
 }
@@ -32,6 +33,7 @@ protected:
 
 TEST_P(ImageAfterRedisplay, IsBlackEverywhereAgain)
 {
+    NEEDS_STILL_PICTURES();
     NEEDS(start_and_wait_for_window(), "a window (window)");
     const std::string desktop = name_of(std::get<1>(GetParam()));
     ASSERT_HOLDS(wait_until_as_reference(desktop + "-first"));

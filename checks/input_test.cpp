@@ -91,6 +91,7 @@ static void send_input(XClient &x, const Geometry &g, int side)
 // nothing. A program that never rests is judged so too.
 TEST_F(Input, LeavesTheWindowAsItWasAndTheProgramRunning)
 {
+    NEEDS_STILL_PICTURES();
     NEEDS(start_and_wait_for_window(), "a window (window)");
     NEEDS(wait_until_handled(), "a program that handles its events (load)");
     const auto before = x.capture(window);
@@ -125,6 +126,7 @@ TEST_F(Input, LeavesTheWindowAsItWasAndTheProgramRunning)
 // With apitrace, the frames: the input causes none.
 TEST_F(Input, ChangesNothing)
 {
+    NEEDS_STILL_PICTURES();
     TraceFile trace;
     NEEDS(start_and_wait_for_window({{}, trace.preloads(), trace.env(), {}, trace.fd()}), "a window (window)");
     // A program that never rests draws without end: its frames tell nothing

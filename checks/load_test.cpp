@@ -62,6 +62,8 @@ protected:
 
     void SetUp() override
     {
+        NEEDS_STILL_PICTURES(); // and it never rests
+
         NEEDS(start_and_wait_for_window(white_points() ? Launch{{}, {WHITE_POINTS_PRELOAD}, {}} : Launch{}),
               "a window (window)");
         ASSERT_HOLDS(wait_until_handled(frame_timeout, true)); // at rest is this behaviour's own

@@ -14,6 +14,7 @@
 #include "desktop.hpp"
 #include "failure_words.hpp"
 #include "printable.hpp"
+#include "reference.hpp"
 #include "sandbox.hpp"
 #include "sandbox_probe.hpp"
 #include "session.hpp"
@@ -64,6 +65,15 @@ bool checking_our_own_build();
         const std::string not_checked_ = (reason);                                                                     \
         ::checks::not_checked(not_checked_);                                                                           \
         GTEST_SKIP() << not_checked_;                                                                                  \
+    } while (false)
+// Stops a check that compares pictures or frames unjudged where the
+// reference draws differently at each moment: until frames can be matched
+// in time, what it shows at one is no contract.
+#define NEEDS_STILL_PICTURES()                                                                                         \
+    do {                                                                                                               \
+        if (::reference::animated())                                                                                   \
+            NOT_CHECKED(_("the reference draws differently at each moment (a timer or an idle callback), and its "     \
+                          "pictures and frames cannot yet be matched in time"));                                       \
     } while (false)
 // The built program; EXERCICIO1_UNDER_TEST may name another build of it, so
 // that a deliberately broken copy can show which tests catch the fault.

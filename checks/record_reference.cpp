@@ -47,6 +47,8 @@ TEST_F(RecordWindow, TitleAndSize)
     ASSERT_HOLDS(title && g) << _("the window could not be read");
     reference::record("title", *title);
     reference::record("size", std::to_string(g->width) + " " + std::to_string(g->height));
+    // A reference that never rests draws anew without end.
+    reference::record("animated", wait_until_handled(frame_timeout, true) ? "0" : "1");
 }
 
 class RecordPictures : public DesktopTest {
@@ -54,8 +56,12 @@ protected:
     RecordPictures() : DesktopTest(Behaviour::Image) {}
 };
 
+// (Not of a reference that never rests: what it shows at one moment is no
+// contract, and it never settles.)
 TEST_P(RecordPictures, AtFirstAndAfterEachRedisplay)
 {
+    if (reference::animated())
+        GTEST_SKIP() << "the reference never rests";
     ASSERT_HOLDS(start_and_wait_for_window());
     ASSERT_HOLDS(wait_until_handled());
     const std::string desktop = name_of(GetParam());
@@ -150,6 +156,8 @@ protected:
 
 TEST_P(RecordManagerActions, AfterTheAction)
 {
+    if (reference::animated())
+        GTEST_SKIP() << "the reference never rests";
     ASSERT_HOLDS(start_and_wait_for_window());
     Extents e;
     ASSERT_HOLDS(wait_until_framed(x, window, e));

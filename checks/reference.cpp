@@ -166,6 +166,11 @@ std::vector<std::string> frame()
     return calls;
 }
 
+bool animated()
+{
+    return text("animated") == "1";
+}
+
 bool is_exercise_1()
 {
     return title() == harness::window_title && width() == harness::window_width && height() == harness::window_height &&

@@ -45,6 +45,10 @@ int height();
 std::vector<std::string> frame();
 const std::vector<std::string> &exercise_1_frame();
 
+// Whether the reference never rests: a timer or an idle callback draws
+// it anew without end, differently at each moment.
+bool animated();
+
 // Whether the exercise is Exercise 1: no reference, or one whose window and
 // frame are Exercise 1's. The checks that know only Exercise 1's scene (its
 // points' pixels, its advice) judge only then.

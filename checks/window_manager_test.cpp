@@ -83,6 +83,7 @@ class WindowManagerAction : public Managed<Behaviour::Image>, public ::testing::
 // Or as the reference's was after the same action.
 TEST_P(WindowManagerAction, LeavesTheWindowBlackAllOver)
 {
+    NEEDS_STILL_PICTURES();
     NEEDS(start_and_wait_for_window(), "a window (window)");
     Extents e;
     ASSERT_HOLDS(wait_until_framed(e));
@@ -98,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Actions, WindowManagerAction, ::testing::ValuesIn(manag
 // Or, given a reference of another scene, the picture is the reference's.
 TEST_F(GeometryUnderManager, MaximizedThePointsAreScaledToTheNewSize)
 {
+    NEEDS_STILL_PICTURES();
     if (!reference::is_exercise_1()) {
         NEEDS(start_and_wait_for_window(), "a window (window)");
         Extents e;

@@ -5,7 +5,8 @@
 # folder, whose C and C++ files are taken in the order of their names, or a
 # file that lists them, one a line. Writes the submission's lines, page and
 # results.json to RESULTS/NAME, NAME being its file's; scripts/conform-merge.sh
-# makes the class of them. RUBRIC, where set, names the rubric. The checker
+# makes the class of them. RUBRIC, where set, names the rubric, and
+# REFERENCE the teacher's reference, the exercise's contract. The checker
 # is built first where it is not yet.
 #
 #   JOB_COMPLETION_INDEX=N scripts/conform-one.sh SUBMISSIONS RESULTS
@@ -31,4 +32,5 @@ if [ ! -x "$build/tools/conform" ]; then
 fi
 rubric=()
 if [ -n "${RUBRIC:-}" ]; then rubric=(--rubric "$RUBRIC"); fi
+if [ -n "${REFERENCE:-}" ]; then rubric+=(--reference "$REFERENCE"); fi
 exec "$build/tools/conform" "$results/$(basename "$file")" "${rubric[@]}" --source "$file"

@@ -13,7 +13,8 @@
 # A SUBMISSION is a C or C++ file, or a folder of them. The project, its
 # build, RESULTS and the submissions must lie on a folder that the nodes
 # share, at the same paths; the jobs start in this one. RUBRIC, where set,
-# names the rubric; BUILD_DIR the build, made here where it is not yet.
+# names the rubric, and REFERENCE the teacher's reference, which each task
+# records for itself; BUILD_DIR the build, made here where it is not yet.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 usage() {
@@ -94,6 +95,7 @@ quoted() {
 }
 environment=(env BUILD_DIR="$build")
 if [ -n "${RUBRIC:-}" ]; then environment+=(RUBRIC="$RUBRIC"); fi
+if [ -n "${REFERENCE:-}" ]; then environment+=(REFERENCE="$REFERENCE"); fi
 n=${#all[@]}
 array=$(sbatch --parsable --job-name=exercicio1-conform --array="0-$((n - 1))" --output="$results/task-%a.log" \
   "${sbatch_options[@]}" --wrap "exec $(quoted "${environment[@]}" "$root/scripts/conform-one.sh" "$list" "$results")")

@@ -9,7 +9,8 @@
 #   PROGRAM='a/exercicio1 b/exercicio1' scripts/conform.sh
 #   SOURCE='class/*.c' scripts/conform.sh
 #
-# RUBRIC, from the environment, names a rubric of points per behaviour.
+# RUBRIC, from the environment, names a rubric of points per behaviour;
+# REFERENCE, a teacher's source whose behaviour is the contract.
 # BUILD_DIR, JOBS, CMAKE_ARGS, SANDBOX (on or off) and FORMAT (what the
 # standard output gets: lines, vpl, json, junit, gradescope or html) come
 # from the Makefile, and so do ENGINE (local, or slurm: a job array on a
@@ -47,6 +48,7 @@ esac
 
 grading=(--format "${FORMAT:-lines}")
 if [ -n "${RUBRIC:-}" ]; then grading+=(--rubric "$RUBRIC"); fi
+if [ -n "${REFERENCE:-}" ]; then grading+=(--reference "$REFERENCE"); fi
 
 kind=--program
 list=$programs

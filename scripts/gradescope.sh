@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # make gradescope: packs Gradescope's autograder, OUT/autograder.zip, with
 # setup.sh and run_autograder at its root, the rubric (RUBRIC, or the
-# default) beside them and this project's files in exercicio1/.
+# default) beside them, the exercise's reference (REFERENCE, and the notes
+# beside it) in reference/ where one is given, and this project's files in
+# exercicio1/.
 #
 # CONFORM_LANG, where set, is the language the students read it in (en or
 # pt_BR), packed beside them: Gradescope has no place to set it.
@@ -50,6 +52,14 @@ sed "s|@PACKAGES@|${PACKAGES:?the Makefile gives the packages}|" "$root/scripts/
 cp "$root/scripts/gradescope/run_autograder" "$stage/"
 chmod +x "$stage/setup.sh" "$stage/run_autograder"
 cp "$rubric" "$stage/rubric.json"
+# The exercise: REFERENCE's, with the notes beside it, or this one's.
+if [ -n "${REFERENCE:-}" ]; then
+  [ -r "$REFERENCE" ] || { echo "gradescope: cannot read the reference $REFERENCE" >&2; exit 2; }
+  mkdir -p "$stage/reference"
+  cp "$REFERENCE" "$stage/reference/"
+  notes=$(dirname "$REFERENCE")/notes.json
+  if [ -r "$notes" ]; then cp "$notes" "$stage/reference/"; fi
+fi
 echo "$language" >"$stage/language"
 # The project as it is kept, without the build or any output.
 if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
@@ -58,5 +68,7 @@ else
   (cd "$root" && find . -path ./build -prune -o -path './build-*' -prune -o -path ./.git -prune -o -type f -print0 |
     xargs -0 cp --parents -t "$stage/exercicio1")
 fi
-(cd "$stage" && cmake -E tar cf ../autograder.zip --format=zip setup.sh run_autograder rubric.json language exercicio1)
-echo "The autograder: $out/autograder.zip (rubric: $rubric; language: $language)"
+packed=(setup.sh run_autograder rubric.json language exercicio1)
+if [ -d "$stage/reference" ]; then packed+=(reference); fi
+(cd "$stage" && cmake -E tar cf ../autograder.zip --format=zip "${packed[@]}")
+echo "The autograder: $out/autograder.zip (rubric: $rubric; language: $language${REFERENCE:+; reference: $REFERENCE})"
