@@ -16,7 +16,8 @@ static const char *const class_programs[] = {"no_flush",          "white_points_
                                              "never_rests",       "prints_ready",           "accented_title",
                                              "double_buffered"};
 
-ClassRun run_class(const std::string &out, unsigned busy, const std::set<std::string> &only)
+ClassRun run_class(const std::string &out, unsigned busy, const std::set<std::string> &only,
+                   const std::string &reference)
 {
     std::vector<std::unique_ptr<ChildProcess>> spinning;
     for (unsigned i = 0; i < busy; ++i) {
@@ -30,6 +31,8 @@ ClassRun run_class(const std::string &out, unsigned busy, const std::set<std::st
     ClassRun r;
     Spawn spawn;
     spawn.argv = {CONFORM, out, "--rubric", CLASS_RUBRIC};
+    if (!reference.empty())
+        spawn.argv.insert(spawn.argv.end(), {"--reference", reference});
     for (const std::string source : class_sources)
         if (taken(source)) {
             spawn.argv.emplace_back("--source");

@@ -21,8 +21,9 @@ struct ClassRun {
 // The class, or those of it that `only` names (by their file's name),
 // checked into `out`; with `busy` processes that spin beside the checker
 // the whole time, at its own priority, as other work on a shared server
-// does.
-ClassRun run_class(const std::string &out, unsigned busy, const std::set<std::string> &only = {});
+// does; with `reference`, judged by what that source is seen to do.
+ClassRun run_class(const std::string &out, unsigned busy, const std::set<std::string> &only = {},
+                   const std::string &reference = "");
 
 // One run of the checker for every test of the class; it takes a while.
 const ClassRun &class_run();

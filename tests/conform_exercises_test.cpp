@@ -1,0 +1,146 @@
+// make conform on an exercise of a teacher's own, from its reference: the
+// reference passes itself on every line, and each faulty copy of the
+// exercise fails exactly its own behaviours, with a reason that names the
+// difference. And Exercise 1, given its own program as the reference, is
+// judged line for line as without one.
+
+#include "child_process.hpp"
+#include "class_run.hpp"
+#include "contract.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace harness;
+
+// The lines of a submission of a run: status and reason, by behaviour and
+// desktop.
+using Lines = std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>>;
+
+static Lines lines_of(const nlohmann::json &submission)
+{
+    Lines lines;
+    for (const auto &line : submission.at("behaviours"))
+        lines[{line.at("behaviour"), line.at("desktop")}] = {line.at("status"), line.at("reason")};
+    return lines;
+}
+
+static const nlohmann::json *named(const nlohmann::json &results, const std::string &name)
+{
+    if (!results.is_object() || !results.contains("submissions"))
+        return nullptr;
+    for (const auto &s : results.at("submissions"))
+        if (s.at("name") == name)
+            return &s;
+    return nullptr;
+}
+
+// The second exercise: its reference and its faulty copies, in one run.
+static const ClassRun &exercise_2_run()
+{
+    static const ClassRun run = [] {
+        Spawn spawn;
+        spawn.argv = {CONFORM,       EXERCISES_OUTPUT_DIR,
+                      "--reference", EXERCISES_DIR "/exercicio2/reference.cpp",
+                      "--source",    EXERCISES_DIR "/exercicio2/reference.cpp",
+                      "--source",    EXERCISES_DIR "/exercicio2/copies"};
+        ChildProcess conform(spawn);
+        ClassRun r;
+        r.status = conform.wait_for_exit(std::chrono::minutes(15));
+        r.output = conform.output();
+        std::ifstream in(EXERCISES_OUTPUT_DIR "/results.json");
+        if (in)
+            r.results = nlohmann::json::parse(in, nullptr, false);
+        return r;
+    }();
+    return run;
+}
+
+// What a copy of the second exercise fails, on every line of those
+// behaviours, and a word of each reason; every other behaviour passes on
+// every line, but those that can only be judged on what failed.
+struct Copy {
+    const char *name;
+    std::map<std::string, const char *> fails; // behaviour: words of its reason
+    std::set<std::string> unjudged = {};
+
+    friend void PrintTo(const Copy &c, std::ostream *os) { *os << c.name; }
+};
+
+static const Copy copies[] = {
+    {"reference.cpp", {}},
+    {"wrong_title.cpp", {{"window", "the exercise asks for \"GLUT: Exercicio 2\""}}},
+    {"ends_on_x.cpp", {{"input", "the reference ends on q; yours goes on"}}},
+    // The load's checks need its frames as the reference's.
+    {"wrong_ortho.cpp",
+     {{"image", "differ from the reference's picture (reference/"},
+      {"geometry", "differ from the reference's picture"},
+      {"calls", "glOrtho(0, 20, 0, 20, -1, 1) outside its display callback (wrong_ortho.cpp:29)"}},
+     {"load"}},
+};
+
+class SecondExercise : public ::testing::TestWithParam<Copy> {};
+
+TEST_P(SecondExercise, FailsExactlyItsOwnBehaviours)
+{
+    const Copy &copy = GetParam();
+    const auto *s = named(exercise_2_run().results, copy.name);
+    ASSERT_NE(s, nullptr) << exercise_2_run().output;
+    for (const auto &[where, line] : lines_of(*s)) {
+        const auto &[status, reason] = line;
+        const auto fails = copy.fails.find(where.first);
+        if (copy.unjudged.count(where.first) != 0)
+            EXPECT_EQ(status, "NOT CHECKED") << where.first << " (" << where.second << "): " << reason;
+        else if (fails == copy.fails.end())
+            EXPECT_EQ(status, "PASS") << where.first << " (" << where.second << "): " << reason;
+        else {
+            EXPECT_EQ(status, "FAIL") << where.first << " (" << where.second << ")";
+            EXPECT_NE(reason.find(fails->second), std::string::npos) << reason;
+        }
+    }
+    EXPECT_EQ(s->at("passed"), copy.fails.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, SecondExercise, ::testing::ValuesIn(copies), [](const auto &info) {
+    std::string name = info.param.name;
+    return name.substr(0, name.find('.'));
+});
+
+TEST(SecondExerciseRun, RecordsTheReferenceWhereThePageShowsIt)
+{
+    const ClassRun &run = exercise_2_run();
+    ASSERT_TRUE(run.status) << "still running after 15 minutes";
+    EXPECT_TRUE(run.status->exited_with(1)) << run.status->describe() << "\n" << run.output;
+    EXPECT_NE(run.output.find("Recording the reference"), std::string::npos) << run.output;
+    for (const char *file : {"title.txt", "frame.txt", "ends_on.txt", "tolerance.txt", "Bare-first.png",
+                             "Openbox-Maximize.png", "Weston-Resize-3.png"}) {
+        std::ifstream in(std::string(EXERCISES_OUTPUT_DIR "/reference/") + file);
+        EXPECT_TRUE(in) << "no " << file << " in the reference's record";
+    }
+}
+
+// Exercise 1 given main.cpp as its reference: the same line, status and
+// reason, for every submission as in the class's run without one.
+TEST(FirstExercise, IsJudgedLineForLineAsWithoutAReference)
+{
+    const std::set<std::string> some = {"main.cpp",       "ortho_of_one.cpp", "double_without_swap.cpp",
+                                        "no_flush",       "quits_on_a_key",   "window_500_by_501",
+                                        "accented_title", "double_buffered"};
+    const ClassRun with = run_class(EXERCISES_OUTPUT_DIR "-1", 0, some, MAIN_SOURCE);
+    ASSERT_TRUE(with.status && with.results.is_object()) << with.output;
+    for (const auto &name : some) {
+        const auto *referenced = named(with.results, name);
+        const auto *plain = submission(name);
+        ASSERT_TRUE(referenced != nullptr && plain != nullptr) << name << "\n" << with.output;
+        EXPECT_EQ(lines_of(*referenced), lines_of(*plain)) << name;
+        EXPECT_EQ(referenced->at("causes"), plain->at("causes")) << name;
+    }
+}
