@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -37,21 +38,21 @@ static const nlohmann::json *named(const nlohmann::json &results, const std::str
 {
     if (!results.is_object() || !results.contains("submissions"))
         return nullptr;
-    for (const auto &s : results.at("submissions"))
-        if (s.at("name") == name)
-            return &s;
-    return nullptr;
+    const auto &all = results.at("submissions");
+    const auto found =
+        std::find_if(all.begin(), all.end(), [&](const nlohmann::json &s) { return s.at("name") == name; });
+    return found == all.end() ? nullptr : &*found;
 }
 
 // The second exercise: its reference and its faulty copies, in one run.
 static const ClassRun &exercise_2_run()
 {
     static const ClassRun run = [] {
+        const std::string exercise = EXERCISES_DIR "/exercicio2";
         Spawn spawn;
-        spawn.argv = {CONFORM,       EXERCISES_OUTPUT_DIR,
-                      "--reference", EXERCISES_DIR "/exercicio2/reference.cpp",
-                      "--source",    EXERCISES_DIR "/exercicio2/reference.cpp",
-                      "--source",    EXERCISES_DIR "/exercicio2/copies"};
+        spawn.argv = {CONFORM, EXERCISES_OUTPUT_DIR, "--reference", exercise + "/reference.cpp"};
+        spawn.argv.insert(spawn.argv.end(),
+                          {"--source", exercise + "/reference.cpp", "--source", exercise + "/copies"});
         ChildProcess conform(spawn);
         ClassRun r;
         r.status = conform.wait_for_exit(std::chrono::minutes(15));
