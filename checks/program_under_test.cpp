@@ -135,7 +135,7 @@ static std::string picture_dir()
     return dir != nullptr && *dir != '\0' ? dir : TEST_OUTPUT_DIR;
 }
 
-std::string ProgramTest::save_picture(const Image &image)
+std::string ProgramTest::save_picture(const Image &image, const std::string &role)
 {
     const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(test->test_suite_name()) + "." + test->name();
@@ -144,7 +144,8 @@ std::string ProgramTest::save_picture(const Image &image)
         '_');
     const std::string dir = picture_dir();
     mkdir(dir.c_str(), 0755);
-    const std::string path = dir + "/" + name + (++pictures_ > 1 ? "-" + std::to_string(pictures_) : "") + ".png";
+    const std::string path = dir + "/" + name + (++pictures_ > 1 ? "-" + std::to_string(pictures_) : "") +
+                             (role.empty() ? "" : "-" + role) + ".png";
     std::string error;
     if (!write_png(image, path, error))
         return no_picture_mark + error + "]";

@@ -167,7 +167,10 @@ protected:
 
     // Saves what a failed check saw, under the build's test output folder
     // with a name taken from the test; says where, for the failure message.
-    std::string save_picture(const harness::Image &image);
+    // A `role` names what else it is, beside what the window showed: the
+    // reference's picture ("reference"), or where the two differ
+    // ("difference"); the page says so.
+    std::string save_picture(const harness::Image &image, const std::string &role = "");
 
     // Closes the window as a window manager would (close_and_wait) and
     // waits for the exit; and the run must end with status 0; a failure says how it

@@ -102,7 +102,8 @@ using namespace harness;
     return ::testing::AssertionFailure() << format(_("%zu of its %zu pixels differ from the reference's picture (%s)"),
                                                    differ, image->rows.size(),
                                                    reference::shown_picture_path(moment).c_str())
-                                         << " " << save_picture(*image);
+                                         << " " << save_picture(*image) << " " << save_picture(*expected, "reference")
+                                         << " " << save_picture(reference::difference(*image, *expected), "difference");
 }
 
 ::testing::AssertionResult ProgramTest::wait_until_lit(int width, int height, std::vector<Pixel> lit,

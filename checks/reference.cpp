@@ -16,27 +16,6 @@ namespace fs = std::filesystem;
 
 namespace reference {
 
-// One display call of Exercise 1. gluOrtho2D reaches libGL as glOrtho with
-// near -1, far 1.
-const std::vector<std::string> &exercise_1_frame()
-{
-    static const std::vector<std::string> calls = {
-        "glClearColor(0, 0, 0, 0)",
-        "glClear(GL_COLOR_BUFFER_BIT)",
-        "glColor3f(0, 0, 0)",
-        "glMatrixMode(GL_PROJECTION)",
-        "glLoadIdentity()",
-        "glOrtho(-2, 2, -2, 2, -1, 1)",
-        "glBegin(GL_POINTS)",
-        "glVertex2f(-0.5, -0.5)",
-        "glVertex2f(-0.5, 0.5)",
-        "glVertex2f(0.5, 0.5)",
-        "glEnd()",
-        "glFlush()",
-    };
-    return calls;
-}
-
 std::string folder()
 {
     const char *given = std::getenv(harness::variable::reference);
@@ -105,18 +84,36 @@ int tolerance()
     return channel;
 }
 
+// Whether two colours are the same, within the exercise's tolerance.
+static bool alike(harness::Rgb a, harness::Rgb b, int allowed)
+{
+    const auto near = [allowed](std::uint8_t x, std::uint8_t y) { return std::abs(int(x) - int(y)) <= allowed; };
+    return near(a.r, b.r) && near(a.g, b.g) && near(a.b, b.b);
+}
+
 size_t pixels_differing(const harness::Image &image, const harness::Image &expected)
 {
     if (image.width != expected.width || image.height != expected.height)
         return image.rows.size();
     const int allowed = tolerance();
-    const auto far = [allowed](std::uint8_t a, std::uint8_t b) { return std::abs(int(a) - int(b)) > allowed; };
     size_t differ = 0;
-    for (size_t i = 0; i < image.rows.size(); ++i) {
-        const harness::Rgb &a = image.rows[i], &b = expected.rows[i];
-        differ += far(a.r, b.r) || far(a.g, b.g) || far(a.b, b.b) ? 1 : 0;
-    }
+    for (size_t i = 0; i < image.rows.size(); ++i)
+        differ += alike(image.rows[i], expected.rows[i], allowed) ? 0 : 1;
     return differ;
+}
+
+harness::Image difference(const harness::Image &image, const harness::Image &expected)
+{
+    const int allowed = tolerance();
+    harness::Image shown = image;
+    for (size_t i = 0; i < shown.rows.size(); ++i) {
+        auto &p = shown.rows[i];
+        p = !alike(p, expected.rows[i], allowed)
+                ? harness::Rgb{255, 0, 0}
+                : harness::Rgb{static_cast<std::uint8_t>(p.r / 3), static_cast<std::uint8_t>(p.g / 3),
+                               static_cast<std::uint8_t>(p.b / 3)};
+    }
+    return shown;
 }
 
 bool matches(const std::string &moment, const harness::Image &image)
@@ -158,7 +155,7 @@ std::vector<std::string> frame()
 {
     const auto seen = text("frame");
     if (!seen)
-        return exercise_1_frame();
+        return {harness::exercise_1_frame.begin(), harness::exercise_1_frame.end()};
     std::vector<std::string> calls;
     std::istringstream lines(*seen);
     for (std::string line; std::getline(lines, line);)
@@ -173,8 +170,7 @@ bool animated()
 
 bool is_exercise_1()
 {
-    return title() == harness::window_title && width() == harness::window_width && height() == harness::window_height &&
-           frame() == exercise_1_frame();
+    return harness::is_exercise_1(title(), width(), height(), frame());
 }
 
 } // namespace reference

@@ -32,6 +32,9 @@ bool matches(const std::string &moment, const harness::Image &image);
 // How many pixels of `image` differ from `expected` by more than the
 // exercise's tolerance, or all of them where the sizes differ.
 size_t pixels_differing(const harness::Image &image, const harness::Image &expected);
+// Where `image` differs from `expected`: red there, and elsewhere the
+// student's picture, dimmed. Of the same size.
+harness::Image difference(const harness::Image &image, const harness::Image &expected);
 // How far a colour channel may be from the reference's: 0, the same
 // picture, unless the exercise's notes declare more for a scene that Mesa
 // does not draw the same from run to run (a blend across a triangle, say).
@@ -43,7 +46,6 @@ int width();
 int height();
 // One display call's GL calls, as the calls check writes them.
 std::vector<std::string> frame();
-const std::vector<std::string> &exercise_1_frame();
 
 // Whether the reference never rests: a timer or an idle callback draws
 // it anew without end, differently at each moment.

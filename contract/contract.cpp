@@ -4,6 +4,12 @@
 
 namespace harness {
 
+bool is_exercise_1(const std::string &title, int width, int height, const std::vector<std::string> &frame)
+{
+    return title == window_title && width == window_width && height == window_height &&
+           std::equal(frame.begin(), frame.end(), exercise_1_frame.begin(), exercise_1_frame.end());
+}
+
 const char *name_of(Behaviour behaviour)
 {
     return std::find_if(behaviour_table.begin(), behaviour_table.end(),

@@ -10,12 +10,33 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace harness {
 
 // The window the program must open.
 inline constexpr const char *window_title = "GLUT: Exercicio 1";
 inline constexpr int window_width = 500, window_height = 500;
+// The GL calls of each of its display calls, as apitrace records them.
+// gluOrtho2D reaches libGL as glOrtho with near -1, far 1.
+inline constexpr std::array<const char *, 12> exercise_1_frame = {
+    "glClearColor(0, 0, 0, 0)",
+    "glClear(GL_COLOR_BUFFER_BIT)",
+    "glColor3f(0, 0, 0)",
+    "glMatrixMode(GL_PROJECTION)",
+    "glLoadIdentity()",
+    "glOrtho(-2, 2, -2, 2, -1, 1)",
+    "glBegin(GL_POINTS)",
+    "glVertex2f(-0.5, -0.5)",
+    "glVertex2f(-0.5, 0.5)",
+    "glVertex2f(0.5, 0.5)",
+    "glEnd()",
+    "glFlush()",
+};
+// Whether a window and a frame are this exercise's, as a teacher's
+// reference that is this program records them: then what only this
+// exercise's checks and pages know of its scene holds for it.
+bool is_exercise_1(const std::string &title, int width, int height, const std::vector<std::string> &frame);
 
 // How long the program gets, generous against what is measured here (a
 // window in ~0.1 s, a frame in ~0.05 s), so that a loaded machine does not

@@ -96,6 +96,57 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"NeverOpensAWindow", path(NEVER_OPENS_WINDOW), "opened no window within 10 s"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A teacher's reference that cannot be the contract: conform says why, and
+// judges no one by it.
+struct BadReference {
+    const char *name;
+    std::string source; // the reference's
+    std::string notes;  // notes.json beside it, if any
+    std::string message;
+
+    friend void PrintTo(const BadReference &b, std::ostream *os) { *os << b.name; }
+};
+
+class ConformRefusesTheReference : public ::testing::TestWithParam<BadReference> {};
+
+TEST_P(ConformRefusesTheReference, AndJudgesNoOneByIt)
+{
+    char dir[] = "/tmp/exercicio1-reference-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    chmod(dir, 0755); // the build's sandbox reads it
+    const BadReference &bad = GetParam();
+    const std::string reference = made_file(std::string(dir) + "/reference.cpp", bad.source, 0644);
+    if (!bad.notes.empty())
+        made_file(std::string(dir) + "/notes.json", bad.notes, 0644);
+    Spawn spawn;
+    spawn.argv = {CONFORM, std::string(dir) + "/report", "--reference", reference, "--program", EXERCICIO1_BINARY};
+    ChildProcess conform(spawn);
+    // The build, then at most the 10 s that a window gets.
+    const auto status = conform.wait_for_exit(std::chrono::seconds(60));
+    ASSERT_TRUE(status) << "still running after 60 s";
+    EXPECT_TRUE(status->exited_with(2)) << status->describe() << "\n" << conform.output();
+    EXPECT_NE(conform.stderr_text().find(bad.message), std::string::npos) << conform.output();
+    EXPECT_EQ(conform.output().find("Checking "), std::string::npos) << "it went on:\n" << conform.output();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
+static std::string main_source()
+{
+    std::ifstream in(PROJECT_ROOT "/main.cpp");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConformRefusesTheReference,
+                         ::testing::Values(BadReference{"DoesNotCompile", "int main( {\n", "", "does not build"},
+                                           BadReference{"NeverOpensAWindow",
+                                                        "#include <unistd.h>\nint main() { for (;;) pause(); }\n", "",
+                                                        "could not be recorded"},
+                                           BadReference{"ToleranceAsText", main_source(), R"({"tolerance": "2"})",
+                                                        "the tolerance is a whole number from 0 to 255"},
+                                           BadReference{"NotesNotJson", main_source(), "{", "is not a JSON object"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // A rubric that will not do is refused before anything runs: the message
 // says why, and the output folder of an earlier run is left as it was.
 struct BadRubric {

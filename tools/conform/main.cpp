@@ -342,6 +342,10 @@ int main(int argc, char **argv)
         remove_when_stopped(sandbox_scratch());
         const std::string out = fs::absolute(output).lexically_normal().string();
         return conform_all(out, submissions, options);
+    } catch (const RefusedReference &e) {
+        std::fprintf(stderr, _("conform: %s; nothing was checked\n"), e.what());
+        harness::end_children();
+        return 2;
     } catch (const std::exception &e) {
         std::fprintf(stderr, _("conform: CHECKER ERROR: %s\n"), e.what());
         harness::end_children();

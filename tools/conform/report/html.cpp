@@ -157,6 +157,17 @@ static std::string why_not_checked(const Submission &s, const std::string &dir)
     return html;
 }
 
+// What else a picture is, beside what the window showed, by its name.
+static std::string role_of(const std::string &file)
+{
+    const auto ends = [&](const std::string &end) {
+        return file.size() > end.size() && file.compare(file.size() - end.size(), end.size(), end) == 0;
+    };
+    return ends("-reference.png")    ? _("The reference's picture: ")
+           : ends("-difference.png") ? _("In red, where yours differs from the reference's: ")
+                                     : "";
+}
+
 // Each distinct picture that a failing check read, once, with the lines
 // that saw it.
 static std::string seen_pictures(const Submission &s, const std::string &dir)
@@ -178,9 +189,9 @@ static std::string seen_pictures(const Submission &s, const std::string &dir)
         return "";
     std::string html = "<h2>" + std::string(_("What the failing checks saw")) + "</h2>\n";
     for (const auto &[file, titles] : seen) {
-        std::string caption;
-        for (const auto &t : titles)
-            caption += (caption.empty() ? "" : ", ") + t;
+        std::string caption = role_of(file);
+        for (size_t i = 0; i < titles.size(); ++i)
+            caption += (i == 0 ? "" : ", ") + titles[i];
         html += "<figure><img alt=\"" + escape(caption) + "\" src=\"" + escape(file) + "\"><figcaption>" +
                 escape(caption) + "</figcaption></figure>\n";
     }

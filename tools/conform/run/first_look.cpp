@@ -1,4 +1,5 @@
 #include "first_look.hpp"
+#include "reference.hpp"
 
 #include "language.hpp"
 #include "leftovers.hpp"
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -192,9 +194,19 @@ static Image marked_window(const Image &image)
     return out;
 }
 
+// Where a teacher's reference draws another scene, there are no points to
+// show: the resize, and whether the program goes back to its loop after it,
+// are all that is left.
+static bool scene_is_exercise_1()
+{
+    const char *record = std::getenv(harness::variable::reference);
+    return record == nullptr || recorded_exercise_1(record);
+}
+
 void points_pictures(const Submission &submission, const std::string &dir, bool sandboxed, Look &look)
 {
-    const auto run = started(submission, sandboxed, WHITE_POINTS_PRELOAD);
+    const bool points = scene_is_exercise_1();
+    const auto run = started(submission, sandboxed, points ? WHITE_POINTS_PRELOAD : "");
     if (run->window == 0)
         return;
     for (const auto &[width, height] : {std::pair{window_width, window_height}, {800, 400}}) {
@@ -202,7 +214,10 @@ void points_pictures(const Submission &submission, const std::string &dir, bool 
             run->x.resize(run->window, width, height);
         // A frame at this size: the points, or whatever the program draws
         // in their place; never the white of a window not yet drawn.
-        const auto image = run->look([w = width, h = height](const Image &i) {
+        // (Of another exercise's scene, any frame at its size will do.)
+        const auto image = run->look([points, w = width, h = height](const Image &i) {
+            if (!points)
+                return (w == window_width || (i.width == w && i.height == h)) && !stayed_white(i);
             const auto found = spots(i, black).size();
             return i.width == w && i.height == h && found > 0 && found <= 3 && !stayed_white(i);
         });
@@ -215,7 +230,7 @@ void points_pictures(const Submission &submission, const std::string &dir, bool 
                                         submission.program().c_str());
             return;
         }
-        if (!image || image->width != width || stayed_white(*image))
+        if (!points || !image || image->width != width || stayed_white(*image))
             continue;
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         save(marked_window(*image), dir, "points-" + size + ".png",

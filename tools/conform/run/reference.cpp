@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -37,13 +39,36 @@ static void write_notes(const fs::path &notes, const std::string &record)
     std::ifstream in(notes);
     const auto json = nlohmann::json::parse(in, nullptr, false);
     if (json.is_discarded() || !json.is_object())
-        throw std::runtime_error(harness::format(_("%s is not a JSON object"), notes.c_str()));
+        throw RefusedReference(harness::format(_("%s is not a JSON object"), notes.c_str()));
     if (const auto tolerance = json.find("tolerance"); tolerance != json.end()) {
         if (!tolerance->is_number_integer() || *tolerance < 0 || *tolerance > 255)
-            throw std::runtime_error(
+            throw RefusedReference(
                 harness::format(_("%s: the tolerance is a whole number from 0 to 255"), notes.c_str()));
         std::ofstream(record + "/tolerance.txt") << tolerance->get<int>();
     }
+}
+
+// What the recorder said of the first recording that failed: the lines of
+// that test, less GoogleTest's own; else the end of all it said.
+static std::string first_failure(const std::string &output)
+{
+    std::istringstream lines(output);
+    std::string said;
+    bool in_a_test = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("[ RUN      ]", 0) == 0) {
+            said.clear();
+            in_a_test = true;
+        } else if (line.rfind("[  FAILED  ]", 0) == 0 && in_a_test) {
+            return said;
+        } else if (line.rfind("[  ", 0) == 0 || line.rfind("[==", 0) == 0 || line.rfind("[--", 0) == 0) {
+            in_a_test = false;
+        } else if (in_a_test && !line.empty() && line.find(": Failure") == std::string::npos) {
+            said += (said.empty() ? "" : "\n") + line;
+        }
+    }
+    constexpr size_t at_most = 4000;
+    return output.substr(output.size() > at_most ? output.size() - at_most : 0);
 }
 
 std::string record_reference(const std::string &out, const std::string &path, bool source, bool sandboxed,
@@ -52,7 +77,7 @@ std::string record_reference(const std::string &out, const std::string &path, bo
     std::vector<Submission> reference;
     std::set<std::string> taken;
     if (!add_submissions(path, source, reference, taken) || reference.size() != 1)
-        throw std::runtime_error(
+        throw RefusedReference(
             harness::format(_("the reference %s is not one program or C or C++ file"), path.c_str()));
     Submission &r = reference.front();
     r.sandbox_id = sandbox_id;
@@ -65,13 +90,14 @@ std::string record_reference(const std::string &out, const std::string &path, bo
         fs::create_directories(r.dir(builds) + sub);
     build_sources(reference, builds, sandboxed);
     if (!r.checked())
-        throw std::runtime_error(
+        throw RefusedReference(
             harness::format(_("the reference %s does not build:\n%s"), path.c_str(), r.build.compile_log.c_str()));
     std::string record = out + "/reference";
     fs::create_directories(record);
     write_notes(fs::path(path).parent_path() / "notes.json", record);
     harness::Spawn spawn;
-    spawn.argv = {RECORD_BINARY, "--gtest_color=no"};
+    // What the first recording that fails needs, the rest need too.
+    spawn.argv = {RECORD_BINARY, "--gtest_color=no", "--gtest_fail_fast"};
     spawn.env = {{harness::variable::under_test, r.program()},
                  {harness::variable::reference, record},
                  {harness::variable::pictures, r.dir(builds) + "/pictures"},
@@ -84,15 +110,26 @@ std::string record_reference(const std::string &out, const std::string &path, bo
     const auto status = recorder.wait_for_exit(record_timeout);
     if (!status)
         recorder.kill();
-    if (!status || !status->exited_with(0)) {
-        // What the recorder said of the first thing that failed is at its end.
-        constexpr size_t said = 4000;
-        const std::string output = recorder.output();
-        throw std::runtime_error(
-            harness::format(_("the reference %s could not be recorded:\n%s"), path.c_str(),
-                            output.substr(output.size() > said ? output.size() - said : 0).c_str()));
-    }
+    if (!status || !status->exited_with(0))
+        throw RefusedReference(
+            harness::format(_("the reference %s could not be recorded: %s"), path.c_str(),
+                            status ? first_failure(recorder.output()).c_str() : _("the recorder ran out of time")));
     return record;
+}
+
+bool recorded_exercise_1(const std::string &record)
+{
+    const auto text = [&](const char *name) {
+        std::ifstream in(record + "/" + name);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    int width = 0, height = 0;
+    std::istringstream(text("size.txt")) >> width >> height;
+    std::vector<std::string> frame;
+    std::istringstream calls(text("frame.txt"));
+    for (std::string call; std::getline(calls, call);)
+        frame.push_back(call);
+    return harness::is_exercise_1(text("title.txt"), width, height, frame);
 }
 
 } // namespace conform

@@ -3,14 +3,26 @@
 // that every check of the run then judges by.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 namespace conform {
 
-// Returns the record's folder, or throws with why there is none: the
+// Why a reference cannot be the contract: the teacher's to mend, not the
+// checker's trouble.
+class RefusedReference : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Returns the record's folder, or throws RefusedReference with why there is none: the
 // reference is not one file, does not build, or does not give the
 // recorder what it needs (a window, an ending on close).
 std::string record_reference(const std::string &out, const std::string &path, bool source, bool sandboxed,
                              unsigned sandbox_id);
+
+// Whether a record is Exercise 1's: the reference is this program, in its
+// window and its frame.
+bool recorded_exercise_1(const std::string &record);
 
 } // namespace conform
