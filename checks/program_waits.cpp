@@ -95,13 +95,15 @@ using namespace harness;
     if (same(*image))
         return ::testing::AssertionSuccess();
     if (image->width != expected->width || image->height != expected->height)
-        return ::testing::AssertionFailure() << format(_("the window is %d x %d, where the reference's was %d x %d"),
-                                                       image->width, image->height, expected->width, expected->height)
-                                             << " " << save_picture(*image);
+        return ::testing::AssertionFailure()
+               << format(_("the window is %d x %d, where the reference's was %d x %d"), image->width, image->height,
+                         expected->width, expected->height)
+               << " " << save_picture(*image) << " " << save_picture(*expected, "reference");
     const size_t differ = reference::pixels_differing(*image, *expected);
-    return ::testing::AssertionFailure() << format(_("%zu of its %zu pixels differ from the reference's picture (%s)"),
-                                                   differ, image->rows.size(),
-                                                   reference::shown_picture_path(moment).c_str())
+    // (The pictures, on the page, say which: the words are the same on
+    // every desktop, so that a student reads the fault once.)
+    return ::testing::AssertionFailure() << format(_("%zu of its %zu pixels differ from the reference's picture"),
+                                                   differ, image->rows.size())
                                          << " " << save_picture(*image) << " " << save_picture(*expected, "reference")
                                          << " " << save_picture(reference::difference(*image, *expected), "difference");
 }

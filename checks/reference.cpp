@@ -63,11 +63,6 @@ std::string picture_path(const std::string &name)
     return folder().empty() ? "" : path_of(name, ".png");
 }
 
-std::string shown_picture_path(const std::string &name)
-{
-    return (fs::path(folder()).filename() / (name + ".png")).string();
-}
-
 std::optional<harness::Image> picture(const std::string &name)
 {
     if (folder().empty() || !fs::exists(picture_path(name)))

@@ -21,10 +21,8 @@ void record(const std::string &name, const std::string &text);
 void record(const std::string &name, const harness::Image &picture);
 std::optional<std::string> text(const std::string &name);
 std::optional<harness::Image> picture(const std::string &name);
-// The picture's file; and as a reason names it, within the output folder
-// that the record is in, for a person to see it beside a student's.
+// The picture's file.
 std::string picture_path(const std::string &name);
-std::string shown_picture_path(const std::string &name);
 
 // Whether `image` is what the reference showed at `moment`: all black
 // without a reference, as Exercise 1 is.

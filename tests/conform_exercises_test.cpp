@@ -82,7 +82,7 @@ static const Copy copies[] = {
     {"ends_on_x.cpp", {{"input", "the reference ends on q; yours goes on"}}},
     // The load's checks need its frames as the reference's.
     {"wrong_ortho.cpp",
-     {{"image", "differ from the reference's picture (reference/"},
+     {{"image", "differ from the reference's picture"},
       {"geometry", "differ from the reference's picture"},
       {"calls", "glOrtho(0, 20, 0, 20, -1, 1) outside its display callback (wrong_ortho.cpp:29)"}},
      {"load"}},

@@ -40,8 +40,13 @@ make_submissions() {
   cp "$project/main.cpp" "$dir/turma/a.cpp"
   grep -v 'glFlush();' "$project/main.cpp" >"$dir/turma/sem_flush.cpp"
   grep -v 'glFlush();' "$project/main.cpp" >"$dir/private/no_flush.cpp"
-  chmod 600 "$dir"/private/*.cpp "$dir"/private/nomes/* "$dir"/turma/*
-  chmod 700 "$dir/private" "$dir/private/nomes" "$dir/turma"
+  # A teacher's reference of another exercise, with its notes, and a
+  # student's version of that exercise.
+  mkdir -p "$dir/private/professor"
+  cp "$project/exercises/exercicio2/reference.cpp" "$project/exercises/exercicio2/notes.json" "$dir/private/professor/"
+  cp "$project/exercises/exercicio2/reference.cpp" "$dir/private/triangulo.cpp"
+  chmod 600 "$dir"/private/*.cpp "$dir"/private/nomes/* "$dir"/turma/* "$dir"/private/professor/*
+  chmod 700 "$dir/private" "$dir/private/nomes" "$dir/turma" "$dir/private/professor"
 }
 
 # check NAME STATUS RESULTS-SUBMISSIONS WORDS...: the checker's exit STATUS,
@@ -130,6 +135,9 @@ check "a glob" 1 2 "PASS  ../turma/a.cpp: 24 passed" "FAIL  ../turma/sem_flush.c
   "'../turma/*.c' matches no file; it adds no submission"
 run "$mine" PROGRAM=build/exercicio1
 check "a relative path to a program" 0 1 "24 passed, 0 failed"
+run "$mine" REFERENCE=../private/professor/reference.cpp SOURCE=../private/triangulo.cpp
+check "another exercise, from a private reference" 0 1 "Recording the reference ../private/professor/reference.cpp" \
+  "24 passed, 0 failed"
 CONFORM_LANG=pt_BR run "$mine" SOURCE=../turma/sem_flush.cpp
 check "in Portuguese" 1 1 "FALHOU  imagem: a janela ficou branca: nada chegou à tela" "passaram, " "Nota: " \
   "O relatório: "
