@@ -23,7 +23,9 @@ TEST_P(Window_, TitleIsExactlyTheProgramsName)
         const auto seen = x.text_property(window, property);
         if (!seen && std::string(property) == "_NET_WM_NAME")
             continue; // freeglut need not set it
-        if (seen != expected)
+        // (The faults and their advice are Exercise 1's: of another
+        // exercise, the reason says the difference.)
+        if (seen != expected && reference::is_exercise_1())
             checks::found(Fault::Title);
         EXPECT_HOLDS(seen == expected) << (seen ? format(_("the window's title (%s) is \"%s\"; the exercise asks for "
                                                            "\"%s\" (glutCreateWindow)"),
@@ -41,7 +43,7 @@ TEST_P(Window_, ClientAreaIs500By500AndShown) // or the reference's size
     ASSERT_HOLDS(shown) << _("the window was never mapped");
     const auto g = x.geometry(window);
     const int width = reference::width(), height = reference::height();
-    if (g->width != width || g->height != height)
+    if ((g->width != width || g->height != height) && reference::is_exercise_1())
         checks::found(Fault::WindowSize);
     EXPECT_HOLDS(g->width == width && g->height == height)
         << format(_("the client area is %d x %d, not %d x %d"), g->width, g->height, width, height);

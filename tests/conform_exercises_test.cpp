@@ -108,6 +108,13 @@ TEST_P(SecondExercise, FailsExactlyItsOwnBehaviours)
         }
     }
     EXPECT_EQ(s->at("passed"), copy.fails.empty());
+    // What a student reads first is the difference: Exercise 1's faults and
+    // the code they advise are not this exercise's.
+    EXPECT_EQ(s->at("causes").empty(), copy.fails.empty()) << s->at("causes");
+    for (const auto &cause : s->at("causes")) {
+        EXPECT_EQ(cause.at("fault"), "") << cause;
+        EXPECT_EQ(cause.at("change"), "") << cause;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, SecondExercise, ::testing::ValuesIn(copies), [](const auto &info) {
