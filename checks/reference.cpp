@@ -125,37 +125,22 @@ bool matches(const std::string &moment, const harness::Image &image)
 
 std::string title()
 {
-    return text("title").value_or(harness::window_title);
-}
-
-static std::pair<int, int> size()
-{
-    std::istringstream seen(text("size").value_or(""));
-    std::pair<int, int> size{harness::window_width, harness::window_height};
-    seen >> size.first >> size.second;
-    return size;
+    return harness::recorded_scene(folder()).title;
 }
 
 int width()
 {
-    return size().first;
+    return harness::recorded_scene(folder()).width;
 }
 
 int height()
 {
-    return size().second;
+    return harness::recorded_scene(folder()).height;
 }
 
 std::vector<std::string> frame()
 {
-    const auto seen = text("frame");
-    if (!seen)
-        return {harness::exercise_1_frame.begin(), harness::exercise_1_frame.end()};
-    std::vector<std::string> calls;
-    std::istringstream lines(*seen);
-    for (std::string line; std::getline(lines, line);)
-        calls.push_back(line);
-    return calls;
+    return harness::recorded_scene(folder()).frame;
 }
 
 bool animated()
@@ -165,7 +150,7 @@ bool animated()
 
 bool is_exercise_1()
 {
-    return harness::is_exercise_1(title(), width(), height(), frame());
+    return harness::is_exercise_1(harness::recorded_scene(folder()));
 }
 
 } // namespace reference

@@ -1,13 +1,41 @@
 #include "contract.hpp"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
 
 namespace harness {
 
-bool is_exercise_1(const std::string &title, int width, int height, const std::vector<std::string> &frame)
+RecordedScene recorded_scene(const std::string &record)
 {
-    return title == window_title && width == window_width && height == window_height &&
-           std::equal(frame.begin(), frame.end(), exercise_1_frame.begin(), exercise_1_frame.end());
+    RecordedScene scene;
+    if (record.empty())
+        return scene;
+    const auto text = [&](const char *name) -> std::optional<std::string> {
+        std::ifstream in(record + "/" + name);
+        if (!in)
+            return std::nullopt;
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    if (const auto title = text("title.txt"))
+        scene.title = *title;
+    if (const auto size = text("size.txt"))
+        std::istringstream(*size) >> scene.width >> scene.height;
+    if (const auto frame = text("frame.txt")) {
+        scene.frame.clear();
+        std::istringstream calls(*frame);
+        for (std::string call; std::getline(calls, call);)
+            scene.frame.push_back(call);
+    }
+    return scene;
+}
+
+bool is_exercise_1(const RecordedScene &scene)
+{
+    return scene.title == window_title && scene.width == window_width && scene.height == window_height &&
+           std::equal(scene.frame.begin(), scene.frame.end(), exercise_1_frame.begin(), exercise_1_frame.end());
 }
 
 const char *name_of(Behaviour behaviour)

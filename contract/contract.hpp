@@ -33,10 +33,18 @@ inline constexpr std::array<const char *, 12> exercise_1_frame = {
     "glEnd()",
     "glFlush()",
 };
-// Whether a window and a frame are this exercise's, as a teacher's
-// reference that is this program records them: then what only this
-// exercise's checks and pages know of its scene holds for it.
-bool is_exercise_1(const std::string &title, int width, int height, const std::vector<std::string> &frame);
+// A teacher's reference's window and frame, as its recorder wrote them in
+// `record` (title.txt, size.txt, frame.txt); this exercise's where there
+// is no record ("") or it lacks one of them.
+struct RecordedScene {
+    std::string title = window_title;
+    int width = window_width, height = window_height;
+    std::vector<std::string> frame{exercise_1_frame.begin(), exercise_1_frame.end()};
+};
+RecordedScene recorded_scene(const std::string &record);
+// Whether they are this exercise's: then what only this exercise's checks
+// and pages know of its scene holds for it.
+bool is_exercise_1(const RecordedScene &scene);
 
 // How long the program gets, generous against what is measured here (a
 // window in ~0.1 s, a frame in ~0.05 s), so that a loaded machine does not

@@ -16,6 +16,21 @@ static const char *const class_programs[] = {"no_flush",          "white_points_
                                              "never_rests",       "prints_ready",           "accented_title",
                                              "double_buffered"};
 
+ClassRun run_conform(const std::string &out, const std::vector<std::string> &args)
+{
+    Spawn spawn;
+    spawn.argv = {CONFORM, out};
+    spawn.argv.insert(spawn.argv.end(), args.begin(), args.end());
+    ChildProcess conform(spawn);
+    ClassRun r;
+    r.status = conform.wait_for_exit(std::chrono::minutes(25));
+    r.output = conform.output();
+    std::ifstream in(out + "/results.json");
+    if (in)
+        r.results = nlohmann::json::parse(in, nullptr, false);
+    return r;
+}
+
 ClassRun run_class(const std::string &out, unsigned busy, const std::set<std::string> &only,
                    const std::string &reference)
 {
@@ -28,28 +43,16 @@ ClassRun run_class(const std::string &out, unsigned busy, const std::set<std::st
     const auto taken = [&](const std::string &path) {
         return only.empty() || only.count(path.substr(path.rfind('/') + 1)) != 0;
     };
-    ClassRun r;
-    Spawn spawn;
-    spawn.argv = {CONFORM, out, "--rubric", CLASS_RUBRIC};
+    std::vector<std::string> args = {"--rubric", CLASS_RUBRIC};
     if (!reference.empty())
-        spawn.argv.insert(spawn.argv.end(), {"--reference", reference});
+        args.insert(args.end(), {"--reference", reference});
     for (const std::string source : class_sources)
-        if (taken(source)) {
-            spawn.argv.emplace_back("--source");
-            spawn.argv.push_back(source);
-        }
+        if (taken(source))
+            args.insert(args.end(), {"--source", source});
     for (const std::string copy : class_programs)
-        if (taken(copy)) {
-            spawn.argv.emplace_back("--program");
-            spawn.argv.push_back(std::string(COPIES_BIN_DIR) + "/" + copy);
-        }
-    ChildProcess conform(spawn);
-    r.status = conform.wait_for_exit(std::chrono::minutes(25));
-    r.output = conform.output();
-    std::ifstream in(out + "/results.json");
-    if (in)
-        r.results = nlohmann::json::parse(in, nullptr, false);
-    return r;
+        if (taken(copy))
+            args.insert(args.end(), {"--program", std::string(COPIES_BIN_DIR) + "/" + copy});
+    return run_conform(out, args);
 }
 
 const ClassRun &class_run()
@@ -58,13 +61,17 @@ const ClassRun &class_run()
     return run;
 }
 
-const nlohmann::json *submission(const std::string &name)
+const nlohmann::json *submission_in(const nlohmann::json &results, const std::string &name)
 {
-    const auto &results = class_run().results;
     if (!results.is_object() || !results.contains("submissions"))
         return nullptr;
     const auto &all = results.at("submissions");
     const auto found =
         std::find_if(all.begin(), all.end(), [&](const nlohmann::json &s) { return s.at("name") == name; });
     return found == all.end() ? nullptr : &*found;
+}
+
+const nlohmann::json *submission(const std::string &name)
+{
+    return submission_in(class_run().results, name);
 }

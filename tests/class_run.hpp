@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 // NOLINTNEXTLINE(bugprone-exception-escape): json's constructors may throw, and end the tests then
 struct ClassRun {
@@ -25,8 +26,14 @@ struct ClassRun {
 ClassRun run_class(const std::string &out, unsigned busy, const std::set<std::string> &only = {},
                    const std::string &reference = "");
 
+// A run of the checker with these arguments after its output folder `out`,
+// seen to its end (or to 25 minutes), with the results.json it wrote.
+ClassRun run_conform(const std::string &out, const std::vector<std::string> &args);
+
 // One run of the checker for every test of the class; it takes a while.
 const ClassRun &class_run();
 
-// Its entry for the submission `name`, or none.
+// The entry for the submission `name` in a run's results, or none; and in
+// the class run's.
+const nlohmann::json *submission_in(const nlohmann::json &results, const std::string &name);
 const nlohmann::json *submission(const std::string &name);

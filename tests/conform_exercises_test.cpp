@@ -34,34 +34,13 @@ static Lines lines_of(const nlohmann::json &submission)
     return lines;
 }
 
-static const nlohmann::json *named(const nlohmann::json &results, const std::string &name)
-{
-    if (!results.is_object() || !results.contains("submissions"))
-        return nullptr;
-    const auto &all = results.at("submissions");
-    const auto found =
-        std::find_if(all.begin(), all.end(), [&](const nlohmann::json &s) { return s.at("name") == name; });
-    return found == all.end() ? nullptr : &*found;
-}
-
 // The second exercise: its reference and its faulty copies, in one run.
 static const ClassRun &exercise_2_run()
 {
-    static const ClassRun run = [] {
-        const std::string exercise = EXERCISES_DIR "/exercicio2";
-        Spawn spawn;
-        spawn.argv = {CONFORM, EXERCISES_OUTPUT_DIR, "--reference", exercise + "/reference.cpp"};
-        spawn.argv.insert(spawn.argv.end(),
-                          {"--source", exercise + "/reference.cpp", "--source", exercise + "/copies"});
-        ChildProcess conform(spawn);
-        ClassRun r;
-        r.status = conform.wait_for_exit(std::chrono::minutes(15));
-        r.output = conform.output();
-        std::ifstream in(EXERCISES_OUTPUT_DIR "/results.json");
-        if (in)
-            r.results = nlohmann::json::parse(in, nullptr, false);
-        return r;
-    }();
+    const std::string exercise = EXERCISES_DIR "/exercicio2";
+    static const ClassRun run =
+        run_conform(EXERCISES_OUTPUT_DIR, {"--reference", exercise + "/reference.cpp", "--source",
+                                           exercise + "/reference.cpp", "--source", exercise + "/copies"});
     return run;
 }
 
@@ -93,7 +72,7 @@ class SecondExercise : public ::testing::TestWithParam<Copy> {};
 TEST_P(SecondExercise, FailsExactlyItsOwnBehaviours)
 {
     const Copy &copy = GetParam();
-    const auto *s = named(exercise_2_run().results, copy.name);
+    const auto *s = submission_in(exercise_2_run().results, copy.name);
     ASSERT_NE(s, nullptr) << exercise_2_run().output;
     for (const auto &[where, line] : lines_of(*s)) {
         const auto &[status, reason] = line;
@@ -125,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Copies, SecondExercise, ::testing::ValuesIn(copies), []
 TEST(SecondExerciseRun, RecordsTheReferenceWhereThePageShowsIt)
 {
     const ClassRun &run = exercise_2_run();
-    ASSERT_TRUE(run.status) << "still running after 15 minutes";
+    ASSERT_TRUE(run.status) << "still running after 25 minutes";
     EXPECT_TRUE(run.status->exited_with(1)) << run.status->describe() << "\n" << run.output;
     EXPECT_NE(run.output.find("Recording the reference"), std::string::npos) << run.output;
     for (const char *file : {"title.txt", "frame.txt", "ends_on.txt", "tolerance.txt", "Bare-first.png",
@@ -145,7 +124,7 @@ TEST(FirstExercise, IsJudgedLineForLineAsWithoutAReference)
     const ClassRun with = run_class(EXERCISES_OUTPUT_DIR "-1", 0, some, MAIN_SOURCE);
     ASSERT_TRUE(with.status && with.results.is_object()) << with.output;
     for (const auto &name : some) {
-        const auto *referenced = named(with.results, name);
+        const auto *referenced = submission_in(with.results, name);
         const auto *plain = submission(name);
         ASSERT_TRUE(referenced != nullptr && plain != nullptr) << name << "\n" << with.output;
         EXPECT_EQ(lines_of(*referenced), lines_of(*plain)) << name;

@@ -200,7 +200,7 @@ static Image marked_window(const Image &image)
 static bool scene_is_exercise_1()
 {
     const char *record = std::getenv(harness::variable::reference);
-    return record == nullptr || recorded_exercise_1(record);
+    return record == nullptr || harness::is_exercise_1(harness::recorded_scene(record));
 }
 
 void points_pictures(const Submission &submission, const std::string &dir, bool sandboxed, Look &look)

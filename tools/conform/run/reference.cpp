@@ -117,19 +117,4 @@ std::string record_reference(const std::string &out, const std::string &path, bo
     return record;
 }
 
-bool recorded_exercise_1(const std::string &record)
-{
-    const auto text = [&](const char *name) {
-        std::ifstream in(record + "/" + name);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
-    int width = 0, height = 0;
-    std::istringstream(text("size.txt")) >> width >> height;
-    std::vector<std::string> frame;
-    std::istringstream calls(text("frame.txt"));
-    for (std::string call; std::getline(calls, call);)
-        frame.push_back(call);
-    return harness::is_exercise_1(text("title.txt"), width, height, frame);
-}
-
 } // namespace conform

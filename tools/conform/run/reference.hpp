@@ -21,8 +21,4 @@ public:
 std::string record_reference(const std::string &out, const std::string &path, bool source, bool sandboxed,
                              unsigned sandbox_id);
 
-// Whether a record is Exercise 1's: the reference is this program, in its
-// window and its frame.
-bool recorded_exercise_1(const std::string &record);
-
 } // namespace conform
