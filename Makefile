@@ -124,7 +124,7 @@ test-windows: windows
 # The paths reach the script through the environment as they were typed:
 # never expanded by make (a $ in a name stays a $), nor quoted by a recipe.
 # RUBRIC=file.json gives points per behaviour (tools/conform/rubric.json,
-# out of 10, unless it is given); FORMAT= is what the standard output gets:
+# out of 10, unless it or the exercise's notes give one); FORMAT= is what the standard output gets:
 # lines, vpl (Moodle VPL's lines), json, junit, gradescope or html.
 # REFERENCE=solution.cpp makes a teacher's program the contract in place of
 # this exercise's: what it is seen to do, every check expects (see
@@ -159,8 +159,8 @@ bench-conform:
 
 # Gradescope's autograder, $(BUILD_DIR)/gradescope/autograder.zip: setup.sh
 # installs these packages on Gradescope's image and builds the checks; the
-# rubric is RUBRIC's, as for make conform, or the default; the exercise is
-# REFERENCE's, or this one.
+# exercise is REFERENCE's, or this one; the rubric is RUBRIC's, as for make
+# conform, else the exercise's notes', else the default.
 GRADER_PACKAGES := g++ $(filter-out devscripts libxml2-utils python3-jsonschema $(COMPILER_PACKAGES),$(TEST_PACKAGES))
 gradescope:
 	@scripts/need-packages.sh cmake python3

@@ -171,9 +171,9 @@ TEST_F(Calls, AsksForSingleBufferedRgbaWithNoOtherBuffers)
     const auto asked_for = [&](const char *buffer) {
         return attributes.count(buffer) != 0 && attributes[buffer] != "0" && attributes[buffer] != "False";
     };
-    // (The faults and their advice are Exercise 1's.)
-    const bool exercise_1 = reference::is_exercise_1();
-    if (asked_for("GLX_DOUBLEBUFFER") && exercise_1)
+    // (A double-buffered reference is not checked here: the fault is of a
+    // single-buffered exercise, any such.)
+    if (asked_for("GLX_DOUBLEBUFFER"))
         checks::found(Fault::DoubleBuffered);
     for (const auto &[buffer, what] : none_of)
         EXPECT_HOLDS(!asked_for(buffer)) << format(_("%s; %s (freeglut asked GLX for %s)"), _(what), asked, buffer);
@@ -183,7 +183,7 @@ TEST_F(Calls, AsksForSingleBufferedRgbaWithNoOtherBuffers)
         draws_to_front = draws_to_front || call.text == "glDrawBuffer(GL_FRONT)";
         swaps = swaps || call.name == "glXSwapBuffers";
     }
-    if (swaps && exercise_1)
+    if (swaps)
         checks::found(Fault::DoubleBuffered);
     EXPECT_HOLDS(!swaps) << format(_("the program swaps buffers (glutSwapBuffers); %s"), asked);
     EXPECT_HOLDS(draws_to_front) << format(_("freeglut does not draw to the front buffer, as it does for a "
@@ -212,7 +212,7 @@ TEST_F(CallsSeenFromOutside, TheWindowIsSingleBuffered)
                       visual->id);
         return;
     }
-    if (visual->double_buffered && reference::is_exercise_1())
+    if (visual->double_buffered)
         checks::found(Fault::DoubleBuffered);
     EXPECT_HOLDS(!visual->double_buffered)
         << format(_("the window is double-buffered, as GLX sees its visual 0x%lx: the program asked for GLUT_DOUBLE, "

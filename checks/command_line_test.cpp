@@ -128,9 +128,13 @@ TEST_P(AcceptedCommandLine, OpensTheWindowItOpensWithoutArguments)
                  std::make_pair(without.geometry.width, without.geometry.height))
         << _("the command line changed the window's size");
     if (c.position) {
-        EXPECT_HOLDS(std::make_pair(with.geometry.x, with.geometry.y) == *c.position)
-            << format(_("the window is at (%d, %d), not where -geometry puts it, (%d, %d)"), with.geometry.x,
-                      with.geometry.y, c.position->first, c.position->second);
+        bool own = false;
+        const auto placed = reference::placed_by_geometry(c.position->first, c.position->second, own);
+        EXPECT_HOLDS(std::make_pair(with.geometry.x, with.geometry.y) == placed)
+            << format(own ? _("the window is at (%d, %d), not where the reference's own position puts it over "
+                              "-geometry, (%d, %d)")
+                          : _("the window is at (%d, %d), not where -geometry puts it, (%d, %d)"),
+                      with.geometry.x, with.geometry.y, placed.first, placed.second);
     }
     EXPECT_HOLDS(with.title == without.title) << _("the command line changed the title");
     const auto expected_state = c.initial_state == iconic_state ? iconic_state : without.initial_state;

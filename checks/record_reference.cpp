@@ -47,8 +47,22 @@ TEST_F(RecordWindow, TitleAndSize)
     ASSERT_HOLDS(title && g) << _("the window could not be read");
     reference::record("title", *title);
     reference::record("size", std::to_string(g->width) + " " + std::to_string(g->height));
+    const auto position = x.asked_position(window);
+    reference::record("position", position ? std::to_string(position->first) + " " + std::to_string(position->second)
+                                           : std::string());
     // A reference that never rests draws anew without end.
     reference::record("animated", wait_until_handled(frame_timeout, true) ? "0" : "1");
+}
+
+// Whether -geometry places the window, or the reference's own position wins
+// over it (glutInitWindowPosition after glutInit does).
+TEST_F(RecordWindow, WhereGeometryPutsIt)
+{
+    ASSERT_HOLDS(start_and_wait_for_window({{"-geometry", "+10+20"}, {}, {}}));
+    ASSERT_HOLDS(wait_until_handled());
+    const auto g = x.geometry(window);
+    ASSERT_HOLDS(g) << _("the window could not be read");
+    reference::record("geometry_places", g->x == 10 && g->y == 20 ? "1" : "0");
 }
 
 class RecordPictures : public DesktopTest {

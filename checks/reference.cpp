@@ -143,6 +143,21 @@ std::vector<std::string> frame()
     return harness::recorded_scene(folder()).frame;
 }
 
+std::optional<std::pair<int, int>> position()
+{
+    std::istringstream asked(text("position").value_or(""));
+    int x = 0, y = 0;
+    if (asked >> x >> y)
+        return std::pair(x, y);
+    return std::nullopt;
+}
+
+std::pair<int, int> placed_by_geometry(int x, int y, bool &own)
+{
+    own = text("geometry_places") == "0" && position();
+    return own ? *position() : std::pair(x, y);
+}
+
 bool animated()
 {
     return text("animated") == "1";

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace reference {
@@ -44,6 +45,13 @@ int width();
 int height();
 // One display call's GL calls, as the calls check writes them.
 std::vector<std::string> frame();
+// The position the reference's window asks for (glutInitWindowPosition);
+// nothing where it asks for none, as Exercise 1's does not.
+std::optional<std::pair<int, int>> position();
+// Where "-geometry +X+Y" puts the window: there, unless the reference's own
+// position wins over it, as the recorder saw (glutInitWindowPosition after
+// glutInit): then at that. Whether it is the reference's, in `own`.
+std::pair<int, int> placed_by_geometry(int x, int y, bool &own);
 
 // Whether the reference never rests: a timer or an idle callback draws
 // it anew without end, differently at each moment.

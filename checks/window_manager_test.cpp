@@ -62,7 +62,8 @@ TEST_F(WindowUnderManager, FramesTheWindowAndKeepsItsClientArea500By500)
 }
 
 // The frame's outer corner goes where -geometry says (ICCCM, with the
-// default north-west gravity), and the client area inside it.
+// default north-west gravity), and the client area inside it; or, where
+// the reference's own position wins over -geometry, where that says.
 TEST_F(CommandLineUnderManager, HonoursTheGeometryPosition)
 {
     NEEDS(start_and_wait_for_window({{"-geometry", "+10+20"}, {}, {}}), "a window (window)");
@@ -70,12 +71,18 @@ TEST_F(CommandLineUnderManager, HonoursTheGeometryPosition)
     ASSERT_HOLDS(wait_until_framed(e));
     const auto frame = frame_geometry();
     ASSERT_HOLDS(frame);
-    EXPECT_HOLDS(std::make_pair(frame->x, frame->y) == std::make_pair(10, 20))
-        << format(_("the frame is at (%d, %d), not where -geometry +10+20 puts it, (10, 20)"), frame->x, frame->y);
+    bool own = false;
+    const auto [left, top] = reference::placed_by_geometry(10, 20, own);
+    EXPECT_HOLDS(std::make_pair(frame->x, frame->y) == std::make_pair(left, top))
+        << (own ? format(_("the frame is at (%d, %d), not where the reference's own position puts it over "
+                           "-geometry, (%d, %d)"),
+                         frame->x, frame->y, left, top)
+                : format(_("the frame is at (%d, %d), not where -geometry +10+20 puts it, (10, 20)"), frame->x,
+                         frame->y));
     const auto client = x.geometry(window);
-    EXPECT_HOLDS(std::make_pair(client->x, client->y) == std::make_pair(10 + int(e.left), 20 + int(e.top)))
+    EXPECT_HOLDS(std::make_pair(client->x, client->y) == std::make_pair(left + int(e.left), top + int(e.top)))
         << format(_("the client area is at (%d, %d), not inside the frame at (%d, %d)"), client->x, client->y,
-                  10 + int(e.left), 20 + int(e.top));
+                  left + int(e.left), top + int(e.top));
 }
 
 class WindowManagerAction : public Managed<Behaviour::Image>, public ::testing::WithParamInterface<ManagerAction> {};

@@ -23,9 +23,8 @@ TEST_P(Window_, TitleIsExactlyTheProgramsName)
         const auto seen = x.text_property(window, property);
         if (!seen && std::string(property) == "_NET_WM_NAME")
             continue; // freeglut need not set it
-        // (The faults and their advice are Exercise 1's: of another
-        // exercise, the reason says the difference.)
-        if (seen != expected && reference::is_exercise_1())
+        // (Of any exercise: what to write instead is its notes' advice.)
+        if (seen != expected)
             checks::found(Fault::Title);
         EXPECT_HOLDS(seen == expected) << (seen ? format(_("the window's title (%s) is \"%s\"; the exercise asks for "
                                                            "\"%s\" (glutCreateWindow)"),
@@ -36,17 +35,29 @@ TEST_P(Window_, TitleIsExactlyTheProgramsName)
     }
 }
 
-TEST_P(Window_, ClientAreaIs500By500AndShown) // or the reference's size
+TEST_P(Window_, ClientAreaIs500By500AndShown) // or the reference's size and position
 {
     ASSERT_HOLDS(start_and_wait_for_window());
     const auto shown = wait_until([&] { return x.geometry(window) && x.geometry(window)->viewable; }, window_timeout);
     ASSERT_HOLDS(shown) << _("the window was never mapped");
     const auto g = x.geometry(window);
     const int width = reference::width(), height = reference::height();
-    if ((g->width != width || g->height != height) && reference::is_exercise_1())
+    if (g->width != width || g->height != height)
         checks::found(Fault::WindowSize);
     EXPECT_HOLDS(g->width == width && g->height == height)
         << format(_("the client area is %d x %d, not %d x %d"), g->width, g->height, width, height);
+    // Where the reference asks for a position, the same one; where it asks
+    // for none, as Exercise 1's, where the window goes is the manager's.
+    if (const auto expected = reference::position()) {
+        const auto asked = x.asked_position(window);
+        EXPECT_HOLDS(asked == expected)
+            << (asked ? format(_("the window asks for the position (%d, %d); the reference asks for (%d, %d) "
+                                 "(glutInitWindowPosition)"),
+                               asked->first, asked->second, expected->first, expected->second)
+                      : format(_("the window asks for no position; the reference asks for (%d, %d) "
+                                 "(glutInitWindowPosition)"),
+                               expected->first, expected->second));
+    }
     EXPECT_HOLDS(one_window());
 }
 

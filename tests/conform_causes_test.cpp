@@ -3,6 +3,7 @@
 // advice of a fault the program does not have.
 
 #include "causes.hpp"
+#include "exercise.hpp"
 #include "rubric.hpp"
 #include "summary.hpp"
 
@@ -166,4 +167,99 @@ TEST(Causes, CostWhatTheirBehavioursLose)
     EXPECT_EQ(causes[0].points, 3); // image 2, calls 1, by the default rubric
     EXPECT_EQ(cost_words(causes[0]), "It costs: image, calls: 3 points (2 lines)");
     EXPECT_EQ(change_words(causes[0]), "Write: glFlush();"); // no source line: not where
+}
+
+// Another exercise's notes: its own words and code for a fault it advises
+// on, and the check's reason, with no code, for one it does not.
+TEST(Causes, SayTheExercisesOwnAdvice)
+{
+    std::string error;
+    const auto exercise = parse_notes(R"({"advice": {"title": {
+        "what": {"en": "the title is not \"GLUT: Exercicio 2\"", "pt_BR": "o título não é \"GLUT: Exercicio 2\""},
+        "change": "glutCreateWindow(\"GLUT: Exercicio 2\");", "look_for": "glutCreateWindow"}}})",
+                                      "exercicio2", "notes.json", error);
+    ASSERT_TRUE(exercise) << error;
+    const Submission s =
+        built_from("int main() {\n    glutCreateWindow(\"Exercicio 2\");\n}\n",
+                   {failing("window", "bare", "the title is \"Exercicio 2\"", {found(Fault::Title)}),
+                    failing("window", "openbox", "the title is \"Exercicio 2\"", {found(Fault::Title)}),
+                    failing("calls", "bare", "gluOrtho2D(0, 10, 0, 10) is missing", {})});
+    const auto causes = find_causes(s, *exercise);
+    ASSERT_EQ(causes.size(), 2U);
+    EXPECT_EQ(causes[0].what, "the title is not \"GLUT: Exercicio 2\"");
+    EXPECT_EQ(change_words(causes[0]),
+              "Change João Vitor - exercício 1.cpp:2 to: glutCreateWindow(\"GLUT: Exercicio 2\");");
+    EXPECT_EQ(causes[0].lines.size(), 2U); // one cause for both desktops
+    EXPECT_EQ(causes[1].what, "gluOrtho2D(0, 10, 0, 10) is missing");
+    EXPECT_EQ(causes[1].change, "");
+    // Without advice for it, the fault is told in the check's words.
+    const auto unadvised = find_causes(s, Exercise{});
+    ASSERT_EQ(unadvised.size(), 2U);
+    EXPECT_EQ(unadvised[0].what, "the title is \"Exercicio 2\"");
+    EXPECT_EQ(unadvised[0].change, "");
+}
+
+// Exercise 1's notes advise on every fault that its checks can tell a
+// student to mend: all but what was only seen of one (a symptom) and a
+// frame's difference that names its own call.
+TEST(Notes, Exercise1sAdviseEveryFault)
+{
+    for (const auto &row : harness::fault_table) {
+        const std::string fault = row.name;
+        const bool advised = exercise_1().advice.count(fault) != 0;
+        EXPECT_EQ(advised, fault != "frame" && fault != "nothing_shown" && fault != "points_astray") << fault;
+        if (advised) {
+            EXPECT_FALSE(exercise_1().advice.at(fault).what.at("en").empty()) << fault;
+            EXPECT_FALSE(exercise_1().advice.at(fault).what.at("pt_BR").empty()) << fault;
+        }
+    }
+}
+
+// Notes that will not do are refused with what is wrong in them.
+struct BadNotes {
+    const char *name;
+    const char *text;
+    const char *message;
+
+    friend void PrintTo(const BadNotes &b, std::ostream *os) { *os << b.name; }
+};
+
+static const BadNotes bad_notes[] = {
+    {"NotJson", "{", "notes.json is not valid JSON"},
+    {"NotAnObject", "[1]", "notes.json: they are not a JSON object"},
+    {"UnknownKey", R"({"tolerence": 2})", "\"tolerence\" is nothing the notes hold"},
+    {"ToleranceAbove255", R"({"tolerance": 256})", "the tolerance is a whole number from 0 to 255"},
+    {"NameAsText", R"({"name": "Exercise 2"})", "name gives words by language"},
+    {"UnknownFault", R"({"advice": {"colour": {"what": {"en": "x"}}}})", "\"colour\" is no fault the checks find"},
+    {"AdviceWithoutWhat", R"({"advice": {"title": {"change": "x"}}})", "advice.title gives no \"what\""},
+    {"AdviceAfterAsText", R"({"advice": {"title": {"what": {"en": "x"}, "after": "yes"}}})",
+     "advice.title.after is true or false"},
+    {"RubricOfNoBehaviour", R"({"rubric": {"points": {"colours": 1}}})", "names \"colours\", which is no behaviour"},
+};
+
+class Notes : public ::testing::TestWithParam<BadNotes> {};
+
+TEST_P(Notes, RefuseWhatWillNotDo)
+{
+    std::string error;
+    EXPECT_FALSE(parse_notes(GetParam().text, "x", "notes.json", error));
+    EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Notes, ::testing::ValuesIn(bad_notes),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Notes, GiveTheExercisesNameRubricAndTolerance)
+{
+    std::string error;
+    const auto exercise = parse_notes(R"({"name": {"en": "Exercise 2", "pt_BR": "Exercício 2"}, "tolerance": 2,
+                        "rubric": {"points": {"window": 4, "image": 6}}})",
+                                      "exercicio2", "exercises/exercicio2/notes.json", error);
+    ASSERT_TRUE(exercise) << error;
+    EXPECT_EQ(exercise->id, "exercicio2");
+    EXPECT_EQ(in_reader_language(exercise->name), "Exercise 2");
+    EXPECT_EQ(exercise->tolerance, 2);
+    ASSERT_TRUE(exercise->rubric);
+    EXPECT_EQ(exercise->rubric->name, "exercises/exercicio2/notes.json");
+    EXPECT_EQ(exercise->rubric->max_points(), 10);
 }

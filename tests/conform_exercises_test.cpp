@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -46,24 +47,36 @@ static const ClassRun &exercise_2_run()
 
 // What a copy of the second exercise fails, on every line of those
 // behaviours, and a word of each reason; every other behaviour passes on
-// every line, but those that can only be judged on what failed.
+// every line, but those that can only be judged on what failed. Its first
+// cause is in the exercise's own advice, where its notes give some.
 struct Copy {
     const char *name;
     std::map<std::string, const char *> fails; // behaviour: words of its reason
     std::set<std::string> unjudged = {};
+    const char *fault = "";  // of the first cause
+    const char *change = ""; // and what its page says to write there
 
     friend void PrintTo(const Copy &c, std::ostream *os) { *os << c.name; }
 };
 
 static const Copy copies[] = {
     {"reference.cpp", {}},
-    {"wrong_title.cpp", {{"window", "the exercise asks for \"GLUT: Exercicio 2\""}}},
+    {"wrong_title.cpp",
+     {{"window", "the exercise asks for \"GLUT: Exercicio 2\""}},
+     {},
+     "title",
+     "Change wrong_title.cpp:45 to: <code>glutCreateWindow(&quot;GLUT: Exercicio 2&quot;);</code>"},
     {"ends_on_x.cpp", {{"input", "the reference ends on q; yours goes on"}}},
+    // Where the reference's position wins over -geometry, -geometry places
+    // a window that asks for none.
+    {"no_position.cpp",
+     {{"window", "the window asks for no position; the reference asks for (100, 50) (glutInitWindowPosition)"},
+      {"command line", "not where the reference's own position puts it over -geometry, (100, 50)"}}},
     // The load's checks need its frames as the reference's.
     {"wrong_ortho.cpp",
      {{"image", "differ from the reference's picture"},
       {"geometry", "differ from the reference's picture"},
-      {"calls", "glOrtho(0, 20, 0, 20, -1, 1) outside its display callback (wrong_ortho.cpp:29)"}},
+      {"calls", "glOrtho(0, 20, 0, 20, -1, 1) outside its display callback (wrong_ortho.cpp:30)"}},
      {"load"}},
 };
 
@@ -87,13 +100,23 @@ TEST_P(SecondExercise, FailsExactlyItsOwnBehaviours)
         }
     }
     EXPECT_EQ(s->at("passed"), copy.fails.empty());
-    // What a student reads first is the difference: Exercise 1's faults and
-    // the code they advise are not this exercise's.
-    EXPECT_EQ(s->at("causes").empty(), copy.fails.empty()) << s->at("causes");
-    for (const auto &cause : s->at("causes")) {
-        EXPECT_EQ(cause.at("fault"), "") << cause;
-        EXPECT_EQ(cause.at("change"), "") << cause;
+    // What a student reads first is the difference, or the exercise's own
+    // advice: never Exercise 1's.
+    const auto &causes = s->at("causes");
+    ASSERT_EQ(causes.empty(), copy.fails.empty()) << causes;
+    if (causes.empty())
+        return;
+    EXPECT_EQ(causes.at(0).at("fault"), copy.fault) << causes;
+    for (const auto &cause : causes) {
+        EXPECT_EQ(cause.dump().find("Exercicio 1"), std::string::npos) << cause;
+        EXPECT_EQ(cause.dump().find("gluOrtho2D(-2"), std::string::npos) << cause;
     }
+    std::ifstream in(std::string(EXERCISES_OUTPUT_DIR "/") + copy.name + "/index.html");
+    const std::string page{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(page.find(copy.change), std::string::npos) << copy.change << "\n" << page;
+    // By the exercise's rubric, from its notes, under its name.
+    EXPECT_NE(page.find("by exercicio2/notes.json"), std::string::npos) << page;
+    EXPECT_NE(page.find("Exercise 2 conformance"), std::string::npos) << page;
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, SecondExercise, ::testing::ValuesIn(copies), [](const auto &info) {

@@ -137,15 +137,15 @@ static std::string main_source()
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConformRefusesTheReference,
-                         ::testing::Values(BadReference{"DoesNotCompile", "int main( {\n", "", "does not build"},
-                                           BadReference{"NeverOpensAWindow",
-                                                        "#include <unistd.h>\nint main() { for (;;) pause(); }\n", "",
-                                                        "could not be recorded"},
-                                           BadReference{"ToleranceAsText", main_source(), R"({"tolerance": "2"})",
-                                                        "the tolerance is a whole number from 0 to 255"},
-                                           BadReference{"NotesNotJson", main_source(), "{", "is not a JSON object"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConformRefusesTheReference,
+    ::testing::Values(BadReference{"DoesNotCompile", "int main( {\n", "", "does not build"},
+                      BadReference{"NeverOpensAWindow", "#include <unistd.h>\nint main() { for (;;) pause(); }\n", "",
+                                   "could not be recorded"},
+                      BadReference{"ToleranceAsText", main_source(), R"({"tolerance": "2"})",
+                                   "the tolerance is a whole number from 0 to 255"},
+                      BadReference{"NotesNotJson", main_source(), "{", "notes.json is not valid JSON"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A rubric that will not do is refused before anything runs: the message
 // says why, and the output folder of an earlier run is left as it was.

@@ -188,6 +188,37 @@ else
   fail "make gradescope CONFORM_LANG=pt_BR: $(tail -3 "$work/pack-pt.log")"
 fi
 
+# Another exercise, as make gradescope REFERENCE= packs it: its reference and
+# notes in reference/FOLDER/, and no rubric.json, for the notes give one. A
+# copy of it with another title loses the window's point by that rubric,
+# under the exercise's name, with its notes' advice.
+exercise2=$project/exercises/exercicio2
+mkdir -p "$work/zip-2"
+if make -s -C "$project" gradescope BUILD_DIR="$work/build-2" REFERENCE="$exercise2/reference.cpp" >"$work/pack-2.log" 2>&1 &&
+  (cd "$work/zip-2" && cmake -E tar xf "$work/build-2/gradescope/autograder.zip"); then
+  [ -e "$work/zip-2/rubric.json" ] && fail "REFERENCE=: a rubric.json packed over the notes' rubric"
+  [ -s "$work/zip-2/reference/exercicio2/notes.json" ] || fail "REFERENCE=: no reference/exercicio2/notes.json in the zip"
+  mv "$root/source/rubric.json" "$work/rubric.json"
+  cp -r "$work/zip-2/reference" "$root/source/"
+  rm -rf "$root/submission" "$root/results" "$root/work"
+  mkdir -p "$root/submission"
+  cp "$exercise2/copies/wrong_title.cpp" "$root/submission/"
+  AUTOGRADER_ROOT=$root bash "$root/source/run_autograder" >"$work/ex2.log" 2>&1
+  results=$root/results/results.json
+  /usr/bin/jsonschema -i "$results" "$schema" || fail "REFERENCE=: results.json does not meet Gradescope's schema"
+  got=$(/usr/bin/python3 -c 'import json, sys; print("%g" % json.load(open(sys.argv[1]))["score"])' "$results")
+  [ "$got" = 9 ] || fail "REFERENCE=: score $got, not 9: $(tail -5 "$work/ex2.log")"
+  for words in 'exercicio2: 9 of 10 points, by exercicio2/notes.json' \
+    'the window'"'"'s title is not exactly \"GLUT: Exercicio 2\"' 'glutCreateWindow(\"GLUT: Exercicio 2\");'; do
+    grep -qF -- "$words" "$results" || fail "REFERENCE=: '$words' not in results.json"
+  done
+  if grep -qF -- "$root" "$results"; then fail "REFERENCE=: results.json names the container's folders"; fi
+  rm -rf "$root/source/reference"
+  mv "$work/rubric.json" "$root/source/rubric.json"
+else
+  fail "make gradescope REFERENCE=: $(tail -3 "$work/pack-2.log")"
+fi
+
 # Moodle VPL: its lines alone on the standard output, the grade last, scaled
 # to VPL_GRADEMAX.
 cp "$copies/no_flush.cpp" "$work/"
@@ -196,6 +227,12 @@ cp "$copies/no_flush.cpp" "$work/"
 grep -qvE '^(Comment :=>>|Grade :=>>)' "$work/vpl.out" && fail "VPL: lines of another kind: $(grep -vE '^(Comment|Grade) :=>>' "$work/vpl.out" | head -3)"
 [ "$(tail -1 "$work/vpl.out")" = "Grade :=>> 50" ] || fail "VPL: the last line is '$(tail -1 "$work/vpl.out")'"
 grep -q '^Comment :=>>FAIL image: the window stayed white' "$work/vpl.out" || fail "VPL: no comment on the image"
+# ... and of another exercise, under its name, by its notes' rubric.
+(cd "$project" && make -s conform SOURCE="$exercise2/copies/wrong_title.cpp" REFERENCE=exercises/exercicio2/reference.cpp \
+  FORMAT=vpl BUILD_DIR="$build") >"$work/vpl-2.out" 2>"$work/vpl-2.err"
+[ "$(tail -1 "$work/vpl-2.out")" = "Grade :=>> 9" ] || fail "VPL, REFERENCE=: the last line is '$(tail -1 "$work/vpl-2.out")'"
+grep -qF 'Comment :=>>-exercicio2: 9 of 10 points, by exercicio2/notes.json' "$work/vpl-2.out" ||
+  fail "VPL, REFERENCE=: no grade of exercicio2's: $(head -3 "$work/vpl-2.out")"
 # GitHub Classroom's command grader: PATH and HOME alone, no display, no
 # locale; it passes on exit status 0.
 (cd "$project" && env -i PATH=/usr/bin:/bin HOME="$work" make -s conform SOURCE="$project/main.cpp" \

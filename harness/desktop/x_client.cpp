@@ -315,6 +315,18 @@ std::optional<int> XClient::initial_state(WindowId w)
     return state;
 }
 
+std::optional<std::pair<int, int>> XClient::asked_position(WindowId w)
+{
+    XSizeHints hints{};
+    long given = 0;
+    if (XGetWMNormalHints(dpy_, w, &hints, &given) == 0 || take_error() ||
+        (hints.flags & (USPosition | PPosition)) == 0)
+        return std::nullopt;
+    // (x and y are obsolete in ICCCM, but what a toolkit still fills in
+    // from the position the program asked for.)
+    return std::pair(hints.x, hints.y);
+}
+
 std::optional<Image> XClient::capture(WindowId w)
 {
     XWindowAttributes attributes;

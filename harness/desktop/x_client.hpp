@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -78,6 +79,9 @@ public:
     // The initial state the window asks a window manager for (WM_HINTS):
     // NormalState or IconicState; nothing if it gives none.
     std::optional<int> initial_state(WindowId w);
+    // The position the window asks a window manager for (WM_NORMAL_HINTS,
+    // glutInitWindowPosition's); nothing if it asks for none.
+    std::optional<std::pair<int, int>> asked_position(WindowId w);
     // The window's visual as GLX knows it; nothing where GLX has no word of
     // it (a visual that GL cannot draw to).
     std::optional<GlxVisual> glx_visual(WindowId w);

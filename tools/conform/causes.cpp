@@ -16,90 +16,30 @@ using harness::Fault;
 
 namespace {
 
-struct FaultWords {
-    Fault fault;
-    const char *what;   // N_
-    const char *change; // code
-    // Where it belongs in a source that the trace could not place: the
-    // first line that holds this, or after it.
-    const char *look_for;
-    bool after;
-    // The faults that explain this one where both are found: a symptom is
-    // only what was seen of one of them.
-    std::vector<Fault> explained_by;
-};
-
-const std::vector<FaultWords> fault_words = {
-    {Fault::DoubleBuffered,
-     N_("the window is double-buffered (GLUT_DOUBLE): the exercise's is single-buffered, each frame ended by "
-        "glFlush, with no swap"),
-     "glutInitDisplayMode(GLUT_RGBA | GLUT_SINGLE);",
-     "glutInitDisplayMode",
-     false,
-     {}},
-    {Fault::NoFlush,
-     N_("display never calls glFlush, so its frame never reaches the screen"),
-     "glFlush();",
-     "glEnd",
-     true,
-     {Fault::DoubleBuffered}},
-    {Fault::View,
-     N_("the projection is not gluOrtho2D(-2, 2, -2, 2), so the points are not where they belong"),
-     "gluOrtho2D(-2.0, 2.0, -2.0, 2.0);",
-     "Ortho",
-     false,
-     {}},
-    {Fault::NoLoadIdentity,
-     N_("the projection is not reset by glLoadIdentity before gluOrtho2D, so it piles up from one frame to the next"),
-     "glLoadIdentity();",
-     "Ortho",
-     false,
-     {}},
-    {Fault::PointPlace,
-     N_("the points are not at (-0.5, -0.5), (-0.5, 0.5) and (0.5, 0.5)"),
-     "glVertex2f(-0.5F, -0.5F); glVertex2f(-0.5F, 0.5F); glVertex2f(0.5F, 0.5F);",
-     "glVertex",
-     false,
-     {}},
-    {Fault::PointColour, N_("the points are not black"), "glColor3f(0.0F, 0.0F, 0.0F);", "glColor", false, {}},
-    {Fault::PointSize,
-     N_("the points are bigger than one pixel: the exercise keeps OpenGL's size, 1"),
-     "glPointSize(1.0F);",
-     "glPointSize",
-     false,
-     {}},
-    {Fault::ClearColour,
-     N_("the window is not cleared to black"),
-     "glClearColor(0.0F, 0.0F, 0.0F, 0.0F);",
-     "glClearColor",
-     false,
-     {}},
-    {Fault::Title,
-     N_("the window's title is not exactly \"GLUT: Exercicio 1\""),
-     "glutCreateWindow(\"GLUT: Exercicio 1\");",
-     "glutCreateWindow",
-     false,
-     {}},
-    {Fault::WindowSize,
-     N_("the window is not 500 x 500"),
-     "glutInitWindowSize(500, 500);",
-     "glutInitWindowSize",
-     false,
-     {}},
-    {Fault::Frame, nullptr, "", "", false, {}},
-    {Fault::NothingShown, nullptr, "", "", false, {Fault::DoubleBuffered, Fault::NoFlush, Fault::ClearColour}},
+// The faults that explain another where both are found: a symptom is only
+// what was seen of one of them. (What each fault is, and what mends it, is
+// the exercise's to say: its notes' advice.)
+const std::vector<std::pair<Fault, std::vector<Fault>>> explained_by = {
+    {Fault::NoFlush, {Fault::DoubleBuffered}},
+    {Fault::NothingShown, {Fault::DoubleBuffered, Fault::NoFlush, Fault::ClearColour}},
     {Fault::PointsAstray,
-     nullptr,
-     "",
-     "",
-     false,
      {Fault::DoubleBuffered, Fault::NoFlush, Fault::View, Fault::NoLoadIdentity, Fault::PointPlace, Fault::PointSize,
       Fault::PointColour, Fault::ClearColour, Fault::Frame}},
 };
 
-const FaultWords &words_of(Fault fault)
+const std::vector<Fault> &explainers_of(Fault fault)
 {
-    return *std::find_if(fault_words.begin(), fault_words.end(), [&](const FaultWords &w) { return w.fault == fault; });
+    static const std::vector<Fault> none;
+    const auto found =
+        std::find_if(explained_by.begin(), explained_by.end(), [&](const auto &row) { return row.first == fault; });
+    return found == explained_by.end() ? none : found->second;
+}
+
+// The exercise's advice for a fault, if its notes give any.
+const Advice *advice_for(const Exercise &exercise, Fault fault)
+{
+    const auto found = exercise.advice.find(harness::name_of(fault));
+    return found == exercise.advice.end() ? nullptr : &found->second;
 }
 
 // Only what was seen of a fault, not one itself.
@@ -206,7 +146,7 @@ std::set<Fault> found_faults(const Submission &s)
 // A fault, or a symptom, as the fault found that explains it.
 std::optional<Fault> explained(Fault fault, const std::set<Fault> &found)
 {
-    for (const Fault by : words_of(fault).explained_by)
+    for (const Fault by : explainers_of(fault))
         if (found.count(by) != 0)
             return by;
     return symptom(fault) ? std::nullopt : std::optional(fault);
@@ -219,8 +159,8 @@ void add_line(Cause &cause, size_t line)
 }
 
 // The causes of one failed check, on line `l`.
-void attribute(const Submission &s, const CheckResult &result, size_t l, const std::set<Fault> &found,
-               std::map<CauseKey, Cause> &causes)
+void attribute(const Submission &s, const Exercise &exercise, const CheckResult &result, size_t l,
+               const std::set<Fault> &found, std::map<CauseKey, Cause> &causes)
 {
     bool told = false;
     for (const auto &finding : result.findings) {
@@ -232,9 +172,10 @@ void attribute(const Submission &s, const CheckResult &result, size_t l, const s
         Cause &cause = causes[{static_cast<size_t>(*cause_of), ""}];
         cause.fault = harness::name_of(*cause_of);
         add_line(cause, l);
-        if (cause.what.empty())
-            cause.what =
-                words_of(*cause_of).what != nullptr ? _(words_of(*cause_of).what) : harness::printable(result.reason);
+        if (cause.what.empty()) {
+            const Advice *advice = advice_for(exercise, *cause_of);
+            cause.what = advice != nullptr ? in_reader_language(advice->what) : harness::printable(result.reason);
+        }
         if (cause.where.empty() && *cause_of == *fault && !finding.where.empty()) {
             cause.where = in_own_file(s, finding.where);
             cause.after = finding.after;
@@ -249,27 +190,27 @@ void attribute(const Submission &s, const CheckResult &result, size_t l, const s
 }
 
 // The code, a line where the trace gave none, and the cost.
-void complete(const Submission &s, Cause &cause)
+void complete(const Submission &s, const Exercise &exercise, Cause &cause)
 {
-    if (!cause.fault.empty()) {
-        const auto &words = words_of(*harness::fault_named(cause.fault));
-        cause.change = words.change;
+    const Advice *advice = cause.fault.empty() ? nullptr : advice_for(exercise, *harness::fault_named(cause.fault));
+    if (advice != nullptr) {
+        cause.change = advice->change;
         if (cause.where.empty()) {
-            cause.where = line_holding(s, words.look_for);
-            cause.after = !cause.where.empty() && words.after;
+            cause.where = line_holding(s, advice->look_for);
+            cause.after = !cause.where.empty() && advice->after;
         }
     }
     for (const size_t l : cause.lines)
         if (std::find(cause.behaviours.begin(), cause.behaviours.end(), s.lines[l].behaviour) == cause.behaviours.end())
             cause.behaviours.push_back(s.lines[l].behaviour);
-    for (const auto &grade : s.grades.behaviours)
-        if (std::find(cause.behaviours.begin(), cause.behaviours.end(), grade.behaviour) != cause.behaviours.end())
-            cause.points += grade.max_points - grade.points;
+    for (const auto &earned : s.grades.behaviours)
+        if (std::find(cause.behaviours.begin(), cause.behaviours.end(), earned.behaviour) != cause.behaviours.end())
+            cause.points += earned.max_points - earned.points;
 }
 
 } // namespace
 
-std::vector<Cause> find_causes(const Submission &s)
+std::vector<Cause> find_causes(const Submission &s, const Exercise &exercise)
 {
     const auto found = found_faults(s);
     std::map<CauseKey, Cause> causes;
@@ -277,10 +218,10 @@ std::vector<Cause> find_causes(const Submission &s)
         if (failed(s.lines[l].status))
             for (const CheckResult *result : s.lines[l].not_passed)
                 if (failed(result->status))
-                    attribute(s, *result, l, found, causes);
+                    attribute(s, exercise, *result, l, found, causes);
     std::vector<Cause> list;
     for (auto &[key, cause] : causes) {
-        complete(s, cause);
+        complete(s, exercise, cause);
         list.push_back(cause);
     }
     // Faults in the table's order, then the rest in the order of their lines.

@@ -3,6 +3,7 @@
 // student's file it belongs on, and the behaviours and points it costs.
 #pragma once
 
+#include "exercise.hpp"
 #include "submission.hpp"
 
 #include <string>
@@ -12,8 +13,9 @@ namespace conform {
 
 // The submission's causes, worst first: the faults the checks found, each
 // with the failed lines it explains, then each failure that none explains,
-// as its own reason. Needs its lines and grades.
-std::vector<Cause> find_causes(const Submission &submission);
+// as its own reason, in the words of the exercise's advice. Needs its
+// lines and grades.
+std::vector<Cause> find_causes(const Submission &submission, const Exercise &exercise = exercise_1());
 
 // The reasons name the student's file as the student named it, not the
 // copy that the build compiled ("yours.cpp:31").

@@ -108,6 +108,7 @@ static int exit_status(const std::vector<Submission> &submissions)
 struct Options {
     bool sandboxed = true;
     Rubric rubric = default_rubric();
+    bool rubric_given = false;
     const Report *format = report_named("lines"); // what the standard output gets
     std::string gradescope;                       // where Gradescope's results.json goes, if anywhere
     bool merge = false;                           // of earlier runs' output folders
@@ -126,7 +127,7 @@ static void report(const Outcome &outcome, const Options &options)
 
 // Each stage in turn (build, first look, checks, grades), then the reports.
 // The programs run sandboxed unless --unsandboxed said not.
-static int conform_all(const std::string &out, std::vector<Submission> &submissions, const Options &options)
+static int conform_all(const std::string &out, std::vector<Submission> &submissions, Options options)
 {
     const bool sandboxed = options.sandboxed;
     if (!sandboxed)
@@ -153,12 +154,21 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
         for (auto &s : submissions)
             if (s.checked())
                 s.sandbox_id = ids.take();
-    // The reference's record is the contract of every check that follows.
+    // The reference's record is the contract of every check that follows,
+    // and its notes say the exercise's advice and, unless --rubric said
+    // otherwise, its rubric.
+    Exercise exercise = exercise_1();
     if (!options.reference.empty()) {
-        const std::string record =
+        auto recorded =
             record_reference(out, options.reference, true, sandboxed, sandboxed && geteuid() == 0 ? ids.take() : 0);
-        setenv(harness::variable::reference, record.c_str(), 1);
+        setenv(harness::variable::reference, recorded.record.c_str(), 1);
+        exercise = std::move(recorded.exercise);
+        if (exercise.rubric && !options.rubric_given)
+            options.rubric = *exercise.rubric;
     }
+    facts.rubric = options.rubric.name;
+    facts.exercise = exercise.id;
+    facts.exercise_name = exercise.name;
     build_sources(submissions, out, sandboxed);
     const bool bound = runs_bound_their_own_tasks(sandboxed);
     look_at_each(out, submissions, sandboxed, bound);
@@ -169,7 +179,7 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
         name_own_file(s);
         summarize(s);
         s.grades = grade(s, options.rubric);
-        s.causes = find_causes(s);
+        s.causes = find_causes(s, exercise);
         finished.insert(&s);
     };
     run_checks(out, submissions, sandboxed, bound, [&](Submission &s) {
@@ -253,6 +263,7 @@ static std::optional<int> read_options(int argc, char **argv, Options &options,
                 return 2;
             }
             options.rubric = *rubric;
+            options.rubric_given = true;
         } else if (c == Format) {
             options.format = report_named(optarg);
             if (options.format == nullptr) {
@@ -317,6 +328,9 @@ int main(int argc, char **argv)
         try {
             return merge_all(fs::absolute(output).lexically_normal().string(),
                              std::vector<std::string>(argv + optind + 1, argv + argc), options);
+        } catch (const OtherExercise &e) {
+            std::fprintf(stderr, _("conform: %s; nothing was merged\n"), e.what());
+            return 2;
         } catch (const std::exception &e) {
             std::fprintf(stderr, _("conform: CHECKER ERROR: %s\n"), e.what());
             return 2;

@@ -5,6 +5,7 @@
 #include "verdict_record.hpp"
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,11 +84,14 @@ struct Look {
 struct RunFacts {
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     bool sandboxed = true;
-    std::string sandbox = "none";    // which ran: "bubblewrap", "fallback" or "none"
-    std::string lacks;               // what it does not guarantee, where it is the weaker one
-    std::string bounds;              // what bounded it
-    std::vector<std::string> layers; // what it is made of, in English (N_): shown_layers() says them
-    std::string rubric;              // its name
+    std::string sandbox = "none";        // which ran: "bubblewrap", "fallback" or "none"
+    std::string lacks;                   // what it does not guarantee, where it is the weaker one
+    std::string bounds;                  // what bounded it
+    std::vector<std::string> layers;     // what it is made of, in English (N_): shown_layers() says them
+    std::string rubric;                  // its name
+    std::string exercise = "exercicio1"; // its name for machines (Exercise::id)
+    // Its name in each language, for people; empty for Exercise 1's.
+    std::map<std::string, std::string> exercise_name;
 };
 
 // One fault of a submission, told once however many lines it fails: what

@@ -1,6 +1,7 @@
 // Exercicio 2: a triangle of three colours, blended across it, on a dark
 // blue ground. A reshape callback keeps the world of 0..10 on both axes over
-// the whole window; q ends the program.
+// the whole window; q ends the program. The window asks to be placed at
+// (100, 50).
 
 #include <GL/glut.h>
 
@@ -40,6 +41,7 @@ int main(int argc, char **argv)
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB);
     glutInitWindowSize(400, 300);
+    glutInitWindowPosition(100, 50);
     glutCreateWindow("GLUT: Exercicio 2");
     glutDisplayFunc(display);
     glutReshapeFunc(reshape);

@@ -60,7 +60,7 @@ static void write_refusal(FILE *to, const std::string &why, const RunFacts &fact
 {
     write(to, {{"score", 0},
                {"execution_time", seconds_since(facts)},
-               {"output", harness::printable("exercicio1: " + format(_("not checked: %s"), why.c_str()))},
+               {"output", harness::printable(facts.exercise + ": " + format(_("not checked: %s"), why.c_str()))},
                {"output_format", "text"},
                {"visibility", "visible"},
                {"tests", nlohmann::json::array()}});
@@ -96,7 +96,7 @@ void write_gradescope(const Outcome &outcome, FILE *to)
                          {"output_format", "md"},
                          {"visibility", "visible"}});
     }
-    std::string summary = "exercicio1: " +
+    std::string summary = facts.exercise + ": " +
                           format(_("%s of %s, by %s"), shown_number(s.grades.score).c_str(),
                                  shown_points(s.grades.max_score).c_str(), shown_name(s.grades.rubric).c_str()) +
                           ". " + sandbox_words(facts);

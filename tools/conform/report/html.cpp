@@ -202,7 +202,8 @@ void write_submission_page(const std::string &out, const Submission &s, const Ru
 {
     const std::string dir = s.dir(out);
     std::ofstream page(dir + "/index.html");
-    page << head(format(_("exercicio1 conformance: %s"), s.given.c_str())) << "<h1>" << escape(s.given) << "</h1>\n<p>"
+    page << head(format(_("%s conformance: %s"), shown_exercise(facts).c_str(), s.given.c_str())) << "<h1>"
+         << escape(s.given) << "</h1>\n<p>"
          << (s.checked() ? escape(counts(s)) : escape(s.stop_reason().empty() ? _("not checked") : s.stop_reason()))
          << "<br>"
          << format(_("Score: <strong>%s</strong>, by %s"), score_of(s).c_str(),
@@ -319,7 +320,9 @@ void write_class_page(const Outcome &outcome, FILE *to)
     const auto passed =
         std::count_if(submissions.begin(), submissions.end(), [](const Submission &s) { return s.passed(); });
     std::ostringstream page;
-    page << head(_("exercicio1 conformance: the class")) << "<h1>" << _("exercicio1 conformance") << "</h1>\n";
+    const std::string exercise = shown_exercise(facts);
+    page << head(format(_("%s conformance: the class"), exercise.c_str())) << "<h1>"
+         << escape(format(_("%s conformance"), exercise.c_str())) << "</h1>\n";
     if (!outcome.checker_error.empty())
         page << "<p class=\"CHECKER-ERROR\">" << _(label(Status::CheckerError)) << ": " << escape(outcome.checker_error)
              << "</p>\n";

@@ -26,9 +26,14 @@ void write_results(const Outcome &outcome, FILE *to)
 {
     const auto &facts = outcome.facts;
     const auto &submissions = outcome.submissions;
-    nlohmann::json all = {{"sandboxed", facts.sandboxed},          {"sandbox", facts.sandbox},
-                          {"sandbox_lacks", facts.lacks},          {"sandbox_bounds", facts.bounds},
-                          {"sandbox_layers", facts.layers},        {"rubric", facts.rubric},
+    nlohmann::json all = {{"sandboxed", facts.sandboxed},
+                          {"sandbox", facts.sandbox},
+                          {"sandbox_lacks", facts.lacks},
+                          {"sandbox_bounds", facts.bounds},
+                          {"sandbox_layers", facts.layers},
+                          {"rubric", facts.rubric},
+                          {"exercise", facts.exercise},
+                          {"exercise_name", facts.exercise_name},
                           {"submissions", nlohmann::json::array()}};
     if (!outcome.checker_error.empty())
         all["checker_error"] = outcome.checker_error;

@@ -75,10 +75,10 @@ const char *failure_kind(Status status)
     return status == Status::CheckerError ? "error" : status == Status::NotChecked ? "skipped" : "failure";
 }
 
-void write_line(Writer &xml, const std::string &out, const Submission &s, const Line &line)
+void write_line(Writer &xml, const std::string &out, const Submission &s, const Line &line, const RunFacts &facts)
 {
     xml.start("testcase");
-    xml.attribute("classname", "exercicio1." + s.name);
+    xml.attribute("classname", facts.exercise + "." + s.name);
     xml.attribute("name", line.title());
     if (line.status != Status::Pass) {
         xml.start(failure_kind(line.status));
@@ -156,7 +156,7 @@ static void write_suite(Writer &xml, const std::string &out, const Submission &s
     xml.end();
     if (stop_kind != nullptr) {
         xml.start("testcase");
-        xml.attribute("classname", "exercicio1." + s.name);
+        xml.attribute("classname", facts.exercise + "." + s.name);
         xml.attribute("name", "checked");
         xml.start(stop_kind);
         xml.attribute("message", stop_message);
@@ -164,7 +164,7 @@ static void write_suite(Writer &xml, const std::string &out, const Submission &s
         xml.end();
     }
     for (const auto &line : s.lines)
-        write_line(xml, out, s, line);
+        write_line(xml, out, s, line, facts);
     xml.end();
 }
 
@@ -179,7 +179,7 @@ static void write_stop(Writer &xml, const Outcome &outcome)
     xml.attribute("failures", trouble ? "0" : "1");
     xml.attribute("errors", trouble ? "1" : "0");
     xml.start("testcase");
-    xml.attribute("classname", "exercicio1.conform");
+    xml.attribute("classname", outcome.facts.exercise + ".conform");
     xml.attribute("name", "checked");
     xml.start(trouble ? "error" : "failure");
     xml.attribute("message", trouble ? outcome.checker_error : outcome.refused);
@@ -192,7 +192,7 @@ void write_junit(const Outcome &outcome, FILE *to)
 {
     Writer xml(to);
     xml.start("testsuites");
-    xml.attribute("name", "exercicio1 conformance");
+    xml.attribute("name", outcome.facts.exercise + " conformance");
     if (outcome.stopped())
         write_stop(xml, outcome);
     for (const auto &s : outcome.submissions)

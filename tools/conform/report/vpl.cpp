@@ -46,7 +46,7 @@ void write_vpl(const Outcome &outcome, FILE *grade_stream)
     }
     const Submission &s = outcome.submissions.front();
     const Grades &g = s.grades;
-    std::fprintf(grade_stream, "Comment :=>>-exercicio1: %s\n",
+    std::fprintf(grade_stream, "Comment :=>>-%s: %s\n", outcome.facts.exercise.c_str(),
                  one_line(format(_("%s of %s, by %s"), shown_number(g.score).c_str(), shown_points(g.max_score).c_str(),
                                  shown_name(g.rubric).c_str()))
                      .c_str());

@@ -60,6 +60,8 @@ static void read_facts(const nlohmann::json &results, RunFacts &facts)
     facts.bounds = results.value("sandbox_bounds", "");
     facts.layers = results.value("sandbox_layers", std::vector<std::string>{});
     facts.rubric = results.value("rubric", "");
+    facts.exercise = results.value("exercise", "exercicio1");
+    facts.exercise_name = results.value("exercise_name", std::map<std::string, std::string>{});
 }
 
 // Paths in a run's results are from its own folder: `old` is the
@@ -191,6 +193,9 @@ std::vector<Submission> merge_runs(const std::vector<std::string> &dirs, const s
         if (!facts_read) {
             facts = these;
             facts_read = true;
+        } else if (these.exercise != facts.exercise) {
+            throw OtherExercise(format(_("%s was checked against the exercise %s, where the class is of %s"),
+                                       run.dir.c_str(), these.exercise.c_str(), facts.exercise.c_str()));
         } else if (these.sandbox != facts.sandbox || these.rubric != facts.rubric) {
             std::fprintf(stderr,
                          _("conform: WARNING: %s was checked in the %s sandbox by %s; the class page tells "

@@ -10,13 +10,12 @@
 #include "sandbox_probe.hpp"
 #include "translation.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -30,22 +29,25 @@ namespace conform {
 // gets many times that.
 constexpr auto record_timeout = std::chrono::minutes(5);
 
-// What the exercise's notes, beside its reference, say that the checks
-// need: the tolerance of its pictures.
-static void write_notes(const fs::path &notes, const std::string &record)
+// The exercise's notes, beside its reference, or none; the folder's name
+// names the exercise for machines.
+static std::optional<Exercise> read_notes(const std::string &reference)
 {
+    const fs::path folder = fs::absolute(reference).parent_path();
+    const fs::path notes = fs::path(reference).parent_path() / "notes.json";
     if (!fs::exists(notes))
-        return;
+        return std::nullopt;
     std::ifstream in(notes);
-    const auto json = nlohmann::json::parse(in, nullptr, false);
-    if (json.is_discarded() || !json.is_object())
-        throw RefusedReference(harness::format(_("%s is not a JSON object"), notes.c_str()));
-    if (const auto tolerance = json.find("tolerance"); tolerance != json.end()) {
-        if (!tolerance->is_number_integer() || *tolerance < 0 || *tolerance > 255)
-            throw RefusedReference(
-                harness::format(_("%s: the tolerance is a whole number from 0 to 255"), notes.c_str()));
-        std::ofstream(record + "/tolerance.txt") << tolerance->get<int>();
-    }
+    std::string error;
+    auto exercise = parse_notes(std::string(std::istreambuf_iterator<char>(in), {}), folder.filename().string(),
+                                notes.string(), error);
+    if (!exercise)
+        throw RefusedReference(error);
+    // Shown to students by the exercise's name: where it lies is none of
+    // theirs.
+    if (exercise->rubric)
+        exercise->rubric->name = exercise->id + "/notes.json";
+    return exercise;
 }
 
 // What the recorder said of the first recording that failed: the lines of
@@ -71,9 +73,11 @@ static std::string first_failure(const std::string &output)
     return output.substr(output.size() > at_most ? output.size() - at_most : 0);
 }
 
-std::string record_reference(const std::string &out, const std::string &path, bool source, bool sandboxed,
-                             unsigned sandbox_id)
+RecordedReference record_reference(const std::string &out, const std::string &path, bool source, bool sandboxed,
+                                   unsigned sandbox_id)
 {
+    // Notes that will not do stop it before anything is built.
+    const auto notes = read_notes(path);
     std::vector<Submission> reference;
     std::set<std::string> taken;
     if (!add_submissions(path, source, reference, taken) || reference.size() != 1)
@@ -94,7 +98,8 @@ std::string record_reference(const std::string &out, const std::string &path, bo
             harness::format(_("the reference %s does not build:\n%s"), path.c_str(), r.build.compile_log.c_str()));
     std::string record = out + "/reference";
     fs::create_directories(record);
-    write_notes(fs::path(path).parent_path() / "notes.json", record);
+    if (notes && notes->tolerance)
+        std::ofstream(record + "/tolerance.txt") << *notes->tolerance;
     harness::Spawn spawn;
     // What the first recording that fails needs, the rest need too.
     spawn.argv = {RECORD_BINARY, "--gtest_color=no", "--gtest_fail_fast"};
@@ -114,7 +119,13 @@ std::string record_reference(const std::string &out, const std::string &path, bo
         throw RefusedReference(
             harness::format(_("the reference %s could not be recorded: %s"), path.c_str(),
                             status ? first_failure(recorder.output()).c_str() : _("the recorder ran out of time")));
-    return record;
+    if (notes)
+        return {record, *notes};
+    if (harness::is_exercise_1(harness::recorded_scene(record)))
+        return {record, exercise_1()};
+    Exercise unnoted;
+    unnoted.id = fs::absolute(path).parent_path().filename().string();
+    return {record, unnoted};
 }
 
 } // namespace conform

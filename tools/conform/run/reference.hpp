@@ -3,6 +3,8 @@
 // that every check of the run then judges by.
 #pragma once
 
+#include "exercise.hpp"
+
 #include <stdexcept>
 #include <string>
 
@@ -15,10 +17,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Returns the record's folder, or throws RefusedReference with why there is none: the
-// reference is not one file, does not build, or does not give the
-// recorder what it needs (a window, an ending on close).
-std::string record_reference(const std::string &out, const std::string &path, bool source, bool sandboxed,
-                             unsigned sandbox_id);
+// The record's folder, and the exercise as the notes beside the reference
+// tell it; Exercise 1's where there are none and the reference's scene is
+// Exercise 1's, as main.cpp's is.
+struct RecordedReference {
+    std::string record;
+    Exercise exercise;
+};
+
+// Throws RefusedReference with why there is no record: the reference is
+// not one file, does not build, has notes that will not do, or does not
+// give the recorder what it needs (a window, an ending on close).
+RecordedReference record_reference(const std::string &out, const std::string &path, bool source, bool sandboxed,
+                                   unsigned sandbox_id);
 
 } // namespace conform
