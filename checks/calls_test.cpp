@@ -121,74 +121,66 @@ TEST_F(Calls, TheProgramMakesNoGLCallOutsideItsDisplayCallback)
 
 // freeglut turns the display mode into a glXChooseFBConfig request. Asked
 // for RGBA and single buffering, it names colour sizes only, and draws to the
-// front buffer.
+// front buffer. Of a reference, the same buffers as the reference's.
 TEST_F(Calls, AsksForSingleBufferedRgbaWithNoOtherBuffers)
 {
-    if (reference::text("double_buffered") == "1")
-        NOT_CHECKED(_("the reference asks for a double-buffered window, which only its visual shows (calls)"));
-    std::vector<const TracedCall *> requests;
-    for (const auto &call : calls)
-        if (call.name == "glXChooseFBConfig" || call.name == "glXChooseVisual")
-            requests.push_back(&call);
+    const auto requests = configuration_requests(calls);
     ASSERT_HOLDS(requests.size() == 1U) << format(_("freeglut chose a window configuration %zu times, where the "
                                                     "exercise's one window needs one"),
                                                   requests.size());
+    const auto attributes = requested_attributes(*requests.front());
+    ASSERT_HOLDS(attributes) << without_addresses(requests.front()->text);
 
-    const std::string &text = requests.front()->text;
-    const auto open = text.find('{'), close = text.find('}');
-    ASSERT_HOLDS(open != std::string::npos) << without_addresses(text);
-    std::map<std::string, std::string> attributes;
-    std::istringstream list(text.substr(open + 1, close - open - 1));
-    std::string name, value;
-    while (std::getline(list >> std::ws, name, ',') && name != "0" && std::getline(list >> std::ws, value, ','))
-        attributes[name] = value;
-
-    const std::string request = without_addresses(text);
+    const std::string request = without_addresses(requests.front()->text);
     for (const char *colour : {"GLX_RED_SIZE", "GLX_GREEN_SIZE", "GLX_BLUE_SIZE"})
-        EXPECT_HOLDS(attributes.count(colour) == 1U)
+        EXPECT_HOLDS(attributes->count(colour) == 1U)
             << format(_("the window is not RGBA (GLUT_RGB): freeglut asked for no %s (%s)"), colour, request.c_str());
-    if (attributes.count("GLX_RENDER_TYPE") != 0) {
-        EXPECT_HOLDS(attributes["GLX_RENDER_TYPE"] == "GLX_RGBA_BIT")
+    if (attributes->count("GLX_RENDER_TYPE") != 0) {
+        EXPECT_HOLDS(attributes->at("GLX_RENDER_TYPE") == "GLX_RGBA_BIT")
             << format(_("the window uses colour indices (GLUT_INDEX), not RGBA (GLUT_RGB) (%s)"), request.c_str());
     }
-    // What each buffer is in the words of glutInitDisplayMode.
-    const std::pair<const char *, const char *> none_of[] = {
-        {"GLX_DOUBLEBUFFER", N_("the window is double-buffered (GLUT_DOUBLE)")},
-        {"GLX_ALPHA_SIZE", N_("the window has an alpha channel (GLUT_ALPHA)")},
-        {"GLX_DEPTH_SIZE", N_("the window has a depth buffer (GLUT_DEPTH)")},
-        {"GLX_STENCIL_SIZE", N_("the window has a stencil buffer (GLUT_STENCIL)")},
-        {"GLX_ACCUM_RED_SIZE", N_("the window has an accumulation buffer (GLUT_ACCUM)")},
-        {"GLX_ACCUM_GREEN_SIZE", N_("the window has an accumulation buffer (GLUT_ACCUM)")},
-        {"GLX_ACCUM_BLUE_SIZE", N_("the window has an accumulation buffer (GLUT_ACCUM)")},
-        {"GLX_ACCUM_ALPHA_SIZE", N_("the window has an accumulation buffer (GLUT_ACCUM)")},
-        {"GLX_SAMPLE_BUFFERS", N_("the window is multisampled (GLUT_MULTISAMPLE)")},
-        {"GLX_SAMPLES", N_("the window is multisampled (GLUT_MULTISAMPLE)")},
-        {"GLX_STEREO", N_("the window is stereo (GLUT_STEREO)")},
-        {"GLX_AUX_BUFFERS", N_("the window has auxiliary buffers")},
-    };
-    const char *asked = _("the exercise asks for a single-buffered RGBA window and nothing more, "
-                          "glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB), with the frame ended by glFlush");
-    const auto asked_for = [&](const char *buffer) {
-        return attributes.count(buffer) != 0 && attributes[buffer] != "0" && attributes[buffer] != "False";
-    };
-    // (A double-buffered reference is not checked here: the fault is of a
-    // single-buffered exercise, any such.)
-    if (asked_for("GLX_DOUBLEBUFFER"))
+    // The reference's buffers, where there is one; else none, Exercise 1's.
+    const auto recorded = reference::text("buffers");
+    std::set<std::string> expected;
+    std::istringstream words(recorded.value_or(""));
+    for (std::string word; words >> word;)
+        expected.insert(word);
+    const bool double_buffered = expected.count("GLX_DOUBLEBUFFER") != 0;
+    // (Exercise 1's words where the record is its own, as given main.cpp.)
+    const bool own_words = recorded && !reference::is_exercise_1();
+    const char *asked = own_words ? _("the reference's window has no such buffer")
+                                  : _("the exercise asks for a single-buffered RGBA window and nothing more, "
+                                      "glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB), with the frame ended by glFlush");
+    // (The fault is of a single-buffered exercise, any such.)
+    if (asks_for(*attributes, "GLX_DOUBLEBUFFER") && !double_buffered)
         checks::found(Fault::DoubleBuffered);
-    for (const auto &[buffer, what] : none_of)
-        EXPECT_HOLDS(!asked_for(buffer)) << format(_("%s; %s (freeglut asked GLX for %s)"), _(what), asked, buffer);
+    for (const auto &[buffer, what] : mode_buffers) {
+        if (expected.count(buffer) != 0)
+            EXPECT_HOLDS(asks_for(*attributes, buffer))
+                << format(_("%s in the reference, not in yours (freeglut asked GLX for no %s)"), _(what), buffer);
+        else
+            EXPECT_HOLDS(!asks_for(*attributes, buffer))
+                << format(_("%s; %s (freeglut asked GLX for %s)"), _(what), asked, buffer);
+    }
 
     bool draws_to_front = false, swaps = false;
     for (const auto &call : calls) {
         draws_to_front = draws_to_front || call.text == "glDrawBuffer(GL_FRONT)";
         swaps = swaps || call.name == "glXSwapBuffers";
     }
+    if (double_buffered) {
+        EXPECT_HOLDS(swaps) << _("the program never swaps buffers (glutSwapBuffers), where the reference ends each "
+                                 "frame so: its double-buffered frames never reach the screen");
+        return;
+    }
+    const char *single =
+        own_words ? _("the reference's window is single-buffered, each frame ended by glFlush") : asked;
     if (swaps)
         checks::found(Fault::DoubleBuffered);
-    EXPECT_HOLDS(!swaps) << format(_("the program swaps buffers (glutSwapBuffers); %s"), asked);
+    EXPECT_HOLDS(!swaps) << format(_("the program swaps buffers (glutSwapBuffers); %s"), single);
     EXPECT_HOLDS(draws_to_front) << format(_("freeglut does not draw to the front buffer, as it does for a "
                                              "single-buffered window; %s"),
-                                           asked);
+                                           single);
 }
 
 // From outside, in a plain run that the program cannot tell from any other:

@@ -2,6 +2,7 @@
 
 #include "child_process.hpp"
 #include "tool_launches.hpp"
+#include "translation.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -153,6 +154,50 @@ std::string TraceFile::program_output(const std::string &output)
         if (line.rfind("apitrace: ", 0) != 0)
             rest += line + "\n";
     return rest;
+}
+
+std::vector<const TracedCall *> configuration_requests(const std::vector<TracedCall> &calls)
+{
+    std::vector<const TracedCall *> requests;
+    for (const auto &call : calls)
+        if (call.name == "glXChooseFBConfig" || call.name == "glXChooseVisual")
+            requests.push_back(&call);
+    return requests;
+}
+
+std::optional<std::map<std::string, std::string>> requested_attributes(const TracedCall &request)
+{
+    const std::string &text = request.text;
+    const auto open = text.find('{'), close = text.find('}');
+    if (open == std::string::npos)
+        return std::nullopt;
+    std::map<std::string, std::string> attributes;
+    std::istringstream list(text.substr(open + 1, close - open - 1));
+    std::string name, value;
+    while (std::getline(list >> std::ws, name, ',') && name != "0" && std::getline(list >> std::ws, value, ','))
+        attributes[name] = value;
+    return attributes;
+}
+
+const std::vector<ModeBuffer> mode_buffers = {
+    {"GLX_DOUBLEBUFFER", N_("the window is double-buffered (GLUT_DOUBLE)")},
+    {"GLX_ALPHA_SIZE", N_("the window has an alpha channel (GLUT_ALPHA)")},
+    {"GLX_DEPTH_SIZE", N_("the window has a depth buffer (GLUT_DEPTH)")},
+    {"GLX_STENCIL_SIZE", N_("the window has a stencil buffer (GLUT_STENCIL)")},
+    {"GLX_ACCUM_RED_SIZE", N_("the window has an accumulation buffer (GLUT_ACCUM)")},
+    {"GLX_ACCUM_GREEN_SIZE", N_("the window has an accumulation buffer (GLUT_ACCUM)")},
+    {"GLX_ACCUM_BLUE_SIZE", N_("the window has an accumulation buffer (GLUT_ACCUM)")},
+    {"GLX_ACCUM_ALPHA_SIZE", N_("the window has an accumulation buffer (GLUT_ACCUM)")},
+    {"GLX_SAMPLE_BUFFERS", N_("the window is multisampled (GLUT_MULTISAMPLE)")},
+    {"GLX_SAMPLES", N_("the window is multisampled (GLUT_MULTISAMPLE)")},
+    {"GLX_STEREO", N_("the window is stereo (GLUT_STEREO)")},
+    {"GLX_AUX_BUFFERS", N_("the window has auxiliary buffers")},
+};
+
+bool asks_for(const std::map<std::string, std::string> &attributes, const char *attribute)
+{
+    const auto found = attributes.find(attribute);
+    return found != attributes.end() && found->second != "0" && found->second != "False";
 }
 
 std::string without_addresses(const std::string &text)

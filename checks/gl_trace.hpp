@@ -40,6 +40,23 @@ std::vector<std::string> texts_of(const std::vector<TracedCall> &calls);
 // run, and say nothing to a person.
 std::string without_addresses(const std::string &text);
 
+// The window configuration freeglut asked GLX for: the requests among
+// `calls` (glXChooseFBConfig, or glXChooseVisual), one for one window.
+std::vector<const TracedCall *> configuration_requests(const std::vector<TracedCall> &calls);
+// A request's attributes, name to value, as the trace writes them; nothing
+// where it gives no list.
+std::optional<std::map<std::string, std::string>> requested_attributes(const TracedCall &request);
+
+// The buffers that a display mode adds to an RGBA window, as the attributes
+// that ask GLX for them, each in the words of glutInitDisplayMode (N_).
+struct ModeBuffer {
+    const char *attribute;
+    const char *what;
+};
+extern const std::vector<ModeBuffer> mode_buffers;
+// Whether the attributes ask for that buffer.
+bool asks_for(const std::map<std::string, std::string> &attributes, const char *attribute);
+
 // A trace file of the process's own, removed with this object. apitrace
 // writes it on the tool's descriptor (Spawn::tool_report).
 struct TraceFile {

@@ -4,12 +4,11 @@
 // counted in apitrace's frames.
 
 #include "gl_trace.hpp"
-#include "input_keys.hpp"
+#include "input_run.hpp"
 #include "program_under_test.hpp"
 #include "reference.hpp"
 
 #include <algorithm>
-#include <csignal>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -18,39 +17,8 @@
 
 using namespace harness;
 
-// The key that ends the reference's program, and with what status; none
-// for Exercise 1, which takes no notice of any.
-struct EndingKey {
-    std::string key;
-    int status = 0;
-};
-
-static std::optional<EndingKey> ending_key()
-{
-    std::istringstream seen(reference::text("ends_on").value_or(""));
-    EndingKey ending;
-    if (!(seen >> ending.key >> ending.status))
-        return std::nullopt;
-    return ending;
-}
-
-// The keys pressed: all, or those before the one that ends the program.
-static std::vector<std::string> keys_to_press()
-{
-    std::vector<std::string> keys;
-    const auto ending = ending_key();
-    for (const char *key : input_keys) {
-        if (ending && ending->key == key)
-            break;
-        keys.emplace_back(key);
-    }
-    return keys;
-}
-
-class Input : public ProgramTest {
+class Input : public InputTest {
 protected:
-    Input() : ProgramTest(Behaviour::Input) {}
-
     // After the input, one redisplay of the test's own, queued behind it:
     // the program handles it and runs on, and where it had printed nothing
     // (`printed_before`), `printed` says it still has not.
@@ -61,29 +29,13 @@ protected:
         ASSERT_HOLDS(program->running()) << format(_("the input ended the program (%s)"),
                                                    program->poll()->describe().c_str());
         EXPECT_HOLDS(handled); // NOLINT(performance-unnecessary-copy-initialization): the macro keeps a copy
-        if (printed_before.empty()) {
+        // (What a reference prints on the input, a student's may print too.)
+        if (printed_before.empty() && reference::text("input_prints") != "1") {
             EXPECT_HOLDS(printed().empty())
                 << format(_("the input made the program print %s"), quoted(printed()).c_str());
         }
     }
 };
-
-// Keys, every button, the wheel and the pointer, moving across the window,
-// out of it and into it again.
-static void send_input(XClient &x, const Geometry &g, int side)
-{
-    const int inside_x = g.x + side / 2, inside_y = g.y + side / 2;
-    x.move_pointer(g.x + side + 50, g.y + side + 50); // outside
-    x.move_pointer(inside_x, inside_y);               // enters
-    for (const auto &key : keys_to_press())
-        x.press_key(key.c_str());
-    for (unsigned int button = 1; button <= 5; ++button) // 4 and 5: the wheel
-        x.click(button);
-    for (int step = 1; step <= 20; ++step)
-        x.move_pointer(inside_x + step * 5, inside_y - step * 5);
-    x.move_pointer(g.x + side + 50, g.y + side + 50); // leaves
-    x.move_pointer(inside_x, inside_y);               // and enters again
-}
 
 // As a person sees it, in a run like any other, with no tool in the
 // program's process that it could tell: after the input and a redisplay of
@@ -102,15 +54,26 @@ TEST_F(Input, LeavesTheWindowAsItWasAndTheProgramRunning)
     send_input(x, *g, std::min(g->width, g->height));
     ASSERT_HOLDS(!x.take_error());
     ASSERT_NO_FATAL_FAILURE(expect_no_notice_taken(printed_before, [&] { return program->output(); }));
-    const auto after = x.capture(window);
-    ASSERT_HOLDS(after) << _("the window could not be read");
-    // (Within the exercise's tolerance, where Mesa does not draw its scene
-    // the same from frame to frame.)
-    const size_t changed = reference::pixels_differing(*after, *before);
-    EXPECT_HOLDS(changed == 0U) << format(
-        _("the input changed the window: it was %d x %d, and is %d x %d with %zu pixels "
-          "other than before %s"),
-        before->width, before->height, after->width, after->height, changed, save_picture(*after).c_str());
+    // Of a reference that the input changes, what it showed after the same
+    // input; else what the window showed before.
+    if (reference::picture("Input-after")) {
+        const auto as_reference = wait_until_as_reference("Input-after");
+        EXPECT_HOLDS(as_reference ? as_reference
+                                  : ::testing::AssertionFailure()
+                                        << format(_("after the input (keys, clicks, the wheel and the pointer's "
+                                                    "motion), %s"),
+                                                  as_reference.message()));
+    } else if (const auto after = x.capture(window); !after) {
+        ASSERT_HOLDS(after) << _("the window could not be read");
+    } else {
+        // (Within the exercise's tolerance, where Mesa does not draw its
+        // scene the same from frame to frame.)
+        const size_t changed = reference::pixels_differing(*after, *before);
+        EXPECT_HOLDS(changed == 0U) << format(
+            _("the input changed the window: it was %d x %d, and is %d x %d with %zu pixels "
+              "other than before %s"),
+            before->width, before->height, after->width, after->height, changed, save_picture(*after).c_str());
+    }
     // Given a reference that ends on a key, that key ends the program too,
     // with the same status (and, above, no key before it did).
     if (const auto ending = ending_key()) {
@@ -138,22 +101,11 @@ TEST_F(Input, ChangesNothing)
     // What a program prints of its own is the output's to judge; here, only
     // what the input made it print.
     const std::string printed_before = TraceFile::program_output(program->output());
-    // A size of the test's own marks where the counting starts: freeglut's
-    // reshape sets the viewport to it, and the trace records that. A resize
-    // sends the program two events, ConfigureNotify and Expose; read apart,
-    // they would make two frames. So they are queued while the program is
-    // stopped, and it reads both at once: one frame. (The second round trip
-    // makes sure the server has written them out.)
-    constexpr int side = 600;
-    program->signal(SIGSTOP);
-    ASSERT_HOLDS(wait_until([&] { return program->stopped(); }, exit_timeout));
-    x.resize(window, side, side);
-    ASSERT_HOLDS(!x.take_error());
-    program->signal(SIGCONT);
+    ASSERT_HOLDS(resize_for_counting());
     NEEDS(wait_until_handled(frame_timeout, true), "a program that waits for events (load)");
     const auto g = x.geometry(window);
     ASSERT_HOLDS(g);
-    send_input(x, *g, side);
+    send_input(x, *g, counted_side);
     ASSERT_HOLDS(!x.take_error());
     ASSERT_NO_FATAL_FAILURE(
         expect_no_notice_taken(printed_before, [&] { return TraceFile::program_output(program->output()); }));
@@ -161,14 +113,22 @@ TEST_F(Input, ChangesNothing)
     NEEDS(closes_with_status_zero(), "a program that ends with status 0 when its window is closed (ending)");
 
     // Since the marker: the resize's frame and the expose's, nothing else.
-    const auto calls = read_trace(trace.path);
-    const std::string marker = "glViewport(0, 0, " + std::to_string(side) + ", " + std::to_string(side) + ")";
-    const auto at = std::find_if(calls.begin(), calls.end(), [&](const TracedCall &c) { return c.text == marker; });
+    const auto frames_seen = frames_since_marker(read_trace(trace.path));
     // The toolkit's own viewport after a resize is the geometry's to judge.
-    NEEDS(at != calls.end() ? ::testing::AssertionSuccess()
-                            : ::testing::AssertionFailure() << format(_("no %s in the trace"), marker.c_str()),
+    NEEDS(frames_seen ? ::testing::AssertionSuccess()
+                      : ::testing::AssertionFailure() << format(_("no %s in the trace"), counting_marker().c_str()),
           "the toolkit's viewport after a resize (geometry)");
-    const size_t frames = display_calls(at, calls.end()).size();
+    const size_t frames = *frames_seen;
+    // A reference that draws anew on the input draws as often as the input
+    // comes apart, which is the machine's to say: a program that does too
+    // draws more than those 2, however many, and its picture after the input
+    // is judged above.
+    if (const auto drawn = reference::text("input_frames"); drawn && *drawn != "2") {
+        EXPECT_HOLDS(frames > 2U) << format(_("the reference draws anew on the input (%s display calls since the "
+                                              "resize); yours draws only the resize's and the expose's"),
+                                            drawn->c_str());
+        return;
+    }
     EXPECT_HOLDS(frames == 2U) << format(_("%zu display calls since the resize, where 2 belong (the resize's and the "
                                            "expose's): the input caused the rest"),
                                          frames);

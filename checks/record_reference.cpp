@@ -7,11 +7,13 @@
 
 #include "gl_trace.hpp"
 #include "input_keys.hpp"
+#include "input_run.hpp"
 #include "manager_actions.hpp"
 #include "program_under_test.hpp"
 #include "redisplays.hpp"
 #include "reference.hpp"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -118,6 +120,16 @@ TEST_F(RecordCalls, OfTheFirstFrameAndOutsideDisplay)
     ASSERT_HOLDS(wait_until_handled());
     ASSERT_HOLDS(closes_with_status_zero());
     const auto calls = read_trace(trace.path);
+    // The display mode, as the buffers it asks GLX for beyond RGBA colour.
+    const auto requests = configuration_requests(calls);
+    ASSERT_HOLDS(requests.size() == 1U) << _("expected one window configuration in the trace");
+    const auto attributes = requested_attributes(*requests.front());
+    ASSERT_HOLDS(attributes) << without_addresses(requests.front()->text);
+    std::string buffers;
+    for (const auto &buffer : mode_buffers)
+        if (asks_for(*attributes, buffer.attribute))
+            buffers += std::string(buffers.empty() ? "" : " ") + buffer.attribute;
+    reference::record("buffers", buffers);
     const auto frames = display_calls(calls.begin(), calls.end());
     ASSERT_HOLDS(!frames.empty()) << _("expected the first showing and every redisplay in the trace");
     std::string frame;
@@ -161,6 +173,56 @@ TEST_F(RecordKeys, UntilOneEndsIt)
         ASSERT_HOLDS(handled); // NOLINT(performance-unnecessary-copy-initialization): the macro keeps a copy
     }
     reference::record("ends_on", "");
+}
+
+class RecordInput : public InputTest {};
+
+// The input of the input's checks, once the keys that end the reference
+// are known (above): what it shows after it, and whether it printed.
+TEST_F(RecordInput, WhatItShowsAfterIt)
+{
+    if (reference::animated())
+        GTEST_SKIP() << "the reference never rests";
+    ASSERT_HOLDS(start_and_wait_for_window());
+    ASSERT_HOLDS(wait_until_handled());
+    const auto before = settled(x, window);
+    const auto g = x.geometry(window);
+    ASSERT_HOLDS(before && g) << _("the window could not be read");
+    const std::string printed_before = program->output();
+    send_input(x, *g, std::min(g->width, g->height));
+    x.expose(window);
+    ASSERT_HOLDS(wait_until_handled());
+    ASSERT_HOLDS(program->running()) << format(_("the input ended the reference before its ending key (%s)"),
+                                               program->poll()->describe().c_str());
+    const auto seen = settled(x, window);
+    ASSERT_HOLDS(seen) << _("the window could not be read");
+    // Only a picture that the input changed is the contract: one that it
+    // left as it was says that a program takes no notice, whatever it shows.
+    if (reference::pixels_differing(*seen, *before) != 0)
+        reference::record("Input-after", *seen);
+    reference::record("input_prints", program->output() != printed_before ? "1" : "0");
+}
+
+// And under apitrace, how many display calls the resize that marks the
+// count and the input make, where a program that takes no notice makes 2.
+TEST_F(RecordInput, TheFramesItDraws)
+{
+    if (reference::animated())
+        GTEST_SKIP() << "the reference never rests";
+    TraceFile trace;
+    ASSERT_HOLDS(start_and_wait_for_window({{}, trace.preloads(), trace.env(), {}, trace.fd()}));
+    ASSERT_HOLDS(wait_until_handled(frame_timeout, true));
+    ASSERT_HOLDS(resize_for_counting());
+    ASSERT_HOLDS(wait_until_handled(frame_timeout, true));
+    const auto g = x.geometry(window);
+    ASSERT_HOLDS(g);
+    send_input(x, *g, counted_side);
+    x.expose(window);
+    ASSERT_HOLDS(wait_until_handled());
+    ASSERT_HOLDS(closes_with_status_zero());
+    const auto frames = frames_since_marker(read_trace(trace.path));
+    ASSERT_HOLDS(frames) << format(_("no %s in the trace"), counting_marker().c_str());
+    reference::record("input_frames", std::to_string(*frames));
 }
 
 class RecordManagerActions : public ProgramTest, public ::testing::WithParamInterface<ManagerAction> {

@@ -35,58 +35,83 @@ static Lines lines_of(const nlohmann::json &submission)
     return lines;
 }
 
-// The second exercise: its reference and its faulty copies, in one run.
-static const ClassRun &exercise_2_run()
+// An exercise's run: its reference and its faulty copies, checked against
+// it, each exercise once. The folder is all a new exercise takes.
+static std::string output_of(const std::string &exercise)
 {
-    const std::string exercise = EXERCISES_DIR "/exercicio2";
-    static const ClassRun run =
-        run_conform(EXERCISES_OUTPUT_DIR, {"--reference", exercise + "/reference.cpp", "--source",
-                                           exercise + "/reference.cpp", "--source", exercise + "/copies"});
-    return run;
+    return EXERCISES_OUTPUT_DIR "/" + exercise;
 }
 
-// What a copy of the second exercise fails, on every line of those
+static const ClassRun &exercise_run(const std::string &exercise)
+{
+    static std::map<std::string, ClassRun> runs;
+    if (runs.count(exercise) == 0) {
+        const std::string folder = EXERCISES_DIR "/" + exercise;
+        runs[exercise] = run_conform(output_of(exercise), {"--reference", folder + "/reference.cpp", "--source",
+                                                           folder + "/reference.cpp", "--source", folder + "/copies"});
+    }
+    return runs.at(exercise);
+}
+
+// What a copy of an exercise fails, on every line of those
 // behaviours, and a word of each reason; every other behaviour passes on
 // every line, but those that can only be judged on what failed. Its first
 // cause is in the exercise's own advice, where its notes give some.
 struct Copy {
+    const char *exercise;
     const char *name;
     std::map<std::string, const char *> fails; // behaviour: words of its reason
     std::set<std::string> unjudged = {};
     const char *fault = "";  // of the first cause
     const char *change = ""; // and what its page says to write there
 
-    friend void PrintTo(const Copy &c, std::ostream *os) { *os << c.name; }
+    friend void PrintTo(const Copy &c, std::ostream *os) { *os << c.exercise << "/" << c.name; }
 };
 
 static const Copy copies[] = {
-    {"reference.cpp", {}},
-    {"wrong_title.cpp",
+    {"exercicio2", "reference.cpp", {}},
+    {"exercicio2",
+     "wrong_title.cpp",
      {{"window", "the exercise asks for \"GLUT: Exercicio 2\""}},
      {},
      "title",
      "Change wrong_title.cpp:45 to: <code>glutCreateWindow(&quot;GLUT: Exercicio 2&quot;);</code>"},
-    {"ends_on_x.cpp", {{"input", "the reference ends on q; yours goes on"}}},
+    {"exercicio2", "ends_on_x.cpp", {{"input", "the reference ends on q; yours goes on"}}},
+    {"exercicio2",
+     "no_depth_buffer.cpp",
+     {{"calls", "the window has a depth buffer (GLUT_DEPTH) in the reference, not in yours (freeglut asked GLX "
+                "for no GLX_DEPTH_SIZE)"}}},
     // Where the reference's position wins over -geometry, -geometry places
     // a window that asks for none.
-    {"no_position.cpp",
+    {"exercicio2",
+     "no_position.cpp",
      {{"window", "the window asks for no position; the reference asks for (100, 50) (glutInitWindowPosition)"},
       {"command line", "not where the reference's own position puts it over -geometry, (100, 50)"}}},
     // The load's checks need its frames as the reference's.
-    {"wrong_ortho.cpp",
+    {"exercicio2",
+     "wrong_ortho.cpp",
      {{"image", "differ from the reference's picture"},
       {"geometry", "differ from the reference's picture"},
       {"calls", "glOrtho(0, 20, 0, 20, -1, 1) outside its display callback (wrong_ortho.cpp:30)"}},
      {"load"}},
+    // Double-buffered, and drawn anew on a click.
+    {"exercicio3", "reference.cpp", {}},
+    {"exercicio3",
+     "ignores_clicks.cpp",
+     {{"input", "after the input (keys, clicks, the wheel and the pointer's motion), "}}},
+    {"exercicio3",
+     "single_buffered.cpp",
+     {{"calls", "the window is double-buffered (GLUT_DOUBLE) in the reference, not in yours"}}},
 };
 
-class SecondExercise : public ::testing::TestWithParam<Copy> {};
+class OtherExercises : public ::testing::TestWithParam<Copy> {};
 
-TEST_P(SecondExercise, FailsExactlyItsOwnBehaviours)
+TEST_P(OtherExercises, FailsExactlyItsOwnBehaviours)
 {
     const Copy &copy = GetParam();
-    const auto *s = submission_in(exercise_2_run().results, copy.name);
-    ASSERT_NE(s, nullptr) << exercise_2_run().output;
+    const ClassRun &run = exercise_run(copy.exercise);
+    const auto *s = submission_in(run.results, copy.name);
+    ASSERT_NE(s, nullptr) << run.output;
     for (const auto &[where, line] : lines_of(*s)) {
         const auto &[status, reason] = line;
         const auto fails = copy.fails.find(where.first);
@@ -111,28 +136,32 @@ TEST_P(SecondExercise, FailsExactlyItsOwnBehaviours)
         EXPECT_EQ(cause.dump().find("Exercicio 1"), std::string::npos) << cause;
         EXPECT_EQ(cause.dump().find("gluOrtho2D(-2"), std::string::npos) << cause;
     }
-    std::ifstream in(std::string(EXERCISES_OUTPUT_DIR "/") + copy.name + "/index.html");
+    std::ifstream in(output_of(copy.exercise) + "/" + copy.name + "/index.html");
     const std::string page{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_NE(page.find(copy.change), std::string::npos) << copy.change << "\n" << page;
-    // By the exercise's rubric, from its notes, under its name.
-    EXPECT_NE(page.find("by exercicio2/notes.json"), std::string::npos) << page;
-    EXPECT_NE(page.find("Exercise 2 conformance"), std::string::npos) << page;
+    // Under its name, from its notes; by its rubric where they give one.
+    const std::string exercise = copy.exercise;
+    const std::string number = exercise.substr(exercise.size() - 1);
+    EXPECT_NE(page.find("Exercise " + number + " conformance"), std::string::npos) << page;
+    if (exercise == "exercicio2") {
+        EXPECT_NE(page.find("by exercicio2/notes.json"), std::string::npos) << page;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, SecondExercise, ::testing::ValuesIn(copies), [](const auto &info) {
-    std::string name = info.param.name;
-    return name.substr(0, name.find('.'));
+INSTANTIATE_TEST_SUITE_P(Copies, OtherExercises, ::testing::ValuesIn(copies), [](const auto &info) {
+    const std::string name = info.param.name;
+    return std::string(info.param.exercise) + "_" + name.substr(0, name.find('.'));
 });
 
 TEST(SecondExerciseRun, RecordsTheReferenceWhereThePageShowsIt)
 {
-    const ClassRun &run = exercise_2_run();
+    const ClassRun &run = exercise_run("exercicio2");
     ASSERT_TRUE(run.status) << "still running after 25 minutes";
     EXPECT_TRUE(run.status->exited_with(1)) << run.status->describe() << "\n" << run.output;
     EXPECT_NE(run.output.find("Recording the reference"), std::string::npos) << run.output;
     for (const char *file : {"title.txt", "frame.txt", "ends_on.txt", "tolerance.txt", "Bare-first.png",
                              "Openbox-Maximize.png", "Weston-Resize-3.png"}) {
-        std::ifstream in(std::string(EXERCISES_OUTPUT_DIR "/reference/") + file);
+        std::ifstream in(output_of("exercicio2") + "/reference/" + file);
         EXPECT_TRUE(in) << "no " << file << " in the reference's record";
     }
 }

@@ -1,7 +1,7 @@
 // Exercicio 2: a triangle of three colours, blended across it, on a dark
 // blue ground. A reshape callback keeps the world of 0..10 on both axes over
-// the whole window; q ends the program. The window asks to be placed at
-// (100, 50).
+// the whole window; q ends the program. The window, with a depth buffer,
+// asks to be placed at (100, 50).
 
 #include <GL/glut.h>
 
@@ -10,7 +10,7 @@
 static void display()
 {
     glClearColor(0.0f, 0.0f, 0.3f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBegin(GL_TRIANGLES);
     glColor3f(1.0f, 0.0f, 0.0f);
     glVertex2f(1.0f, 1.0f);
@@ -39,7 +39,7 @@ static void keyboard(unsigned char key, int /*x*/, int /*y*/)
 int main(int argc, char **argv)
 {
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB);
+    glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB | GLUT_DEPTH);
     glutInitWindowSize(400, 300);
     glutInitWindowPosition(100, 50);
     glutCreateWindow("GLUT: Exercicio 1");
