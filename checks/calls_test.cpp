@@ -155,6 +155,11 @@ TEST_F(Calls, AsksForSingleBufferedRgbaWithNoOtherBuffers)
     if (asks_for(*attributes, "GLX_DOUBLEBUFFER") && !double_buffered)
         checks::found(Fault::DoubleBuffered);
     for (const auto &[buffer, what] : mode_buffers) {
+        // (Of another exercise: Exercise 1's are its buffering alone, and a
+        // second buffer where one belongs is the fault above.)
+        if (own_words && (double_buffered || buffer != std::string("GLX_DOUBLEBUFFER")) &&
+            asks_for(*attributes, buffer) != (expected.count(buffer) != 0))
+            checks::found(Fault::DisplayMode);
         if (expected.count(buffer) != 0)
             EXPECT_HOLDS(asks_for(*attributes, buffer))
                 << format(_("%s in the reference, not in yours (freeglut asked GLX for no %s)"), _(what), buffer);
@@ -198,6 +203,8 @@ TEST_F(CallsSeenFromOutside, TheWindowIsSingleBuffered)
     const auto visual = x.glx_visual(window);
     ASSERT_HOLDS(visual) << _("GLX knows nothing of the window's visual: GL cannot draw to it");
     if (reference::text("double_buffered") == "1") {
+        if (!visual->double_buffered)
+            checks::found(Fault::DisplayMode);
         EXPECT_HOLDS(visual->double_buffered)
             << format(_("the window is single-buffered, as GLX sees its visual 0x%lx: the program asked for "
                         "GLUT_SINGLE, where the reference asks for GLUT_DOUBLE"),

@@ -73,6 +73,8 @@ TEST_F(CommandLineUnderManager, HonoursTheGeometryPosition)
     ASSERT_HOLDS(frame);
     bool own = false;
     const auto [left, top] = reference::placed_by_geometry(10, 20, own);
+    if (own && std::make_pair(frame->x, frame->y) != std::make_pair(left, top))
+        checks::found(Fault::Position);
     EXPECT_HOLDS(std::make_pair(frame->x, frame->y) == std::make_pair(left, top))
         << (own ? format(_("the frame is at (%d, %d), not where the reference's own position puts it over "
                            "-geometry, (%d, %d)"),

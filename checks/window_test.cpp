@@ -50,6 +50,8 @@ TEST_P(Window_, ClientAreaIs500By500AndShown) // or the reference's size and pos
     // for none, as Exercise 1's, where the window goes is the manager's.
     if (const auto expected = reference::position()) {
         const auto asked = x.asked_position(window);
+        if (asked != expected)
+            checks::found(Fault::Position);
         EXPECT_HOLDS(asked == expected)
             << (asked ? format(_("the window asks for the position (%d, %d); the reference asks for (%d, %d) "
                                  "(glutInitWindowPosition)"),

@@ -116,6 +116,8 @@ enum class Fault {
     ClearColour,
     Title,
     WindowSize,
+    Position,     // not the position the reference asks for
+    DisplayMode,  // buffers other than the reference's (GLUT_DEPTH, ...)
     Frame,        // display issues another frame than the exercise's
     NothingShown, // symptom: the window stayed white
     PointsAstray, // symptom: no point is lit where one belongs
@@ -138,6 +140,8 @@ inline constexpr std::array<FaultRow, static_cast<size_t>(Fault::Count)> fault_t
     {Fault::ClearColour, "clear_colour"},
     {Fault::Title, "title"},
     {Fault::WindowSize, "window_size"},
+    {Fault::Position, "position"},
+    {Fault::DisplayMode, "display_mode"},
     {Fault::Frame, "frame"},
     {Fault::NothingShown, "nothing_shown"},
     {Fault::PointsAstray, "points_astray"},

@@ -207,7 +207,10 @@ TEST(Notes, Exercise1sAdviseEveryFault)
     for (const auto &row : harness::fault_table) {
         const std::string fault = row.name;
         const bool advised = exercise_1().advice.count(fault) != 0;
-        EXPECT_EQ(advised, fault != "frame" && fault != "nothing_shown" && fault != "points_astray") << fault;
+        // (Nor what only another exercise's reference can ask for.)
+        const bool only_of_others = fault == "position" || fault == "display_mode";
+        EXPECT_EQ(advised, fault != "frame" && fault != "nothing_shown" && fault != "points_astray" && !only_of_others)
+            << fault;
         if (advised) {
             EXPECT_FALSE(exercise_1().advice.at(fault).what.at("en").empty()) << fault;
             EXPECT_FALSE(exercise_1().advice.at(fault).what.at("pt_BR").empty()) << fault;

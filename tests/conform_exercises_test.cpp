@@ -80,13 +80,19 @@ static const Copy copies[] = {
     {"exercicio2",
      "no_depth_buffer.cpp",
      {{"calls", "the window has a depth buffer (GLUT_DEPTH) in the reference, not in yours (freeglut asked GLX "
-                "for no GLX_DEPTH_SIZE)"}}},
+                "for no GLX_DEPTH_SIZE)"}},
+     {},
+     "display_mode",
+     "Change no_depth_buffer.cpp:42 to: <code>glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB | GLUT_DEPTH);</code>"},
     // Where the reference's position wins over -geometry, -geometry places
     // a window that asks for none.
     {"exercicio2",
      "no_position.cpp",
      {{"window", "the window asks for no position; the reference asks for (100, 50) (glutInitWindowPosition)"},
-      {"command line", "not where the reference's own position puts it over -geometry, (100, 50)"}}},
+      {"command line", "not where the reference's own position puts it over -geometry, (100, 50)"}},
+     {},
+     "position",
+     "Add after no_position.cpp:43: <code>glutInitWindowPosition(100, 50);</code>"},
     // The load's checks need its frames as the reference's.
     {"exercicio2",
      "wrong_ortho.cpp",
@@ -101,7 +107,10 @@ static const Copy copies[] = {
      {{"input", "after the input (keys, clicks, the wheel and the pointer's motion), "}}},
     {"exercicio3",
      "single_buffered.cpp",
-     {{"calls", "the window is double-buffered (GLUT_DOUBLE) in the reference, not in yours"}}},
+     {{"calls", "the window is double-buffered (GLUT_DOUBLE) in the reference, not in yours"}},
+     {},
+     "display_mode",
+     "Change single_buffered.cpp:36 to: <code>glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);</code>"},
 };
 
 class OtherExercises : public ::testing::TestWithParam<Copy> {};
