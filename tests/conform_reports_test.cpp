@@ -218,8 +218,14 @@ TEST(Merge, OfRunsIsTheClassWrittenWhole)
     ASSERT_EQ(sly.size(), 1U);
     EXPECT_FALSE(fs::exists(top / "sly-merged" / sly[0].name / "no_flush.cpp")) << "run a's folder was copied";
 
-    // Never into a run's folder, which it would remove.
+    // Nor a class of two exercises: refused before anything is written.
+    fs::create_directories(top / "runs/other");
+    std::ofstream(top / "runs/other/results.json") << R"({"exercise": "exercicio2", "submissions": []})";
     RunFacts unused;
+    EXPECT_THROW(merge_runs({top / "runs/a", top / "runs/other"}, top / "two-exercises", unused), OtherExercise);
+    EXPECT_FALSE(fs::exists(top / "two-exercises"));
+
+    // Never into a run's folder, which it would remove.
     EXPECT_THROW(merge_runs({top / "runs/a"}, top / "runs/a/class", unused), std::runtime_error);
     EXPECT_TRUE(fs::exists(top / "runs/a/results.json"));
     fs::remove_all(top);
