@@ -65,8 +65,8 @@ cluster_up() {
   local munge_files=$cluster_dir/munge-files # for root only
   mkdir -m 700 "$munge_files" "$cluster_dir/state"
   mungekey --create --keyfile="$munge_files/munge.key"
+  # (Its PRNG state stays where the package keeps it, for root alone.)
   local private_files=(--key-file="$munge_files/munge.key" --pid-file="$munge_files/munged.pid")
-  private_files+=(--seed-file="$munge_files/munged.seed")
   munged --socket="$cluster_dir/munge/socket" --log-file="$cluster_dir/munged.log" "${private_files[@]}" || return 1
   cluster_munged=$(cat "$munge_files/munged.pid")
 
