@@ -59,15 +59,19 @@ cluster_wait() {
 cluster_up() {
   cluster_dir=$1
   mkdir -p "$cluster_dir"
-  # munged wants its socket's folders open to all, and its key private.
+  # munged runs as the package's own user, as its service does: then its
+  # PRNG state is where the package keeps it, in a folder only munge may
+  # write. It wants its socket's folders open to all, and its key private.
   chmod 755 "$cluster_dir"
+  local munge_files=$cluster_dir/munge-files # for munge only
   mkdir -m 755 "$cluster_dir/munge"
-  local munge_files=$cluster_dir/munge-files # for root only
   mkdir -m 700 "$munge_files" "$cluster_dir/state"
   mungekey --create --keyfile="$munge_files/munge.key"
-  # (Its PRNG state stays where the package keeps it, for root alone.)
+  touch "$cluster_dir/munged.log"
+  chown munge: "$cluster_dir/munge" "$munge_files" "$munge_files/munge.key" "$cluster_dir/munged.log"
   local private_files=(--key-file="$munge_files/munge.key" --pid-file="$munge_files/munged.pid")
-  munged --socket="$cluster_dir/munge/socket" --log-file="$cluster_dir/munged.log" "${private_files[@]}" || return 1
+  runuser -u munge -- munged --socket="$cluster_dir/munge/socket" --log-file="$cluster_dir/munged.log" \
+    "${private_files[@]}" || return 1
   cluster_munged=$(cat "$munge_files/munged.pid")
 
   cluster_namespace || return 1
