@@ -97,6 +97,24 @@ CPP
   cat "$project/main.cpp"
 }
 
+# One submission through run_autograder, as Gradescope runs it: its files in
+# submission/ (hostile.cpp is the source above), and what it printed in
+# NAME.log; results.json is then results. WRAPPER, if not empty, runs it.
+grade() {
+  local name=$1 wrapper=$2 file
+  shift 2
+  rm -rf "$root/submission" "$root/results" "$root/work"
+  mkdir -p "$root/submission"
+  for file in "$@"; do
+    if [ "$file" = hostile.cpp ]; then hostile_source >"$root/submission/hostile.cpp"; else cp "$file" "$root/submission/"; fi
+  done
+  AUTOGRADER_ROOT=$root $wrapper bash "$root/source/run_autograder" >"$work/$name.log" 2>&1
+  results=$root/results/results.json
+}
+score_of() {
+  /usr/bin/python3 -c 'import json, sys; print("%g" % json.load(open(sys.argv[1]))["score"])' "$1"
+}
+
 # name | files of the submission | score | words of results.json | what it runs under
 # (Where namespaces are refused, ours is the hostile copy's drawing: that
 # copy must earn the same 10 points there.)
@@ -113,20 +131,15 @@ cases=(
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name files score words wrapper <<<"$entry"
-  rm -rf "$root/submission" "$root/results" "$root/work"
-  mkdir -p "$root/submission"
-  for file in $files; do
-    if [ "$file" = hostile.cpp ]; then hostile_source >"$root/submission/hostile.cpp"; else cp "$file" "$root/submission/"; fi
-  done
   started=$SECONDS
-  AUTOGRADER_ROOT=$root $wrapper bash "$root/source/run_autograder" >"$work/$name.log" 2>&1
-  results=$root/results/results.json
+  # shellcheck disable=SC2086 # the files of the table, split at spaces
+  grade "$name" "$wrapper" $files
   echo "($((SECONDS - started)) s: $name)"
   if [ ! -s "$results" ]; then
     fail "$name: no results.json"; tail -20 "$work/$name.log"; continue
   fi
   /usr/bin/jsonschema -i "$results" "$schema" || fail "$name: results.json does not meet Gradescope's schema"
-  got=$(/usr/bin/python3 -c 'import json, sys; print("%g" % json.load(open(sys.argv[1]))["score"])' "$results")
+  got=$(score_of "$results")
   [ "$got" = "$score" ] || fail "$name: score $got, not $score"
   grep -qF -- "$words" "$results" || fail "$name: '$words' not in results.json"
   # A student reads their file's name, never where the container keeps it.
@@ -164,11 +177,7 @@ if make -s -C "$project" gradescope BUILD_DIR="$work/build-pt" CONFORM_LANG=pt_B
   (cd "$work/zip-pt" && cmake -E tar xf "$work/build-pt/gradescope/autograder.zip" language); then
   [ "$(cat "$work/zip-pt/language")" = pt_BR ] || fail "make gradescope CONFORM_LANG=pt_BR packed '$(cat "$work/zip-pt/language")'"
   cp "$work/zip-pt/language" "$root/source/language"
-  rm -rf "$root/submission" "$root/results" "$root/work"
-  mkdir -p "$root/submission"
-  cp "$copies/no_flush.cpp" "$root/submission/"
-  AUTOGRADER_ROOT=$root bash "$root/source/run_autograder" >"$work/pt.log" 2>&1
-  results=$root/results/results.json
+  grade pt "" "$copies/no_flush.cpp"
   /usr/bin/jsonschema -i "$results" "$schema" || fail "pt_BR: results.json does not meet Gradescope's schema"
   for words in "CAUSA 1 de 1: display nunca chama glFlush" "a janela ficou branca" "5 de 10 pontos"; do
     grep -qF -- "$words" "$results" || fail "pt_BR: '$words' not in results.json"
@@ -200,13 +209,9 @@ if make -s -C "$project" gradescope BUILD_DIR="$work/build-2" REFERENCE="$exerci
   [ -s "$work/zip-2/reference/exercicio2/notes.json" ] || fail "REFERENCE=: no reference/exercicio2/notes.json in the zip"
   mv "$root/source/rubric.json" "$work/rubric.json"
   cp -r "$work/zip-2/reference" "$root/source/"
-  rm -rf "$root/submission" "$root/results" "$root/work"
-  mkdir -p "$root/submission"
-  cp "$exercise2/copies/wrong_title.cpp" "$root/submission/"
-  AUTOGRADER_ROOT=$root bash "$root/source/run_autograder" >"$work/ex2.log" 2>&1
-  results=$root/results/results.json
+  grade ex2 "" "$exercise2/copies/wrong_title.cpp"
   /usr/bin/jsonschema -i "$results" "$schema" || fail "REFERENCE=: results.json does not meet Gradescope's schema"
-  got=$(/usr/bin/python3 -c 'import json, sys; print("%g" % json.load(open(sys.argv[1]))["score"])' "$results")
+  got=$(score_of "$results")
   [ "$got" = 9 ] || fail "REFERENCE=: score $got, not 9: $(tail -5 "$work/ex2.log")"
   for words in 'exercicio2: 9 of 10 points, by exercicio2/notes.json' \
     'the window'"'"'s title is not exactly \"GLUT: Exercicio 2\"' 'glutCreateWindow(\"GLUT: Exercicio 2\");'; do
