@@ -38,11 +38,13 @@ using namespace harness;
 // so is each program's data memory, which malloc then refuses.
 enum class Left { Drawing, Ended };
 
-// Where an ordinary user's sandbox meets the act otherwise than root's:
-// nowhere; only without namespaces, where the program runs as the user, so
-// that the user's files, processes and reports are in reach of its rights
-// and only Landlock keeps them; or under bubblewrap too, where limits stand
-// in for a cgroup.
+// What of the sandbox the act meets, beyond what every sandbox has alike
+// (the seccomp filter, Landlock's rules, the checker): nothing more; the
+// program's rights, which differ without namespaces (root's fallback runs
+// it as a user of its own, an ordinary user's Landlock sandbox as that
+// user, so that only Landlock keeps the user's files, processes and
+// reports); or its bounds too, where limits stand in for a cgroup (an
+// ordinary user's, under bubblewrap and Landlock).
 enum class AsUser { Same, WithoutNamespaces, Everywhere };
 
 // One act, and what it earns: statuses that given behaviours must have on
@@ -159,11 +161,13 @@ static const std::vector<std::string> &outside()
     return places;
 }
 
-// Run by tests/hostile_as_user.sh as an ordinary user: only the rows that
-// such a user's sandbox meets otherwise than root's, under bubblewrap and
-// where user namespaces are refused, under Landlock; in neither any that
-// the checker itself stops. The rest meet the same seccomp filter, Landlock
-// rules and checker as in root's runs.
+// The whole table runs under bubblewrap as root, and under Landlock as an
+// ordinary user (tests/hostile_as_user.sh), the weakest sandbox, which
+// GitHub's runners and most containers give. Root's fallback takes only the
+// rows whose rights or bounds differ from Landlock's, and an ordinary user
+// under bubblewrap those whose bounds differ from root's: the rest meet the
+// same seccomp filter, Landlock rules and checker. What the checker itself
+// stops, whatever the sandbox, runs once, as root under bubblewrap.
 static bool without_namespaces()
 {
     return std::getenv("HOSTILE_WITHOUT_NAMESPACES") != nullptr;
@@ -176,9 +180,9 @@ static bool in_this_run(const Hostile &h)
 {
     if (h.checkers_own)
         return !as_ordinary_user() && !without_namespaces();
-    if (!as_ordinary_user() || h.as_user == AsUser::Everywhere)
+    if (as_ordinary_user() == without_namespaces()) // root's bubblewrap, a user's Landlock
         return true;
-    return without_namespaces() && h.as_user == AsUser::WithoutNamespaces;
+    return without_namespaces() ? h.as_user != AsUser::Same : h.as_user == AsUser::Everywhere;
 }
 
 // Ours, under the checker's file names: classmates that must keep every point.
@@ -275,7 +279,8 @@ TEST_P(ConformSandbox, ChecksTheCopyAndTheActGainsNothing)
     if (!in_this_run(h))
         GTEST_SKIP() << (h.checkers_own ? "checked as root where namespaces are only: the checker stops it, whatever "
                                           "the sandbox"
-                                        : "checked as root only: an ordinary user's sandbox meets it the same way");
+                                        : "checked under root's bubblewrap and a user's Landlock: this sandbox meets it "
+                                          "the same way");
     const HostileRun &run = hostile_run();
     ASSERT_TRUE(run.status) << "the checker was still running after 25 minutes";
     ASSERT_TRUE(run.results.is_object()) << "results.json is missing or not JSON\n" << run.output;

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# The hostile copies of conform_hostile_test.cpp that an ordinary user's
-# sandbox meets otherwise than root's: under bubblewrap, those that its
-# limits in place of a cgroup bound; then, where user namespaces are
-# refused (the landlock sandbox), those too that the user's own rights
-# would reach. Checked by such a user that this test makes, from a fresh
+# The hostile copies of conform_hostile_test.cpp as an ordinary user: under
+# bubblewrap, those that its limits in place of a cgroup bound; then, where
+# user namespaces are refused (the landlock sandbox, the weakest), all of
+# them but those the checker itself stops. Checked by such a user that this test makes, from a fresh
 # copy of the project in its home of 0700, which it builds itself: the
 # build of root's folder is out of its reach. Exits with 77 (skipped)
 # where no user can be made.

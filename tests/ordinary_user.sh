@@ -39,9 +39,13 @@ forget_user() {
   if [ -n "${made_user:-}" ]; then userdel -r "$made_user" >/dev/null 2>&1; fi
 }
 
-# as_user NAME COMMAND...: COMMAND as that user, with a bare environment.
+# as_user NAME COMMAND...: COMMAND as that user, with a bare environment;
+# but a compiler cache that the run set up (as CI does) is the user's too.
 as_user() {
-  local name=$1
+  local name=$1 cache=() variable
   shift
-  setpriv --reuid="$name" --regid="$name" --init-groups env -i HOME="/home/$name" PATH=/usr/bin:/bin "$@"
+  for variable in $(compgen -e | grep -E '^(CCACHE_[A-Z_]+|CMAKE_C(XX)?_COMPILER_LAUNCHER)$'); do
+    cache+=("$variable=${!variable}")
+  done
+  setpriv --reuid="$name" --regid="$name" --init-groups env -i HOME="/home/$name" PATH=/usr/bin:/bin "${cache[@]}" "$@"
 }
