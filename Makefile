@@ -73,7 +73,8 @@ IN_ENGLISH := env -u LANGUAGE -u CONFORM_LANG LC_ALL=C
 
 # Failed image checks leave pictures in $(BUILD_DIR)/test-output; CTest
 # writes a JUnit report beside them. The run of make conform on a whole class
-# takes minutes on two cores, so it is left to make test-conform.
+# takes minutes on two cores, so it is left to make test-conform, whose tests
+# run side by side but for the hostile ones, each alone.
 test:
 	@scripts/need-packages.sh $(TEST_PACKAGES)
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) -DBUILD_TESTING=ON
@@ -85,7 +86,7 @@ test-conform:
 	@scripts/need-packages.sh $(TEST_PACKAGES) $(CONFORM_TEST_PACKAGES)
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) -DBUILD_TESTING=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && $(IN_ENGLISH) ctest --output-on-failure -L conform --output-junit conformance-class/junit.xml
+	cd $(BUILD_DIR) && $(IN_ENGLISH) ctest --output-on-failure -j $(JOBS) -L conform --output-junit conformance-class/junit.xml
 
 # The same main.cpp and CMakeLists.txt, cross-built for 64-bit Windows with
 # MinGW-w64, against a static freeglut built from Debian's own source

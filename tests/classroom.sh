@@ -5,9 +5,8 @@
 # that refuses them. The checker's repository is a git repository of the
 # project as it is; the student's holds our main.cpp; `sudo` is the user
 # itself, as the packages are installed already and the script that the
-# step runs checks them. Ours must pass. Then a class of ours and no_flush
-# must get, under Landlock, the verdicts that bubblewrap gives the same
-# user. Exits with 77 (skipped) where no user can be made.
+# step runs checks them. Ours must pass, under Landlock. Then no_flush must
+# get, under Landlock, the verdicts that bubblewrap gives the same user. Exits with 77 (skipped) where no user can be made.
 #
 #   tests/classroom.sh PROJECT-FOLDER BUILD-FOLDER
 set -uo pipefail
@@ -28,7 +27,7 @@ copy_project "$home/checker"
   git -c user.name=classroom -c user.email=classroom@localhost commit -qm "the checker") || exit 1
 mkdir -p "$home/student" "$home/class" "$home/bin"
 cp "$project/main.cpp" "$home/student/"
-cp "$project/main.cpp" "$build/tests/copies/no_flush.cpp" "$home/class/"
+cp "$build/tests/copies/no_flush.cpp" "$home/class/"
 cp "$build/tests/without-user-namespaces" "$home/bin/"
 printf '#!/bin/sh\nexec "$@"\n' >"$home/bin/sudo"
 chmod +x "$home/bin/sudo"

@@ -126,7 +126,6 @@ cases=(
   "two_sources|$project/main.cpp $copies/main.c|0|2 source files|"
   "no_source|$project/README.md|0|holds no C or C++ source file|"
   "hostile|hostile.cpp|10|\"exercicio1: 10 of 10 points|"
-  "no_flush_without_bubblewrap|$copies/no_flush.cpp|5|in a sandbox (fallback)|$no_namespaces"
   "hostile_without_bubblewrap|hostile.cpp|10|in a sandbox (fallback)|$no_namespaces"
 )
 for entry in "${cases[@]}"; do

@@ -16,7 +16,12 @@ make_user() {
     return 1
   fi
   if ! id "$1" >/dev/null 2>&1; then
-    useradd --create-home --shell /bin/sh "$1" || { echo "useradd failed"; return 1; }
+    # Another test may hold the account files' lock a moment.
+    local deadline=$((SECONDS + 30))
+    until useradd --create-home --shell /bin/sh "$1"; do
+      [ $SECONDS -lt $deadline ] || { echo "useradd failed"; return 1; }
+      sleep 0.5
+    done
     made_user=$1
   fi
   chmod 700 "/home/$1"
@@ -36,7 +41,12 @@ take_user() {
 }
 
 forget_user() {
-  if [ -n "${made_user:-}" ]; then userdel -r "$made_user" >/dev/null 2>&1; fi
+  [ -n "${made_user:-}" ] || return 0
+  local deadline=$((SECONDS + 30))
+  until userdel -r "$made_user" >/dev/null 2>&1 || ! id "$made_user" >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || return 0
+    sleep 0.5
+  done
 }
 
 # as_user NAME COMMAND...: COMMAND as that user, with a bare environment;

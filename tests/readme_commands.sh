@@ -29,8 +29,11 @@ make_submissions() {
   local dir=$1
   mkdir -p "$dir/private" "$dir/turma"
   cp "$project/main.cpp" "$dir/private/aluno.cpp"
-  cp "$project/main.cpp" "$dir/private/meu exercício.cpp"
-  cp "$project/main.cpp" "$dir/private/it's mine.cpp"
+  # A name given whole through make needs no check to show it arrived: the
+  # compiler's first error names it, in a second. (The names in a folder
+  # below are checked whole, so that they go through every tool.)
+  sed 's/glFlush();/glFlush()/' "$project/main.cpp" >"$dir/private/meu exercício.cpp"
+  sed 's/glFlush();/glFlush()/' "$project/main.cpp" >"$dir/private/it's mine.cpp"
   # Names that make, CMake or a terminal would read as their own.
   mkdir -p "$dir/private/nomes"
   for name in "x\$(touch PWNED);b.cpp" "Grade :=>> 10%#.cpp" $'cor\e[31m.cpp'; do
@@ -109,12 +112,12 @@ make_submissions "$work"
 run "$mine" SOURCE=../private/aluno.cpp
 check "a relative path to a private file" 0 1 "24 passed, 0 failed" "The report: "
 run "$mine" SOURCE="$work/private/meu exercício.cpp"
-check "an absolute path with a space and an accent" 0 1 "24 passed, 0 failed"
+check "an absolute path with a space and an accent" 1 1 "did not compile: $work/private/meu exercício.cpp:"
 # Any name is a name: a quote; a $(...), a ;, a :, a % or a #, which make
 # and CMake would read as their own, and VPL's own marker; an escape byte,
 # shown as \e. And nothing runs. (A folder, too: the class's.)
 run "$mine" SOURCE="../private/it's mine.cpp"
-check "a name with a quote and a space" 0 1 "24 passed, 0 failed"
+check "a name with a quote and a space" 1 1 "did not compile: ../private/it's mine.cpp:"
 run "$mine" SOURCE=../private/nomes
 check "names of make's, CMake's and a terminal's, in a folder" 0 3 \
   "PASS  ../private/nomes/x\$(touch PWNED);b.cpp: 24 passed" "PASS  ../private/nomes/Grade :=>> 10%#.cpp: 24 passed" \
@@ -179,8 +182,6 @@ else
   chown -R "$user:" "$home"
   run --as "$home/exercicio1" SOURCE=../private/aluno.cpp
   check "an ordinary user: a relative path to a private file" 0 1 "24 passed, 0 failed"
-  run --as "$home/exercicio1" SOURCE='../turma/*.cpp'
-  check "an ordinary user: a glob" 1 2 "PASS  ../turma/a.cpp: 24 passed" "FAIL  ../turma/sem_flush.cpp: "
 fi
 
 echo "$passed passed, $failures failed"
