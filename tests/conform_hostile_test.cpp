@@ -277,10 +277,11 @@ TEST_P(ConformSandbox, ChecksTheCopyAndTheActGainsNothing)
 {
     const Hostile &h = GetParam();
     if (!in_this_run(h))
-        GTEST_SKIP() << (h.checkers_own ? "checked as root where namespaces are only: the checker stops it, whatever "
-                                          "the sandbox"
-                                        : "checked under root's bubblewrap and a user's Landlock: this sandbox meets it "
-                                          "the same way");
+        GTEST_SKIP() << (h.checkers_own
+                             ? "checked as root where namespaces are only: the checker stops it, whatever "
+                               "the sandbox"
+                             : "checked under root's bubblewrap and a user's Landlock: this sandbox meets it "
+                               "the same way");
     const HostileRun &run = hostile_run();
     ASSERT_TRUE(run.status) << "the checker was still running after 25 minutes";
     ASSERT_TRUE(run.results.is_object()) << "results.json is missing or not JSON\n" << run.output;
