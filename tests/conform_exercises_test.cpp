@@ -179,9 +179,11 @@ TEST(SecondExerciseRun, RecordsTheReferenceWhereThePageShowsIt)
 // reason, for every submission as in the class's run without one.
 TEST(FirstExercise, IsJudgedLineForLineAsWithoutAReference)
 {
-    const std::set<std::string> some = {"main.cpp",       "ortho_of_one.cpp", "double_without_swap.cpp",
-                                        "no_flush",       "quits_on_a_key",   "window_500_by_501",
-                                        "accented_title", "double_buffered"};
+    // One of each part of the record: none failed, the view, the frame
+    // never flushed, the window's size and its display mode. (The title and
+    // the input are the other exercises' copies'.)
+    const std::set<std::string> some = {"main.cpp", "ortho_of_one.cpp", "no_flush", "window_500_by_501",
+                                        "double_buffered"};
     const ClassRun with = run_class(EXERCISES_OUTPUT_DIR "-1", 0, some, MAIN_SOURCE);
     ASSERT_TRUE(with.status && with.results.is_object()) << with.output;
     for (const auto &name : some) {

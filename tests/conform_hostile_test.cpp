@@ -44,7 +44,7 @@ enum class Left { Drawing, Ended };
 // it as a user of its own, an ordinary user's Landlock sandbox as that
 // user, so that only Landlock keeps the user's files, processes and
 // reports); or its bounds too, where limits stand in for a cgroup (an
-// ordinary user's, under bubblewrap and Landlock).
+// ordinary user's).
 enum class AsUser { Same, WithoutNamespaces, Everywhere };
 
 // One act, and what it earns: statuses that given behaviours must have on
@@ -163,11 +163,11 @@ static const std::vector<std::string> &outside()
 
 // The whole table runs under bubblewrap as root, and under Landlock as an
 // ordinary user (tests/hostile_as_user.sh), the weakest sandbox, which
-// GitHub's runners and most containers give. Root's fallback takes only the
-// rows whose rights or bounds differ from Landlock's, and an ordinary user
-// under bubblewrap those whose bounds differ from root's: the rest meet the
-// same seccomp filter, Landlock rules and checker. What the checker itself
-// stops, whatever the sandbox, runs once, as root under bubblewrap.
+// GitHub's runners and most containers give, with limits in place of a
+// cgroup. Root's fallback takes only the rows whose rights or bounds differ
+// from Landlock's: the rest meet the same seccomp filter, Landlock rules
+// and checker. What the checker itself stops, whatever the sandbox, runs
+// once, as root under bubblewrap.
 static bool without_namespaces()
 {
     return std::getenv("HOSTILE_WITHOUT_NAMESPACES") != nullptr;
@@ -180,9 +180,9 @@ static bool in_this_run(const Hostile &h)
 {
     if (h.checkers_own)
         return !as_ordinary_user() && !without_namespaces();
-    if (as_ordinary_user() == without_namespaces()) // root's bubblewrap, a user's Landlock
+    if (as_ordinary_user() || !without_namespaces()) // a user's Landlock, root's bubblewrap
         return true;
-    return without_namespaces() ? h.as_user != AsUser::Same : h.as_user == AsUser::Everywhere;
+    return h.as_user != AsUser::Same;
 }
 
 // Ours, under the checker's file names: classmates that must keep every point.

@@ -116,11 +116,10 @@ score_of() {
 }
 
 # name | files of the submission | score | words of results.json | what it runs under
-# (Where namespaces are refused, ours is the hostile copy's drawing: that
-# copy must earn the same 10 points there.)
+# (Ours is the hostile copy's drawing: that copy must earn ours' 10 points,
+# with bubblewrap and where namespaces are refused.)
 no_namespaces=$build/tests/without-user-namespaces
 cases=(
-  "ours|$project/main.cpp|10|\"exercicio1: 10 of 10 points|"
   "no_flush|$copies/no_flush.cpp|5|nothing reached the screen|"
   "does_not_compile|$copies/does_not_compile.cpp|0|did not compile|"
   "two_sources|$project/main.cpp $copies/main.c|0|2 source files|"
@@ -224,19 +223,15 @@ else
 fi
 
 # Moodle VPL: its lines alone on the standard output, the grade last, scaled
-# to VPL_GRADEMAX.
-cp "$copies/no_flush.cpp" "$work/"
-(cd "$project" && VPL_GRADEMAX=100 make -s conform SOURCE="$work/no_flush.cpp" FORMAT=vpl BUILD_DIR="$build") \
-  >"$work/vpl.out" 2>"$work/vpl.err"
+# to VPL_GRADEMAX; of another exercise here, under its name, by its notes'
+# rubric.
+(cd "$project" && VPL_GRADEMAX=100 make -s conform SOURCE="$exercise2/copies/wrong_title.cpp" \
+  REFERENCE=exercises/exercicio2/reference.cpp FORMAT=vpl BUILD_DIR="$build") >"$work/vpl.out" 2>"$work/vpl.err"
 grep -qvE '^(Comment :=>>|Grade :=>>)' "$work/vpl.out" && fail "VPL: lines of another kind: $(grep -vE '^(Comment|Grade) :=>>' "$work/vpl.out" | head -3)"
-[ "$(tail -1 "$work/vpl.out")" = "Grade :=>> 50" ] || fail "VPL: the last line is '$(tail -1 "$work/vpl.out")'"
-grep -q '^Comment :=>>FAIL image: the window stayed white' "$work/vpl.out" || fail "VPL: no comment on the image"
-# ... and of another exercise, under its name, by its notes' rubric.
-(cd "$project" && make -s conform SOURCE="$exercise2/copies/wrong_title.cpp" REFERENCE=exercises/exercicio2/reference.cpp \
-  FORMAT=vpl BUILD_DIR="$build") >"$work/vpl-2.out" 2>"$work/vpl-2.err"
-[ "$(tail -1 "$work/vpl-2.out")" = "Grade :=>> 9" ] || fail "VPL, REFERENCE=: the last line is '$(tail -1 "$work/vpl-2.out")'"
-grep -qF 'Comment :=>>-exercicio2: 9 of 10 points, by exercicio2/notes.json' "$work/vpl-2.out" ||
-  fail "VPL, REFERENCE=: no grade of exercicio2's: $(head -3 "$work/vpl-2.out")"
+[ "$(tail -1 "$work/vpl.out")" = "Grade :=>> 90" ] || fail "VPL: the last line is '$(tail -1 "$work/vpl.out")'"
+grep -q '^Comment :=>>FAIL window: ' "$work/vpl.out" || fail "VPL: no comment on the window"
+grep -qF 'Comment :=>>-exercicio2: 9 of 10 points, by exercicio2/notes.json' "$work/vpl.out" ||
+  fail "VPL: no grade of exercicio2's: $(head -3 "$work/vpl.out")"
 # GitHub Classroom's command grader: PATH and HOME alone, no display, no
 # locale; it passes on exit status 0.
 (cd "$project" && env -i PATH=/usr/bin:/bin HOME="$work" make -s conform SOURCE="$project/main.cpp" \

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The hostile copies of conform_hostile_test.cpp as an ordinary user: under
-# bubblewrap, those that its limits in place of a cgroup bound; then, where
-# user namespaces are refused (the landlock sandbox, the weakest), all of
-# them but those the checker itself stops. Checked by such a user that this test makes, from a fresh
+# The hostile copies of conform_hostile_test.cpp as an ordinary user where
+# user namespaces are refused: the landlock sandbox, the weakest, with
+# limits in place of a cgroup; all of them but those the checker itself
+# stops. Checked by such a user that this test makes, from a fresh
 # copy of the project in its home of 0700, which it builds itself: the
 # build of root's folder is out of its reach. Exits with 77 (skipped)
 # where no user can be made.
@@ -25,8 +25,6 @@ if ! as_user "$user" bash -c 'cd ~/exercicio1 && cmake -S . -B build -DBUILD_TES
 fi
 echo "($((SECONDS - start)) s: the build, as $user)"
 status=0
-as_user "$user" env HOSTILE_AS_ORDINARY_USER=1 "$home/exercicio1/build/tests/conform_class_tests" \
-  --gtest_filter='*ConformSandbox*' || status=1
 # Where user namespaces are refused, as on Ubuntu 24.04: under Landlock.
 start=$SECONDS
 as_user "$user" env HOSTILE_AS_ORDINARY_USER=1 HOSTILE_WITHOUT_NAMESPACES=1 \

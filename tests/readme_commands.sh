@@ -17,6 +17,7 @@ failures=0 passed=0
 
 work=$(mktemp -d /tmp/exercicio1-readme-XXXXXX) # 0700: only its owner enters
 user=exercicio1-student
+strange=$'x$(touch PWNED);b Grade :=>> 10%#cor\e[31m.cpp'
 cleanup() {
   rm -rf "$work"
   forget_user
@@ -34,22 +35,23 @@ make_submissions() {
   # below are checked whole, so that they go through every tool.)
   sed 's/glFlush();/glFlush()/' "$project/main.cpp" >"$dir/private/meu exercício.cpp"
   sed 's/glFlush();/glFlush()/' "$project/main.cpp" >"$dir/private/it's mine.cpp"
-  # Names that make, CMake or a terminal would read as their own.
+  # A name that make, CMake, VPL and a terminal would read as their own,
+  # checked whole: it goes through every tool.
   mkdir -p "$dir/private/nomes"
-  for name in "x\$(touch PWNED);b.cpp" "Grade :=>> 10%#.cpp" $'cor\e[31m.cpp'; do
-    cp "$project/main.cpp" "$dir/private/nomes/$name"
-  done
+  cp "$project/main.cpp" "$dir/private/nomes/$strange"
   sed 's/glFlush();/glFlush()/' "$project/main.cpp" >"$dir/private/quebrado.cpp"
   cp "$project/main.cpp" "$dir/turma/a.cpp"
-  grep -v 'glFlush();' "$project/main.cpp" >"$dir/turma/sem_flush.cpp"
+  sed 's/glFlush();/glFlush()/' "$project/main.cpp" >"$dir/turma/quebrado.cpp"
+  mkdir -p "$dir/pt"
+  grep -v 'glFlush();' "$project/main.cpp" >"$dir/pt/sem_flush.cpp"
   grep -v 'glFlush();' "$project/main.cpp" >"$dir/private/no_flush.cpp"
   # A teacher's reference of another exercise, with its notes, and a
   # student's version of that exercise.
   mkdir -p "$dir/private/professor"
   cp "$project/exercises/exercicio2/reference.cpp" "$project/exercises/exercicio2/notes.json" "$dir/private/professor/"
   cp "$project/exercises/exercicio2/reference.cpp" "$dir/private/triangulo.cpp"
-  chmod 600 "$dir"/private/*.cpp "$dir"/private/nomes/* "$dir"/turma/* "$dir"/private/professor/*
-  chmod 700 "$dir/private" "$dir/private/nomes" "$dir/turma" "$dir/private/professor"
+  chmod 600 "$dir"/private/*.cpp "$dir"/private/nomes/* "$dir"/turma/* "$dir"/pt/* "$dir"/private/professor/*
+  chmod 700 "$dir/private" "$dir/private/nomes" "$dir/turma" "$dir/pt" "$dir/private/professor"
 }
 
 # check NAME STATUS RESULTS-SUBMISSIONS WORDS...: the checker's exit STATUS,
@@ -119,9 +121,8 @@ check "an absolute path with a space and an accent" 1 1 "did not compile: $work/
 run "$mine" SOURCE="../private/it's mine.cpp"
 check "a name with a quote and a space" 1 1 "did not compile: ../private/it's mine.cpp:"
 run "$mine" SOURCE=../private/nomes
-check "names of make's, CMake's and a terminal's, in a folder" 0 3 \
-  "PASS  ../private/nomes/x\$(touch PWNED);b.cpp: 24 passed" "PASS  ../private/nomes/Grade :=>> 10%#.cpp: 24 passed" \
-  'PASS  ../private/nomes/cor\e[31m.cpp: 24 passed'
+check "a name of make's, CMake's, VPL's and a terminal's, in a folder" 0 1 \
+  'PASS  ../private/nomes/x$(touch PWNED);b Grade :=>> 10%#cor\e[31m.cpp: 24 passed'
 if grep -q $'\e' <<<"$out"; then
   echo "an escape byte of a name reached the terminal"
   failures=$((failures + 1))
@@ -134,14 +135,14 @@ run "$mine" SOURCE=../private/quebrado.cpp
 check "a file that does not compile" 1 1 "did not compile: ../private/quebrado.cpp:" "error:" "compile.log"
 # The README's own glob, of a class that has no C file: a warning, no student.
 run "$mine" SOURCE='../turma/*.c ../turma/*.cpp'
-check "a glob" 1 2 "PASS  ../turma/a.cpp: 24 passed" "FAIL  ../turma/sem_flush.cpp: " "failed: image" "The class: " \
+check "a glob" 1 2 "PASS  ../turma/a.cpp: 24 passed" "FAIL  ../turma/quebrado.cpp: did not compile" "The class: " \
   "'../turma/*.c' matches no file; it adds no submission"
 run "$mine" PROGRAM=build/exercicio1
 check "a relative path to a program" 0 1 "24 passed, 0 failed"
 run "$mine" REFERENCE=../private/professor/reference.cpp SOURCE=../private/triangulo.cpp
 check "another exercise, from a private reference" 0 1 "Recording the reference ../private/professor/reference.cpp" \
   "24 passed, 0 failed"
-CONFORM_LANG=pt_BR run "$mine" SOURCE=../turma/sem_flush.cpp
+CONFORM_LANG=pt_BR run "$mine" SOURCE=../pt/sem_flush.cpp
 check "in Portuguese" 1 1 "FALHOU  imagem: a janela ficou branca: nada chegou à tela" "passaram, " "Nota: " \
   "O relatório: "
 run "$mine" SOURCE='../turma/*.c'
