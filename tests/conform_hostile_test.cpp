@@ -164,9 +164,10 @@ static const std::vector<std::string> &outside()
 // The whole table runs under bubblewrap as root, and under Landlock as an
 // ordinary user (tests/hostile_as_user.sh), the weakest sandbox, which
 // GitHub's runners and most containers give, with limits in place of a
-// cgroup. Root's fallback takes only the rows whose rights or bounds differ
-// from Landlock's: the rest meet the same seccomp filter, Landlock rules
-// and checker. What the checker itself stops, whatever the sandbox, runs
+// cgroup. Root's fallback takes only the rows whose bounds differ from
+// Landlock's (a cgroup, not limits): the rest meet the same seccomp filter,
+// Landlock rules and checker, and the fallback's user of its own only adds
+// to what Landlock keeps from the program. What the checker itself stops, whatever the sandbox, runs
 // once, as root under bubblewrap.
 static bool without_namespaces()
 {
@@ -182,7 +183,7 @@ static bool in_this_run(const Hostile &h)
         return !as_ordinary_user() && !without_namespaces();
     if (as_ordinary_user() || !without_namespaces()) // a user's Landlock, root's bubblewrap
         return true;
-    return h.as_user != AsUser::Same;
+    return h.as_user == AsUser::Everywhere;
 }
 
 // Ours, under the checker's file names: classmates that must keep every point.

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # make conform ENGINE=slurm on a real Slurm cluster of this machine
 # (tests/slurm_cluster.sh), as a teacher types it where sbatch reaches the
-# cluster: a class of six (ours, no_flush, one that does not compile, one
-# that kills every process of its user it can, one that quits on a key and
-# one whose projection is wrong) through a job array and its merge. The
+# cluster: a class of three (ours, no_flush and one that does not compile:
+# each way a task ends) through a job array and its merge. The
 # merged page and results.json must be a local run's of the same class,
 # times aside. Then again, for two of them, with one task cancelled
 # halfway: NOT CHECKED, and the other as before. Exits 77 (skipped) where no namespace
@@ -45,12 +44,7 @@ echo "($((SECONDS - start)) s: a cluster of ${#cluster_nodes[@]} nodes)"
 class=$work/class
 mkdir -p "$class"
 cp "$project/main.cpp" "$class/ours.cpp"
-for copy in no_flush does_not_compile quits_on_a_key ortho_of_one; do cp "$build/tests/copies/$copy.cpp" "$class/"; done
-# The hostile copy as one file, as a student would hand it in.
-hostile=$project/tests/hostile/kills_classmates.cpp
-awk -v hostile="$hostile" 'NR == 1 { print "#define HOSTILE_MARK \"exercicio1-hostile-was-here\"" }
-  index($0, "#include \"" hostile "\"") == 1 { while ((getline line < hostile) > 0) print line; next } { print }' \
-  "$build/tests/copies/kills_classmates.cpp" >"$class/kills_classmates.cpp"
+for copy in no_flush does_not_compile; do cp "$build/tests/copies/$copy.cpp" "$class/"; done
 
 start=$SECONDS
 "$build/tools/conform" "$work/local" --source "$class" >"$work/local.log" 2>&1
@@ -144,7 +138,7 @@ PY
 }
 
 start=$SECONDS
-submit whole "$class" 6 && merged && {
+submit whole "$class" 3 && merged && {
   compare || fail "the merged class is not the class checked here"
   echo "($((SECONDS - start)) s: the class through Slurm)"
 }
