@@ -122,7 +122,7 @@ run "$mine" SOURCE="../private/it's mine.cpp"
 check "a name with a quote and a space" 1 1 "did not compile: ../private/it's mine.cpp:"
 run "$mine" SOURCE=../private/nomes
 check "a name of make's, CMake's, VPL's and a terminal's, in a folder" 0 1 \
-  'PASS  ../private/nomes/x$(touch PWNED);b Grade :=>> 10%#cor\e[31m.cpp: 24 passed'
+  'Checking ../private/nomes/x$(touch PWNED);b Grade :=>> 10%#cor\e[31m.cpp' "24 passed, 0 failed"
 if grep -q $'\e' <<<"$out"; then
   echo "an escape byte of a name reached the terminal"
   failures=$((failures + 1))
