@@ -17,12 +17,14 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +77,37 @@ static std::vector<std::string> cgroups_made_by(const std::set<Process> &makers,
     return found;
 }
 
+// The signals as a shell's background job, or a CI runner, may leave them
+// to the tests while it lasts: SIGINT and SIGQUIT ignored, SIGTERM blocked.
+// What is started gets each as a terminal gives it all the same.
+class SignalsAsARunnerLeavesThem {
+public:
+    SignalsAsARunnerLeavesThem()
+    {
+        struct sigaction ignored {};
+        ignored.sa_handler = SIG_IGN;
+        sigaction(SIGINT, &ignored, &int_);
+        sigaction(SIGQUIT, &ignored, &quit_);
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &term, &mask_);
+    }
+    ~SignalsAsARunnerLeavesThem()
+    {
+        pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+        sigaction(SIGQUIT, &quit_, nullptr);
+        sigaction(SIGINT, &int_, nullptr);
+    }
+    SignalsAsARunnerLeavesThem(const SignalsAsARunnerLeavesThem &) = delete;
+    SignalsAsARunnerLeavesThem &operator=(const SignalsAsARunnerLeavesThem &) = delete;
+
+private:
+    struct sigaction int_ {};
+    struct sigaction quit_ {};
+    sigset_t mask_{};
+};
+
 class ConformStopped : public ::testing::TestWithParam<Stop> {};
 
 TEST_P(ConformStopped, LeavesNothingBehind)
@@ -91,7 +124,11 @@ TEST_P(ConformStopped, LeavesNothingBehind)
     Spawn spawn;
     spawn.argv = {CONFORM, std::string(dir) + "/report", "--program", EXERCICIO1_BINARY};
     spawn.env = {{variable::staging, staging}};
-    ChildProcess conform(spawn);
+    const auto launched = [&] {
+        const SignalsAsARunnerLeavesThem runner;
+        return std::make_unique<ChildProcess>(spawn);
+    }();
+    ChildProcess &conform = *launched;
     // Stopped once its check processes run, each with what it made.
     std::set<Process> seen;
     const auto look = [&] {
@@ -115,7 +152,7 @@ TEST_P(ConformStopped, LeavesNothingBehind)
     ASSERT_EQ(stop.whole_group ? killpg(conform.pid(), stop.signal) : kill(conform.pid(), stop.signal), 0);
     const auto status = conform.wait_for_exit(std::chrono::seconds(30));
     ASSERT_TRUE(status) << "still running 30 s after " << stop.name;
-    EXPECT_TRUE(status->signaled && status->code == stop.signal) << status->describe();
+    EXPECT_TRUE(status->signaled && status->code == stop.signal) << status->describe() << "\n" << conform.output();
     // What it left is removed by then, or a moment later.
     const auto nothing_left = [&] {
         return std::none_of(seen.begin(), seen.end(), still_runs) && std::filesystem::is_empty(staging) &&
@@ -123,7 +160,10 @@ TEST_P(ConformStopped, LeavesNothingBehind)
     };
     EXPECT_TRUE(wait_until(nothing_left, std::chrono::seconds(20)));
     for (const auto &p : seen)
-        EXPECT_FALSE(still_runs(p)) << p.first << " (" << command_of(p.first) << ") was left";
+        if (still_runs(p)) {
+            ADD_FAILURE() << p.first << " (" << command_of(p.first) << ") was left";
+            kill(p.first, SIGKILL); // it goes with the test, pass or fail
+        }
     for (const auto &entry : std::filesystem::directory_iterator(staging))
         ADD_FAILURE() << entry.path() << " was left";
     for (const auto &cgroup : cgroups_made_by(seen, began, stopped_at))

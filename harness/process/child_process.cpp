@@ -121,14 +121,26 @@ struct ChildSetup {
     int death_signal = SIGKILL;
 };
 
+// An observer ignores SIGPIPE (see x_client.hpp), and a shell's background
+// job SIGINT and SIGQUIT, which exec keeps: what it starts gets every signal
+// as from a terminal, none ignored and none blocked.
+void default_signals()
+{
+    struct sigaction as_default {};
+    as_default.sa_handler = SIG_DFL;
+    for (int signo = 1; signo < NSIG; ++signo)
+        if (signo != SIGKILL && signo != SIGSTOP)
+            sigaction(signo, &as_default, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 [[noreturn]] void exec_child(ChildSetup &setup)
 {
     // Die with the test, even if it crashes, so nothing is left behind.
     prctl(PR_SET_PDEATHSIG, setup.death_signal);
-    // An observer ignores SIGPIPE (see x_client.hpp); what it starts may not.
-    struct sigaction as_default {};
-    as_default.sa_handler = SIG_DFL;
-    sigaction(SIGPIPE, &as_default, nullptr);
+    default_signals();
     if (getppid() != setup.parent)
         _exit(127);
     setpgid(0, 0);
