@@ -70,8 +70,9 @@ in_system() {
   [ "$user" = root ] || home=/home/$user
   local options
   mapfile -d '' options < <(enter_options "$work/$name")
-  local environment=(HOME="$home" USER="$user" LOGNAME="$user" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8)
-  [ "$user" = root ] && environment[3]=PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+  local path=/usr/local/bin:/usr/bin:/bin
+  [ "$user" = root ] && path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+  local environment=(HOME="$home" USER="$user" LOGNAME="$user" PATH="$path" LANG=C.UTF-8)
   if [ -n "$cache" ]; then
     environment+=(CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR=/var/cache/ccache
       "CCACHE_BASEDIR=/" CCACHE_NOHASHDIR=true CCACHE_UMASK=000 "CCACHE_IGNOREOPTIONS=${CCACHE_IGNOREOPTIONS:-}")
