@@ -4,6 +4,7 @@
 // the display callback) from the toolkit's own.
 
 #include "frame_difference.hpp"
+#include "frame_effect.hpp"
 #include "gl_trace.hpp"
 #include "program_under_test.hpp"
 #include "reference.hpp"
@@ -15,23 +16,6 @@
 #include <sstream>
 
 using namespace harness;
-
-static std::set<std::string> lines_of(const std::string &text)
-{
-    std::set<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.insert(line);
-    return lines;
-}
-
-static std::string join(const std::vector<std::string> &lines)
-{
-    std::string text;
-    for (const auto &line : lines)
-        text += "  " + line + "\n";
-    return text;
-}
 
 // Runs the program under apitrace through several redisplays, closes it, and
 // keeps the trace for all the tests of this file. What reaches the screen is
@@ -59,64 +43,88 @@ protected:
         ASSERT_HOLDS(!calls.empty());
     }
 
-    static bool in_redraw(const TracedCall &call) { return call.called_from("fghRedrawWindow"); }
-
     TraceFile trace;
     std::vector<TracedCall> calls;
 };
 
-TEST_F(Calls, EveryDisplayCallIssuesTheSameFrame)
+// What each frame draws, wherever the program set the state it draws
+// with, against the exercise's frame at the same size: those before the
+// resize at the first size, those after it at 800 x 400. A state that
+// piles up moves the second frame.
+TEST_F(Calls, EveryFrameDrawsWhatTheExercisesDraws)
 {
     NEEDS_STILL_PICTURES();
-    const std::vector<std::string> frame = reference::frame();
-    const auto frames = display_calls(calls.begin(), calls.end());
+    const auto exercise_calls = reference::trace();
+    const auto exercise = frame_effects(exercise_calls);
+    ASSERT_HOLDS(exercise.size() >= 2U) << _("the exercise's record holds no frame after a resize");
+    const auto frames = frame_effects(calls);
     ASSERT_HOLDS(frames.size() >= static_cast<size_t>(1 + redisplays))
         << _("expected the first showing and every redisplay in the trace");
+    const TracedFrame first{exercise.front(), exercise_calls}, resized{exercise.back(), exercise_calls};
+    const int tolerance = reference::tolerance();
+    const bool exercise_1 = reference::is_exercise_1();
+    bool first_right = false;
+    // Each difference once, with the display calls that showed it.
+    std::vector<std::pair<std::string, std::vector<size_t>>> told;
     for (size_t i = 0; i < frames.size(); ++i) {
-        const auto issued = texts_of(frames[i]);
-        // Not "of how many": that is the toolkit's, and varies from run to run.
-        EXPECT_HOLDS(issued == frame) << format(_("%s (display call %zu)\nIt issued:\n%s"),
-                                                describe_difference(issued, frame).c_str(), i + 1,
-                                                join(issued).c_str());
-    }
-    // Each fault, and where in the program, from the first frame that differs.
-    const auto first = std::find_if(frames.begin(), frames.end(), [&](const auto &f) { return texts_of(f) != frame; });
-    if (first != frames.end() && reference::is_exercise_1())
-        for (const auto &difference : frame_differences(texts_of(*first), frame))
-            checks::found(difference.fault,
-                          difference.at < first->size() ? (*first)[difference.at].place_in(program_path()) : "",
-                          difference.after);
-}
-
-// Or, given a reference that makes calls of its own outside display (in a
-// reshape callback, say), the same calls as it makes there.
-TEST_F(Calls, TheProgramMakesNoGLCallOutsideItsDisplayCallback)
-{
-    const auto expected = lines_of(reference::text("outside_display").value_or(""));
-    std::set<std::string> made;
-    for (const auto &call : calls) {
-        if (call.fake || in_redraw(call) || call.stack.empty())
+        const TracedFrame frame{frames[i], calls};
+        // After the resize: reshaped again, or the last. (A reshape callback
+        // that makes no GL call leaves no mark.)
+        const bool after_resize = frames[i].reshapes >= 2 || i + 1 == frames.size();
+        auto differences = frame_differences(frame, after_resize ? resized : first, tolerance, exercise_1);
+        if (!differences.empty() && !after_resize && i != 0 &&
+            frame_differences(frame, resized, tolerance, exercise_1).empty())
+            differences.clear();
+        first_right = first_right || (i == 0 && differences.empty());
+        if (differences.empty())
             continue;
-        const bool ours = call.made_in(program_path());
-        const std::string text = without_addresses(call.text);
-        if (expected.empty()) {
-            EXPECT_HOLDS(!ours) << format(_("the program calls %s outside its display callback; the exercise's "
-                                            "program makes every GL call in display"),
-                                          text.c_str());
+        // Of a frame after a right one at the same size, a view that moves
+        // is one that piles up.
+        const bool piles_up = first_right && !after_resize;
+        std::string words = described(differences);
+        if (piles_up)
+            words = format(_("the picture moves from one frame to the next: %s; the projection piles up, where "
+                             "glLoadIdentity before it would reset it"),
+                           words.c_str());
+        const auto same = std::find_if(told.begin(), told.end(), [&](const auto &t) { return t.first == words; });
+        if (same != told.end()) {
+            same->second.push_back(i + 1);
             continue;
         }
-        if (!ours)
-            continue;
-        EXPECT_HOLDS(expected.count(text) == 1U || made.count(text) == 1U)
-            << format(_("yours calls %s outside its display callback (%s); the reference never does"), text.c_str(),
-                      call.place_in(program_path()).c_str());
-        made.insert(text);
+        // Each fault, and where in the program, from the first frame that differs.
+        if (told.empty())
+            for (const auto &difference : differences) {
+                const bool moved = difference.fault == Fault::View || difference.fault == Fault::PointPlace;
+                const std::string place =
+                    difference.call < calls.size() ? calls[difference.call].place_in(program_path()) : "";
+                checks::found(piles_up && moved ? Fault::NoLoadIdentity : difference.fault, place, difference.after);
+            }
+        told.emplace_back(words, std::vector<size_t>{i + 1});
     }
-    for (const auto &text : expected)
-        EXPECT_HOLDS(made.count(text) == 1U)
-            << format(_("the reference calls %s outside its display callback (in a reshape callback, say); yours "
-                        "never does"),
-                      text.c_str());
+    // Not "of how many": that is the toolkit's, and varies from run to run.
+    for (const auto &[words, at] : told) {
+        std::string which;
+        for (const size_t i : at)
+            which += (which.empty() ? "" : ", ") + std::to_string(i);
+        EXPECT_HOLDS(false) << format(at.size() == 1 ? _("%s (display call %s)") : _("%s (display calls %s)"),
+                                      words.c_str(), which.c_str());
+    }
+}
+
+// A call that the teacher's notes require, made anywhere in the program
+// (or by GLU for it: gluOrtho2D reaches libGL as glOrtho).
+TEST_F(Calls, MakesEveryCallTheTeacherRequires)
+{
+    std::istringstream required(reference::text("require").value_or(""));
+    for (std::string name; required >> name;) {
+        const bool made = std::any_of(calls.begin(), calls.end(), [&](const TracedCall &call) {
+            return !call.fake && (call.name == name || call.called_from(name));
+        });
+        if (!made)
+            checks::found(Fault::Required);
+        EXPECT_HOLDS(made) << format(_("the teacher's rule: the program must call %s, and it never does"),
+                                     name.c_str());
+    }
 }
 
 // freeglut turns the display mode into a glXChooseFBConfig request. Asked

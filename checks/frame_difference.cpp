@@ -1,9 +1,14 @@
 #include "frame_difference.hpp"
 
-#include "contract.hpp"
 #include "translation.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <set>
 #include <sstream>
 
 using harness::Fault;
@@ -11,122 +16,439 @@ using harness::format;
 
 namespace {
 
-std::string name_of(const std::string &call)
+// Positions within half a pixel are the same.
+constexpr double same_place = 0.5;
+
+// A colour as the window holds it, 8 bits a channel.
+using Rgb8 = std::array<int, 3>;
+
+Rgb8 stored(const Rgba &c)
 {
-    return call.substr(0, call.find('('));
+    const auto level = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    return {level(c.r), level(c.g), level(c.b)};
 }
 
-std::string arguments_of(const std::string &call)
+bool alike(const Rgb8 &a, const Rgb8 &b, int tolerance)
 {
-    const auto open = call.find('(');
-    const auto close = call.rfind(')');
-    return open == std::string::npos || close == std::string::npos ? "" : call.substr(open + 1, close - open - 1);
+    for (size_t i = 0; i < 3; ++i)
+        if (std::abs(a[i] - b[i]) > tolerance)
+            return false;
+    return true;
 }
 
-// The red, green and blue of a colour call, as a word where there is one.
-std::string colour_of(const std::string &call)
+std::string colour_name(const Rgb8 &c)
 {
-    std::string rgb = arguments_of(call);
-    size_t at = 0;
-    for (int comma = 0; comma < 3 && at != std::string::npos; ++comma)
-        at = rgb.find(", ", at == 0 ? 0 : at + 2);
-    if (at != std::string::npos)
-        rgb.resize(at); // alpha left out
-    if (rgb == "0, 0, 0")
-        return _("black");
-    if (rgb == "1, 1, 1")
-        return _("white");
-    return "(" + rgb + ")";
+    struct Named {
+        Rgb8 rgb;
+        const char *name;
+    };
+    static const Named names[] = {
+        {{0, 0, 0}, N_("black")},      {{255, 255, 255}, N_("white")}, {{255, 0, 0}, N_("red")},
+        {{0, 255, 0}, N_("green")},    {{0, 0, 255}, N_("blue")},      {{255, 255, 0}, N_("yellow")},
+        {{0, 255, 255}, N_("cyan")},   {{255, 0, 255}, N_("magenta")},
+    };
+    for (const auto &n : names)
+        if (n.rgb == c)
+            return _(n.name);
+    return format("(%d, %d, %d)", c[0], c[1], c[2]);
 }
 
-// A call that is there where `expected` belongs.
-std::pair<Fault, std::string> changed(const std::string &seen, const std::string &expected)
+std::string number(double v)
 {
-    const std::string name = name_of(seen);
-    if (name == "glColor3f")
-        return {Fault::PointColour, format(_("the points are drawn in %s (%s), not in %s"), colour_of(seen).c_str(),
-                                           seen.c_str(), colour_of(expected).c_str())};
-    if (name == "glClearColor")
-        return {Fault::ClearColour, format(_("the window is cleared to %s (%s), not to %s"), colour_of(seen).c_str(),
-                                           seen.c_str(), colour_of(expected).c_str())};
-    if (name == "glVertex2f")
-        return {Fault::PointPlace, format(_("a point is at (%s) where (%s) belongs"), arguments_of(seen).c_str(),
-                                          arguments_of(expected).c_str())};
-    if (name == "glOrtho")
-        return {Fault::View, format(_("the projection is %s where %s (gluOrtho2D(-2, 2, -2, 2)) belongs"), seen.c_str(),
-                                    expected.c_str())};
-    return {Fault::Frame, format(_("%s where %s belongs"), seen.c_str(), expected.c_str())};
+    std::ostringstream out;
+    out << std::round(v * 100) / 100;
+    return out.str();
 }
 
-std::pair<Fault, std::string> extra(const std::string &call)
+std::string pixel(double x, double y)
 {
-    const std::string name = name_of(call);
-    if (name == "glPointSize") {
-        const std::string size = arguments_of(call);
-        return {Fault::PointSize,
-                format(_("%s makes each point %s x %s pixels, not 1"), call.c_str(), size.c_str(), size.c_str())};
+    return "(" + number(x) + ", " + number(y) + ")";
+}
+
+std::string list(const std::vector<std::string> &items)
+{
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? _(" and ") : ", ") + items[i];
+    return text;
+}
+
+struct Frame {
+    const TracedFrame &traced;
+
+    // The call's text, as the program made it, or "" for none.
+    std::string text(size_t call) const
+    {
+        return call < traced.calls.size() ? without_addresses(traced.calls[call].text) : "";
     }
-    if (name == "glVertex2f")
-        return {Fault::PointPlace, format(_("an extra point at (%s)"), arguments_of(call).c_str())};
-    return {Fault::Frame, format(_("an extra call, %s"), call.c_str())};
+    // " (CALL)", or nothing.
+    std::string in_brackets(size_t call) const
+    {
+        const std::string t = text(call);
+        return t.empty() ? "" : " (" + t + ")";
+    }
+    // The primitives that the last clear leaves on screen.
+    std::vector<const Primitive *> shown(Shape shape) const
+    {
+        std::vector<const Primitive *> out;
+        const auto &e = traced.effect;
+        for (size_t i = 0; i < e.primitives.size(); ++i)
+            if (e.after_clears[i] == e.clears.size() && e.primitives[i].shape == shape)
+                out.push_back(&e.primitives[i]);
+        return out;
+    }
+    const Clear *last_clear() const { return traced.effect.clears.empty() ? nullptr : &traced.effect.clears.back(); }
+};
+
+struct Differences {
+    std::vector<FrameDifference> list;
+    void add(Fault fault, std::string words, size_t call, bool after = false)
+    {
+        list.push_back({std::move(words), fault, call, after});
+    }
+};
+
+void compare_clears(const Frame &seen, const Frame &expected, int tolerance, Differences &d)
+{
+    const Clear *s = seen.last_clear(), *e = expected.last_clear();
+    if (e == nullptr && s == nullptr)
+        return;
+    if (s == nullptr) {
+        d.add(Fault::Frame,
+              format(_("the frame never clears the window (glClear(GL_COLOR_BUFFER_BIT)), so it draws over what was "
+                       "there; the exercise's clears it to %s"),
+                     colour_name(stored(e->colour)).c_str()),
+              no_call);
+        return;
+    }
+    if (e == nullptr) {
+        d.add(Fault::Frame, _("the frame clears the window, where the exercise's draws over what is there"), s->call);
+        return;
+    }
+    if (!alike(stored(s->colour), stored(e->colour), tolerance))
+        d.add(Fault::ClearColour,
+              format(_("the window is cleared to %s%s, not to %s"), colour_name(stored(s->colour)).c_str(),
+                     seen.in_brackets(s->colour_call).c_str(), colour_name(stored(e->colour)).c_str()),
+              s->colour_call != no_call ? s->colour_call : s->call);
 }
 
-std::pair<Fault, std::string> missing(const std::string &call)
+struct Placed {
+    const DrawnVertex *vertex;
+    const Primitive *primitive;
+};
+
+std::vector<Placed> vertices_of(const std::vector<const Primitive *> &primitives)
 {
-    const std::string name = name_of(call);
-    if (name == "glFlush")
-        return {Fault::NoFlush, _("glFlush is missing at the end of the frame, so nothing reaches the screen")};
-    if (name == "glLoadIdentity")
-        return {Fault::NoLoadIdentity,
-                _("glLoadIdentity is missing, so the projection piles up from one frame to the next")};
-    if (name == "glVertex2f")
-        return {Fault::PointPlace, format(_("the point at (%s) is not drawn"), arguments_of(call).c_str())};
-    if (call == "glOrtho(-2, 2, -2, 2, -1, 1)")
-        return {Fault::View, format(_("gluOrtho2D(-2, 2, -2, 2) is missing (it reaches OpenGL as %s), so the "
-                                      "projection is not the square from -2 to 2"),
-                                    call.c_str())};
-    return {Fault::Frame, format(_("%s is missing"), call.c_str())};
+    std::vector<Placed> out;
+    for (const Primitive *p : primitives)
+        for (const auto &v : p->vertices)
+            out.push_back({&v, p});
+    return out;
+}
+
+bool same_place_as(const DrawnVertex &a, const DrawnVertex &b)
+{
+    return std::abs(a.x - b.x) <= same_place && std::abs(a.y - b.y) <= same_place;
+}
+
+// Pairs each expected vertex with a seen one at its place: the index of the
+// seen one, or none.
+std::vector<std::optional<size_t>> pair_up(const std::vector<Placed> &seen, const std::vector<Placed> &expected,
+                                           std::vector<bool> &used)
+{
+    used.assign(seen.size(), false);
+    std::vector<std::optional<size_t>> pairs(expected.size());
+    for (size_t e = 0; e < expected.size(); ++e)
+        for (size_t s = 0; s < seen.size(); ++s)
+            if (!used[s] && same_place_as(*seen[s].vertex, *expected[e].vertex)) {
+                pairs[e] = s;
+                used[s] = true;
+                break;
+            }
+    return pairs;
+}
+
+std::string where_given(const DrawnVertex &v, bool exercise_1)
+{
+    return exercise_1 ? pixel(v.given[0], v.given[1]) : format(_("pixel %s"), pixel(v.x, v.y).c_str());
+}
+
+void compare_points(const Frame &seen, const Frame &expected, int tolerance, bool exercise_1, Differences &d)
+{
+    const auto s = vertices_of(seen.shown(Shape::Points)), e = vertices_of(expected.shown(Shape::Points));
+    std::vector<bool> used;
+    const auto pairs = pair_up(s, e, used);
+    const bool none_in_place = std::none_of(pairs.begin(), pairs.end(), [](const auto &p) { return p.has_value(); });
+    if (!e.empty() && s.size() == e.size() && none_in_place) {
+        std::vector<std::string> at, belong;
+        for (const auto &p : s)
+            at.push_back(pixel(p.vertex->x, p.vertex->y));
+        for (const auto &p : e)
+            belong.push_back(pixel(p.vertex->x, p.vertex->y));
+        const size_t view = s.front().primitive->view_call;
+        d.add(Fault::View,
+              format(_("the points fall at the pixels %s, where the exercise's fall at %s: the view is another%s"),
+                     list(at).c_str(), list(belong).c_str(), seen.in_brackets(view).c_str()),
+              view != no_call ? view : s.front().vertex->vertex_call);
+        return;
+    }
+    // A point out of place is told where the exercise's belongs, with the
+    // first of the student's that is at no place of the exercise's.
+    std::vector<size_t> astray;
+    for (size_t k = 0; k < s.size(); ++k)
+        if (!used[k])
+            astray.push_back(k);
+    auto next_astray = astray.begin();
+    std::set<size_t> told_colour;
+    bool told_size = false;
+    for (size_t k = 0; k < e.size(); ++k) {
+        if (!pairs[k] && next_astray != astray.end()) {
+            const DrawnVertex &got = *s[*next_astray++].vertex;
+            d.add(Fault::PointPlace,
+                  format(_("a point is at the pixel %s%s, where the exercise's at %s belongs"),
+                         pixel(got.x, got.y).c_str(), seen.in_brackets(got.vertex_call).c_str(),
+                         where_given(*e[k].vertex, exercise_1).c_str()),
+                  got.vertex_call);
+            continue;
+        }
+        if (!pairs[k]) {
+            d.add(Fault::PointPlace,
+                  format(_("the point at %s is not drawn"), where_given(*e[k].vertex, exercise_1).c_str()),
+                  s.empty() ? seen.traced.effect.last_draw_call : s.back().vertex->vertex_call, true);
+            continue;
+        }
+        const Placed &got = s[*pairs[k]];
+        const Rgb8 colour = stored(got.vertex->colour), belongs = stored(e[k].vertex->colour);
+        if (!alike(colour, belongs, tolerance) && told_colour.insert(got.vertex->colour_call).second)
+            d.add(Fault::PointColour,
+                  format(_("the points are drawn in %s%s; the exercise's are %s"), colour_name(colour).c_str(),
+                         seen.in_brackets(got.vertex->colour_call).c_str(), colour_name(belongs).c_str()),
+                  got.vertex->colour_call != no_call ? got.vertex->colour_call : got.vertex->vertex_call);
+        if (got.primitive->size != e[k].primitive->size && !told_size) {
+            told_size = true;
+            const std::string size = number(got.primitive->size), own = number(e[k].primitive->size);
+            d.add(Fault::PointSize,
+                  format(_("each point is %s x %s pixels%s; the exercise's are %s x %s"), size.c_str(), size.c_str(),
+                         seen.in_brackets(got.primitive->size_call).c_str(), own.c_str(), own.c_str()),
+                  got.primitive->size_call != no_call ? got.primitive->size_call : got.primitive->draw_call);
+        }
+    }
+    for (; next_astray != astray.end(); ++next_astray) {
+        const DrawnVertex &got = *s[*next_astray].vertex;
+        d.add(Fault::PointPlace,
+              format(_("an extra point at the pixel %s%s"), pixel(got.x, got.y).c_str(),
+                     seen.in_brackets(got.vertex_call).c_str()),
+              got.vertex_call);
+    }
+}
+
+// A segment as a person sees it: its two ends in either order.
+bool same_segment(const DrawnVertex *a, const DrawnVertex *b)
+{
+    return (same_place_as(a[0], b[0]) && same_place_as(a[1], b[1])) ||
+           (same_place_as(a[0], b[1]) && same_place_as(a[1], b[0]));
+}
+
+void compare_lines(const Frame &seen, const Frame &expected, int tolerance, Differences &d)
+{
+    struct Segment {
+        const DrawnVertex *ends;
+        const Primitive *primitive;
+    };
+    const auto segments = [](const Frame &f) {
+        std::vector<Segment> out;
+        for (const Primitive *p : f.shown(Shape::Lines))
+            for (size_t k = 0; k + 1 < p->vertices.size(); k += 2)
+                out.push_back({&p->vertices[k], p});
+        return out;
+    };
+    const auto s = segments(seen), e = segments(expected);
+    std::vector<bool> used(s.size(), false);
+    bool told = false;
+    for (const auto &want : e) {
+        const auto got = std::find_if(s.begin(), s.end(), [&](const Segment &seg) {
+            return !used[static_cast<size_t>(&seg - s.data())] && same_segment(seg.ends, want.ends);
+        });
+        if (got == s.end()) {
+            if (!told)
+                d.add(Fault::Frame,
+                      format(_("the line from the pixel %s to %s is not drawn"),
+                             pixel(want.ends[0].x, want.ends[0].y).c_str(), pixel(want.ends[1].x, want.ends[1].y).c_str()),
+                      s.empty() ? seen.traced.effect.last_draw_call : s.front().primitive->draw_call, s.empty());
+            told = true;
+            continue;
+        }
+        used[static_cast<size_t>(got - s.begin())] = true;
+        // The colour at each end, matched end to end.
+        const bool crossed = !same_place_as(got->ends[0], want.ends[0]);
+        for (int end = 0; end < 2; ++end) {
+            const DrawnVertex &g = got->ends[crossed ? 1 - end : end];
+            if (!alike(stored(g.colour), stored(want.ends[end].colour), tolerance) && !told) {
+                told = true;
+                d.add(Fault::Frame,
+                      format(_("a line is drawn in %s%s; the exercise's is %s"), colour_name(stored(g.colour)).c_str(),
+                             seen.in_brackets(g.colour_call).c_str(),
+                             colour_name(stored(want.ends[end].colour)).c_str()),
+                      g.colour_call != no_call ? g.colour_call : g.vertex_call);
+            }
+        }
+        if (got->primitive->size != want.primitive->size && !told) {
+            told = true;
+            d.add(Fault::Frame,
+                  format(_("a line is %s pixels wide%s; the exercise's are %s"), number(got->primitive->size).c_str(),
+                         seen.in_brackets(got->primitive->size_call).c_str(), number(want.primitive->size).c_str()),
+                  got->primitive->size_call != no_call ? got->primitive->size_call : got->primitive->draw_call);
+        }
+    }
+    for (size_t k = 0; k < s.size() && !told; ++k)
+        if (!used[k]) {
+            told = true;
+            d.add(Fault::Frame,
+                  format(_("an extra line, from the pixel %s to %s"), pixel(s[k].ends[0].x, s[k].ends[0].y).c_str(),
+                         pixel(s[k].ends[1].x, s[k].ends[1].y).c_str()),
+                  s[k].ends[1].vertex_call);
+        }
+}
+
+// What the filled shapes cover: each pixel's colour, and the vertex whose
+// call gave it, where a shape covers the pixel's centre.
+struct Coverage {
+    int width = 0, height = 0;
+    std::vector<std::optional<Rgb8>> colour;
+    std::vector<const DrawnVertex *> by;
+};
+
+Coverage covered(const Frame &f, int width, int height)
+{
+    Coverage c{width, height, std::vector<std::optional<Rgb8>>(static_cast<size_t>(width) * height),
+               std::vector<const DrawnVertex *>(static_cast<size_t>(width) * height, nullptr)};
+    for (const Primitive *p : f.shown(Shape::Fills))
+        for (size_t k = 0; k + 2 < p->vertices.size(); k += 3) {
+            const DrawnVertex &a = p->vertices[k], &b = p->vertices[k + 1], &v = p->vertices[k + 2];
+            const double area = (b.x - a.x) * (v.y - a.y) - (v.x - a.x) * (b.y - a.y);
+            if (std::abs(area) < 1e-12)
+                continue;
+            const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, v.x}))));
+            const int x1 = std::min(width - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, v.x}))));
+            const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, v.y}))));
+            const int y1 = std::min(height - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, v.y}))));
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) {
+                    const double px = x + 0.5, py = y + 0.5;
+                    const double wa = ((b.x - px) * (v.y - py) - (v.x - px) * (b.y - py)) / area;
+                    const double wb = ((v.x - px) * (a.y - py) - (a.x - px) * (v.y - py)) / area;
+                    const double wv = 1 - wa - wb;
+                    constexpr double edge = -1e-9;
+                    if (wa < edge || wb < edge || wv < edge)
+                        continue;
+                    const Rgba mixed{wa * a.colour.r + wb * b.colour.r + wv * v.colour.r,
+                                     wa * a.colour.g + wb * b.colour.g + wv * v.colour.g,
+                                     wa * a.colour.b + wb * b.colour.b + wv * v.colour.b, 1};
+                    const size_t i = static_cast<size_t>(y) * width + x;
+                    c.colour[i] = stored(mixed);
+                    c.by[i] = wa >= wb && wa >= wv ? &a : wb >= wv ? &b : &v;
+                }
+        }
+    return c;
+}
+
+void compare_fills(const Frame &seen, const Frame &expected, int tolerance, Differences &d)
+{
+    if (seen.shown(Shape::Fills).empty() && expected.shown(Shape::Fills).empty())
+        return;
+    // The window's pixels, as far as any shape reaches: no window is wider.
+    constexpr int most = 4096;
+    double right = 1, top = 1;
+    for (const Frame *f : {&seen, &expected})
+        for (const Primitive *p : f->shown(Shape::Fills))
+            for (const auto &v : p->vertices)
+                right = std::max(right, v.x), top = std::max(top, v.y);
+    const int width = std::min(most, static_cast<int>(std::ceil(right)) + 1);
+    const int height = std::min(most, static_cast<int>(std::ceil(top)) + 1);
+    const Coverage s = covered(seen, width, height), e = covered(expected, width, height);
+    size_t extra = 0, missing = 0, recoloured = 0;
+    const DrawnVertex *first_extra = nullptr, *first_recoloured = nullptr;
+    Rgb8 shown_colour{}, belongs{};
+    for (size_t i = 0; i < s.colour.size(); ++i) {
+        if (s.colour[i] && !e.colour[i]) {
+            ++extra;
+            first_extra = first_extra != nullptr ? first_extra : s.by[i];
+        } else if (!s.colour[i] && e.colour[i]) {
+            ++missing;
+        } else if (s.colour[i] && !alike(*s.colour[i], *e.colour[i], tolerance) && recoloured++ == 0) {
+            first_recoloured = s.by[i];
+            shown_colour = *s.colour[i];
+            belongs = *e.colour[i];
+        }
+    }
+    if (extra != 0 || missing != 0) {
+        const auto shapes = seen.shown(Shape::Fills);
+        const size_t call = first_extra != nullptr ? first_extra->vertex_call
+                            : shapes.empty()        ? seen.traced.effect.last_draw_call
+                                                    : shapes.front()->vertices.front().vertex_call;
+        d.add(Fault::Frame,
+              format(_("the filled shapes cover %zu pixels that the exercise's leave empty, and leave %zu of theirs "
+                       "empty: they are placed or shaped otherwise"),
+                     extra, missing),
+              call, shapes.empty());
+    }
+    if (first_recoloured != nullptr)
+        d.add(Fault::Frame,
+              format(_("%zu pixels of the filled shapes are another colour: %s%s where the exercise's are %s"),
+                     recoloured, colour_name(shown_colour).c_str(),
+                     seen.in_brackets(first_recoloured->colour_call).c_str(), colour_name(belongs).c_str()),
+              first_recoloured->colour_call != no_call ? first_recoloured->colour_call : first_recoloured->vertex_call);
+}
+
+void compare_capabilities(const Frame &seen, const Frame &expected, Differences &d)
+{
+    const auto on = [](const Frame &f) {
+        std::map<std::string, size_t> all;
+        for (const Shape shape : {Shape::Points, Shape::Lines, Shape::Fills})
+            for (const Primitive *p : f.shown(shape))
+                all.insert(p->on.begin(), p->on.end());
+        return all;
+    };
+    const auto s = on(seen), e = on(expected);
+    for (const auto &[cap, call] : s)
+        if (e.count(cap) == 0)
+            d.add(Fault::Frame, format(_("it draws with %s on%s, where the exercise draws without it"), cap.c_str(),
+                                       seen.in_brackets(call).c_str()),
+                  call);
+    for (const auto &[cap, call] : e)
+        if (s.count(cap) == 0)
+            d.add(Fault::Frame, format(_("the exercise draws with %s on (glEnable(%s)); yours without it"), cap.c_str(),
+                                       cap.c_str()),
+                  no_call);
 }
 
 } // namespace
 
-std::vector<FrameDifference> frame_differences(const std::vector<std::string> &issued,
-                                               const std::vector<std::string> &expected)
+std::vector<FrameDifference> frame_differences(const TracedFrame &seen_frame, const TracedFrame &expected_frame,
+                                               int tolerance, bool exercise_1)
 {
-    // The longest common run of function names lines the two up; what is
-    // left over is extra, missing, or changed where both have a call.
-    const size_t n = issued.size(), m = expected.size();
-    std::vector<std::vector<size_t>> common(n + 1, std::vector<size_t>(m + 1, 0));
-    for (size_t i = n; i-- > 0;)
-        for (size_t j = m; j-- > 0;)
-            common[i][j] = name_of(issued[i]) == name_of(expected[j]) ? common[i + 1][j + 1] + 1
-                                                                      : std::max(common[i + 1][j], common[i][j + 1]);
-    std::vector<FrameDifference> differences;
-    const auto add = [&](const std::pair<Fault, std::string> &said, size_t at, bool after) {
-        differences.push_back({said.second, said.first, at, after});
-    };
-    size_t i = 0, j = 0;
-    while (i < n || j < m) {
-        if (i < n && j < m && name_of(issued[i]) == name_of(expected[j])) {
-            if (issued[i] != expected[j])
-                add(changed(issued[i], expected[j]), i, false);
-            ++i, ++j;
-        } else if (i < n && (j == m || common[i + 1][j] >= common[i][j + 1])) {
-            add(extra(issued[i]), i, false);
-            ++i;
-        } else {
-            // Where it belongs: after the call before it, or before the first.
-            add(missing(expected[j++]), i == 0 ? 0 : i - 1, i != 0);
-        }
+    const Frame seen{seen_frame}, expected{expected_frame};
+    Differences d;
+    compare_clears(seen, expected, tolerance, d);
+    // What cannot be followed is the picture's to judge.
+    if (seen_frame.effect.unread.empty() && expected_frame.effect.unread.empty()) {
+        compare_points(seen, expected, tolerance, exercise_1, d);
+        compare_lines(seen, expected, tolerance, d);
+        compare_fills(seen, expected, tolerance, d);
+        compare_capabilities(seen, expected, d);
     }
-    return differences;
+    // A swap where the exercise flushes is the window's fault, judged with
+    // its display mode.
+    if (expected_frame.effect.end == FrameEnd::Flush && seen_frame.effect.end == FrameEnd::None)
+        d.add(Fault::NoFlush, _("glFlush is missing at the end of the frame, so nothing reaches the screen"),
+              seen_frame.effect.last_draw_call, true);
+    return d.list;
 }
 
-std::string describe_difference(const std::vector<std::string> &issued, const std::vector<std::string> &expected)
+std::string described(const std::vector<FrameDifference> &differences)
 {
-    std::ostringstream text;
-    const auto differences = frame_differences(issued, expected);
+    std::string text;
     for (size_t k = 0; k < differences.size(); ++k)
-        text << (k == 0 ? "" : "; ") << differences[k].words;
-    return text.str();
+        text += (k == 0 ? "" : "; ") + differences[k].words;
+    return text;
 }

@@ -5,6 +5,8 @@
 // judge by. Each recording is a test, so that a reference that does not
 // give what one needs (no window, say) is said as a check's failure is.
 
+#include "frame_difference.hpp"
+#include "frame_effect.hpp"
 #include "gl_trace.hpp"
 #include "input_keys.hpp"
 #include "input_run.hpp"
@@ -130,20 +132,16 @@ TEST_F(RecordCalls, OfTheFirstFrameAndOutsideDisplay)
         if (asks_for(*attributes, buffer.attribute))
             buffers += std::string(buffers.empty() ? "" : " ") + buffer.attribute;
     reference::record("buffers", buffers);
-    const auto frames = display_calls(calls.begin(), calls.end());
-    ASSERT_HOLDS(!frames.empty()) << _("expected the first showing and every redisplay in the trace");
-    std::string frame;
-    for (const auto &call : texts_of(frames.front()))
-        frame += call + "\n";
-    reference::record("frame", frame);
-    std::set<std::string> outside;
-    for (const auto &call : calls)
-        if (!call.fake && !call.called_from("fghRedrawWindow") && !call.stack.empty() && call.made_in(program_path()))
-            outside.insert(without_addresses(call.text));
-    std::string made;
-    for (const auto &text : outside)
-        made += text + "\n";
-    reference::record("outside_display", made);
+    const auto frames = frame_effects(calls);
+    ASSERT_HOLDS(frames.size() >= 2U) << _("expected the first showing and every redisplay in the trace");
+    reference::record_trace(calls);
+    // Whether it draws what Exercise 1 draws, however written: then it is
+    // judged as Exercise 1 is.
+    const auto own_calls = reference::exercise_1_trace();
+    const auto own = frame_effects(own_calls);
+    const bool same = frame_differences({frames.front(), calls}, {own.front(), own_calls}, 0, true).empty() &&
+                      frame_differences({frames.back(), calls}, {own.back(), own_calls}, 0, true).empty();
+    reference::record("exercise_1", same ? "1" : "0");
 }
 
 class RecordKeys : public ProgramTest {

@@ -1,8 +1,10 @@
 #include "reference.hpp"
 
 #include "contract.hpp"
+#include "frame_effect.hpp"
 #include "png_file.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -138,9 +140,50 @@ int height()
     return harness::recorded_scene(folder()).height;
 }
 
-std::vector<std::string> frame()
+// A line of the record for each call: whether the display callback made
+// it ('D'), a reshape ('R'), apitrace added it ('F') or anything else did
+// ('-'), then its text.
+void record_trace(const std::vector<TracedCall> &calls)
 {
-    return harness::recorded_scene(folder()).frame;
+    std::string lines;
+    for (const auto &call : calls) {
+        std::string text = call.text;
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        const MadeIn where = made_in(call);
+        lines += where == MadeIn::Display ? "D " : where == MadeIn::Reshape ? "R " : call.fake ? "F " : "- ";
+        lines += text + "\n";
+    }
+    record("calls", lines);
+}
+
+std::vector<TracedCall> trace()
+{
+    std::vector<TracedCall> calls;
+    if (const auto recorded = text("calls")) {
+        std::istringstream lines(*recorded);
+        for (std::string line; std::getline(lines, line);)
+            if (line.size() > 2) {
+                calls.push_back(traced(line.substr(2), line[0] == 'D'   ? MadeIn::Display
+                                                       : line[0] == 'R' ? MadeIn::Reshape
+                                                                        : MadeIn::Elsewhere));
+                calls.back().fake = line[0] == 'F';
+            }
+        return calls;
+    }
+    return exercise_1_trace();
+}
+
+std::vector<TracedCall> exercise_1_trace()
+{
+    std::vector<TracedCall> calls;
+    // As freeglut sets the viewport for each size, and main.cpp draws.
+    const std::vector<std::string> frame{harness::exercise_1_frame.begin(), harness::exercise_1_frame.end()};
+    for (const auto &viewport : {"glViewport(0, 0, 500, 500)", "glViewport(0, 0, 800, 400)"}) {
+        calls.push_back(traced(viewport, MadeIn::Reshape));
+        for (const auto &call : frame)
+            calls.push_back(traced(call, MadeIn::Display));
+    }
+    return calls;
 }
 
 std::optional<std::pair<int, int>> position()

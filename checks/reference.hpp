@@ -5,6 +5,7 @@
 // Exercise 1, as written in its own code.
 #pragma once
 
+#include "gl_trace.hpp"
 #include "image.hpp"
 
 #include <optional>
@@ -43,8 +44,13 @@ int tolerance();
 std::string title();
 int width();
 int height();
-// One display call's GL calls, as the calls check writes them.
-std::vector<std::string> frame();
+// The exercise's GL calls through the calls check's redisplays, from its
+// first frame to the one after the resize to 800 x 400: the reference's, as
+// apitrace recorded them, or Exercise 1's, as its program makes them.
+std::vector<TracedCall> trace();
+std::vector<TracedCall> exercise_1_trace();
+// What the recorder keeps of a trace, for trace() to read.
+void record_trace(const std::vector<TracedCall> &calls);
 // The position the reference's window asks for (glutInitWindowPosition);
 // nothing where it asks for none, as Exercise 1's does not.
 std::optional<std::pair<int, int>> position();

@@ -33,13 +33,14 @@ inline constexpr std::array<const char *, 12> exercise_1_frame = {
     "glEnd()",
     "glFlush()",
 };
-// A teacher's reference's window and frame, as its recorder wrote them in
-// `record` (title.txt, size.txt, frame.txt); this exercise's where there
-// is no record ("") or it lacks one of them.
+// A teacher's reference's window and frames, as its recorder wrote them in
+// `record` (title.txt, size.txt, exercise_1.txt); this exercise's where
+// there is no record ("") or it lacks one of them.
 struct RecordedScene {
     std::string title = window_title;
     int width = window_width, height = window_height;
-    std::vector<std::string> frame{exercise_1_frame.begin(), exercise_1_frame.end()};
+    // Whether its frames draw what this exercise's do, however written.
+    bool draws_exercise_1 = true;
 };
 RecordedScene recorded_scene(const std::string &record);
 // Whether they are this exercise's: then what only this exercise's checks
@@ -118,7 +119,8 @@ enum class Fault {
     WindowSize,
     Position,     // not the position the reference asks for
     DisplayMode,  // buffers other than the reference's (GLUT_DEPTH, ...)
-    Frame,        // display issues another frame than the exercise's
+    Frame,        // display draws another frame than the exercise's
+    Required,     // a call that the teacher's notes require is never made
     NothingShown, // symptom: the window stayed white
     PointsAstray, // symptom: no point is lit where one belongs
     Count
@@ -143,6 +145,7 @@ inline constexpr std::array<FaultRow, static_cast<size_t>(Fault::Count)> fault_t
     {Fault::Position, "position"},
     {Fault::DisplayMode, "display_mode"},
     {Fault::Frame, "frame"},
+    {Fault::Required, "required_call"},
     {Fault::NothingShown, "nothing_shown"},
     {Fault::PointsAstray, "points_astray"},
 }};

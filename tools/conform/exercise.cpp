@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 namespace conform {
@@ -89,13 +90,25 @@ Exercise exercise_of(const json &notes, const std::string &id, const std::string
             if (!value.is_number_integer() || value.get<int>() < 0 || value.get<int>() > 255)
                 refuse(_("the tolerance is a whole number from 0 to 255"));
             exercise.tolerance = value.get<int>();
+        } else if (key == "require") {
+            // Names of calls, and nothing that reads as more than one.
+            const auto is_name = [](const json &v) {
+                if (!v.is_string() || v.get<std::string>().empty())
+                    return false;
+                const std::string n = v.get<std::string>();
+                return std::all_of(n.begin(), n.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; });
+            };
+            if (!value.is_array() || !std::all_of(value.begin(), value.end(), is_name))
+                refuse(_("require is a list of the names of calls, such as [\"gluOrtho2D\"]"));
+            for (const auto &call : value)
+                exercise.require.push_back(call.get<std::string>());
         } else if (key == "rubric") {
             std::string error;
             exercise.rubric = parse_rubric(value.dump(), name, error);
             if (!exercise.rubric)
                 refuse(error);
         } else {
-            refuse(format(_("\"%s\" is nothing the notes hold: they hold name, advice, tolerance and rubric"),
+            refuse(format(_("\"%s\" is nothing the notes hold: they hold name, advice, tolerance, require and rubric"),
                           key.c_str()));
         }
     }

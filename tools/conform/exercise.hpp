@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace conform {
 
@@ -33,6 +34,7 @@ struct Exercise {
     Words name;                           // for the pages' headings
     std::map<std::string, Advice> advice; // by the contract's name of the fault
     std::optional<int> tolerance;         // of a colour channel, 0 to 255
+    std::vector<std::string> require;     // calls the teacher requires (gluOrtho2D...)
     std::optional<Rubric> rubric;
 };
 

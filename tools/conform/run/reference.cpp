@@ -100,6 +100,11 @@ RecordedReference record_reference(const std::string &out, const std::string &pa
     fs::create_directories(record);
     if (notes && notes->tolerance)
         std::ofstream(record + "/tolerance.txt") << *notes->tolerance;
+    if (notes && !notes->require.empty()) {
+        std::ofstream required(record + "/require.txt");
+        for (const auto &call : notes->require)
+            required << call << "\n";
+    }
     harness::Spawn spawn;
     // What the first recording that fails needs, the rest need too.
     spawn.argv = {RECORD_BINARY, "--gtest_color=no", "--gtest_fail_fast"};
