@@ -381,8 +381,25 @@ void compare_fills(const Frame &seen, const Frame &expected, int tolerance, Diff
             belongs = *e.colour[i];
         }
     }
-    if (extra != 0 || missing != 0) {
-        const auto shapes = seen.shown(Shape::Fills);
+    // The same vertices carried elsewhere: the view differs.
+    const auto given = [](const Frame &f) {
+        std::vector<std::array<double, 2>> all;
+        for (const Primitive *p : f.shown(Shape::Fills))
+            for (const auto &v : p->vertices)
+                all.push_back(v.given);
+        std::sort(all.begin(), all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        return all;
+    };
+    const auto shapes = seen.shown(Shape::Fills);
+    if ((extra != 0 || missing != 0) && !shapes.empty() && given(seen) == given(expected)) {
+        const size_t view = shapes.front()->view_call;
+        d.add(Fault::View,
+              format(_("the filled shapes fall elsewhere: their vertices are the exercise's, but the view is "
+                       "another%s"),
+                     seen.in_brackets(view).c_str()),
+              view != no_call ? view : shapes.front()->draw_call);
+    } else if (extra != 0 || missing != 0) {
         const size_t call = first_extra != nullptr ? first_extra->vertex_call
                             : shapes.empty()        ? seen.traced.effect.last_draw_call
                                                     : shapes.front()->vertices.front().vertex_call;
