@@ -409,7 +409,8 @@ void compare_fills(const Frame &seen, const Frame &expected, int tolerance, Diff
                      extra, missing),
               call, shapes.empty());
     }
-    if (first_recoloured != nullptr)
+    // (Where the shapes cover other pixels, their colours follow from that.)
+    if (first_recoloured != nullptr && extra == 0 && missing == 0)
         d.add(Fault::Frame,
               format(_("%zu pixels of the filled shapes are another colour: %s%s where the exercise's are %s"),
                      recoloured, colour_name(shown_colour).c_str(),

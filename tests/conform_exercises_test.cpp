@@ -98,8 +98,9 @@ static const Copy copies[] = {
      "wrong_ortho.cpp",
      {{"image", "differ from the reference's picture"},
       {"geometry", "differ from the reference's picture"},
-      {"calls", "glOrtho(0, 20, 0, 20, -1, 1) outside its display callback (wrong_ortho.cpp:30)"}},
-     {"load"}},
+      {"calls", "the view is another (glOrtho(0, 20, 0, 20, -1, 1))"}},
+     {"load"},
+     "view"},
     // Double-buffered, and drawn anew on a click.
     {"exercicio3", "reference.cpp", {}},
     {"exercicio3",
@@ -168,7 +169,7 @@ TEST(SecondExerciseRun, RecordsTheReferenceWhereThePageShowsIt)
     ASSERT_TRUE(run.status) << "still running after 25 minutes";
     EXPECT_TRUE(run.status->exited_with(1)) << run.status->describe() << "\n" << run.output;
     EXPECT_NE(run.output.find("Recording the reference"), std::string::npos) << run.output;
-    for (const char *file : {"title.txt", "frame.txt", "ends_on.txt", "tolerance.txt", "Bare-first.png",
+    for (const char *file : {"title.txt", "calls.txt", "exercise_1.txt", "ends_on.txt", "tolerance.txt", "Bare-first.png",
                              "Openbox-Maximize.png", "Weston-Resize-3.png"}) {
         std::ifstream in(output_of("exercicio2") + "/reference/" + file);
         EXPECT_TRUE(in) << "no " << file << " in the reference's record";
