@@ -31,6 +31,8 @@ protected:
     {
         NEEDS(start_and_wait_for_window({{}, trace.preloads(), trace.env(), {}, trace.fd()}), "a window (window)");
         NEEDS(wait_until_handled(), "a program that waits for events (load)");
+        if (const auto g = x.geometry(window))
+            first_size = {g->width, g->height};
         for (int round = 1; round <= redisplays; ++round) {
             if (round < redisplays)
                 x.expose(window);
@@ -45,6 +47,7 @@ protected:
 
     TraceFile trace;
     std::vector<TracedCall> calls;
+    std::pair<int, int> first_size{reference::width(), reference::height()};
 };
 
 // What each frame draws, wherever the program set the state it draws
@@ -54,15 +57,22 @@ protected:
 TEST_F(Calls, EveryFrameDrawsWhatTheExercisesDraws)
 {
     NEEDS_STILL_PICTURES();
-    const auto exercise_calls = reference::trace();
-    const auto exercise = frame_effects(exercise_calls);
+    // Of a window of another size than the exercise's, a fault of the
+    // window's: Exercise 1 is what it draws in that window, and another
+    // exercise's shapes are not known there.
+    const bool exercise_1 = reference::is_exercise_1();
+    const bool own_size = first_size == std::pair{reference::width(), reference::height()};
+    const auto exercise_calls =
+        exercise_1 ? reference::exercise_1_trace(first_size.first, first_size.second) : reference::trace();
+    auto exercise = frame_effects(exercise_calls);
+    if (!own_size && !exercise_1 && !exercise.empty())
+        exercise.front().unread.emplace_back("a window of another size");
     ASSERT_HOLDS(exercise.size() >= 2U) << _("the exercise's record holds no frame after a resize");
     const auto frames = frame_effects(calls);
     ASSERT_HOLDS(frames.size() >= static_cast<size_t>(1 + redisplays))
         << _("expected the first showing and every redisplay in the trace");
     const TracedFrame first{exercise.front(), exercise_calls}, resized{exercise.back(), exercise_calls};
     const int tolerance = reference::tolerance();
-    const bool exercise_1 = reference::is_exercise_1();
     bool first_right = false;
     // Each difference once, with the display calls that showed it.
     std::vector<std::pair<std::string, std::vector<size_t>>> told;

@@ -173,12 +173,13 @@ std::vector<TracedCall> trace()
     return exercise_1_trace();
 }
 
-std::vector<TracedCall> exercise_1_trace()
+std::vector<TracedCall> exercise_1_trace(int width, int height)
 {
     std::vector<TracedCall> calls;
     // As freeglut sets the viewport for each size, and main.cpp draws.
     const std::vector<std::string> frame{harness::exercise_1_frame.begin(), harness::exercise_1_frame.end()};
-    for (const auto &viewport : {"glViewport(0, 0, 500, 500)", "glViewport(0, 0, 800, 400)"}) {
+    for (const auto &[w, h] : {std::pair{width, height}, {800, 400}}) {
+        const std::string viewport = "glViewport(0, 0, " + std::to_string(w) + ", " + std::to_string(h) + ")";
         calls.push_back(traced(viewport, MadeIn::Reshape));
         for (const auto &call : frame)
             calls.push_back(traced(call, MadeIn::Display));

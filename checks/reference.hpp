@@ -5,6 +5,7 @@
 // Exercise 1, as written in its own code.
 #pragma once
 
+#include "contract.hpp"
 #include "gl_trace.hpp"
 #include "image.hpp"
 
@@ -48,7 +49,8 @@ int height();
 // first frame to the one after the resize to 800 x 400: the reference's, as
 // apitrace recorded them, or Exercise 1's, as its program makes them.
 std::vector<TracedCall> trace();
-std::vector<TracedCall> exercise_1_trace();
+// Exercise 1's, in a window first of that size.
+std::vector<TracedCall> exercise_1_trace(int width = harness::window_width, int height = harness::window_height);
 // What the recorder keeps of a trace, for trace() to read.
 void record_trace(const std::vector<TracedCall> &calls);
 // The position the reference's window asks for (glutInitWindowPosition);
