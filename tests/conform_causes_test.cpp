@@ -237,6 +237,9 @@ static const BadNotes bad_notes[] = {
     {"AdviceWithoutWhat", R"({"advice": {"title": {"change": "x"}}})", "advice.title gives no \"what\""},
     {"AdviceAfterAsText", R"({"advice": {"title": {"what": {"en": "x"}, "after": "yes"}}})",
      "advice.title.after is true or false"},
+    // A name of a call, never words a shell or a path could read more into.
+    {"RequireOfWords", R"({"require": ["gluOrtho2D; rm -rf"]})", "require is a list of the names of calls"},
+    {"RequireAsText", R"({"require": "gluOrtho2D"})", "require is a list of the names of calls"},
     {"RubricOfNoBehaviour", R"({"rubric": {"points": {"colours": 1}}})", "names \"colours\", which is no behaviour"},
 };
 
@@ -252,16 +255,17 @@ TEST_P(Notes, RefuseWhatWillNotDo)
 INSTANTIATE_TEST_SUITE_P(Cases, Notes, ::testing::ValuesIn(bad_notes),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(Notes, GiveTheExercisesNameRubricAndTolerance)
+TEST(Notes, GiveTheExercisesNameRubricToleranceAndRequiredCalls)
 {
     std::string error;
     const auto exercise = parse_notes(R"({"name": {"en": "Exercise 2", "pt_BR": "Exercício 2"}, "tolerance": 2,
-                        "rubric": {"points": {"window": 4, "image": 6}}})",
+                        "require": ["gluOrtho2D", "glFlush"], "rubric": {"points": {"window": 4, "image": 6}}})",
                                       "exercicio2", "exercises/exercicio2/notes.json", error);
     ASSERT_TRUE(exercise) << error;
     EXPECT_EQ(exercise->id, "exercicio2");
     EXPECT_EQ(in_reader_language(exercise->name), "Exercise 2");
     EXPECT_EQ(exercise->tolerance, 2);
+    EXPECT_EQ(exercise->require, (std::vector<std::string>{"gluOrtho2D", "glFlush"}));
     ASSERT_TRUE(exercise->rubric);
     EXPECT_EQ(exercise->rubric->name, "exercises/exercicio2/notes.json");
     EXPECT_EQ(exercise->rubric->max_points(), 10);
