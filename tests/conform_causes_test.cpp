@@ -207,8 +207,8 @@ TEST(Notes, Exercise1sAdviseEveryFault)
     for (const auto &row : harness::fault_table) {
         const std::string fault = row.name;
         const bool advised = exercise_1().advice.count(fault) != 0;
-        // (Nor what only another exercise's reference can ask for.)
-        const bool only_of_others = fault == "position" || fault == "display_mode";
+        // (Nor what only another exercise's reference or notes can ask for.)
+        const bool only_of_others = fault == "position" || fault == "display_mode" || fault == "required_call";
         EXPECT_EQ(advised, fault != "frame" && fault != "nothing_shown" && fault != "points_astray" && !only_of_others)
             << fault;
         if (advised) {
