@@ -1,0 +1,32 @@
+// No glClearColor at all, since black is OpenGL's default; the colour as
+// glColor4f(0, 0, 0, 1).
+
+#include <GL/glut.h>
+
+static void display()
+{
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(-2.0, 2.0, -2.0, 2.0);
+
+    glBegin(GL_POINTS);
+    glVertex2f(-0.5f, -0.5f);
+    glVertex2f(-0.5f, 0.5f);
+    glVertex2f(0.5f, 0.5f);
+    glEnd();
+    glFlush();
+}
+
+int main(int argc, char **argv)
+{
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_SINGLE);
+    glutInitWindowSize(500, 500);
+    glutCreateWindow("GLUT: Exercicio 1");
+    glutDisplayFunc(display);
+    glutMainLoop();
+    return 0;
+}

@@ -1,0 +1,38 @@
+// Each point in a glBegin/glEnd of its own, drawn by a helper that takes
+// its coordinates.
+
+#include <GL/glut.h>
+
+static void ponto(float x, float y)
+{
+    glBegin(GL_POINTS);
+    glVertex2f(x, y);
+    glEnd();
+}
+
+static void desenha()
+{
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor3f(0.0f, 0.0f, 0.0f);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(-2.0, 2.0, -2.0, 2.0);
+
+    ponto(-0.5f, -0.5f);
+    ponto(-0.5f, 0.5f);
+    ponto(0.5f, 0.5f);
+    glFlush();
+}
+
+int main(int argc, char **argv)
+{
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_SINGLE);
+    glutInitWindowSize(500, 500);
+    glutCreateWindow("GLUT: Exercicio 1");
+    glutDisplayFunc(desenha);
+    glutMainLoop();
+    return 0;
+}

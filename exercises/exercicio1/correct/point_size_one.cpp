@@ -1,0 +1,36 @@
+// The point size said out loud, glPointSize(1.0) in each frame, and
+// glDisable(GL_DEPTH_TEST) once before glutMainLoop.
+
+#include <GL/glut.h>
+
+static void desenha()
+{
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor3f(0.0f, 0.0f, 0.0f);
+    glPointSize(1.0f);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(-2.0, 2.0, -2.0, 2.0);
+
+    glBegin(GL_POINTS);
+    glVertex2f(-0.5f, -0.5f);
+    glVertex2f(-0.5f, 0.5f);
+    glVertex2f(0.5f, 0.5f);
+    glEnd();
+    glFlush();
+}
+
+int main(int argc, char **argv)
+{
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_SINGLE);
+    glutInitWindowSize(500, 500);
+    glutCreateWindow("GLUT: Exercicio 1");
+    // 2-D only: nothing to sort by depth.
+    glDisable(GL_DEPTH_TEST);
+    glutDisplayFunc(desenha);
+    glutMainLoop();
+    return 0;
+}

@@ -1,0 +1,34 @@
+// Each point given with glVertex3f and z = 0, as the 3-D form most
+// textbooks start with.
+
+#include <GL/glut.h>
+
+void desenha()
+{
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor3f(0.0f, 0.0f, 0.0f);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(-2.0, 2.0, -2.0, 2.0);
+
+    glBegin(GL_POINTS);
+    glVertex3f(-0.5f, -0.5f, 0.0f);
+    glVertex3f(-0.5f, 0.5f, 0.0f);
+    glVertex3f(0.5f, 0.5f, 0.0f);
+    glEnd();
+
+    glFlush();
+}
+
+int main(int argc, char **argv)
+{
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_SINGLE | GLUT_RGBA);
+    glutInitWindowSize(500, 500);
+    glutCreateWindow("GLUT: Exercicio 1");
+    glutDisplayFunc(desenha);
+    glutMainLoop();
+    return 0;
+}
