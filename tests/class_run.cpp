@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -15,6 +16,15 @@ static const char *const class_programs[] = {"no_flush",          "white_points_
                                              "window_500_by_501", "leaks_each_frame",       "reads_unwritten_memory",
                                              "never_rests",       "prints_ready",           "accented_title",
                                              "double_buffered"};
+
+std::vector<std::string> correct_sources()
+{
+    std::vector<std::string> sources;
+    for (const auto &entry : std::filesystem::directory_iterator(EXERCISES_DIR "/exercicio1/correct"))
+        sources.push_back(entry.path().string());
+    std::sort(sources.begin(), sources.end());
+    return sources;
+}
 
 ClassRun run_conform(const std::string &out, const std::vector<std::string> &args)
 {
@@ -47,6 +57,9 @@ ClassRun run_class(const std::string &out, unsigned busy, const std::set<std::st
     if (!reference.empty())
         args.insert(args.end(), {"--reference", reference});
     for (const std::string source : class_sources)
+        if (taken(source))
+            args.insert(args.end(), {"--source", source});
+    for (const std::string &source : correct_sources())
         if (taken(source))
             args.insert(args.end(), {"--source", source});
     for (const std::string copy : class_programs)

@@ -26,6 +26,9 @@ struct ClassRun {
 ClassRun run_class(const std::string &out, unsigned busy, const std::set<std::string> &only = {},
                    const std::string &reference = "");
 
+// Exercise 1 written otherwise, correct each: exercises/exercicio1/correct/.
+std::vector<std::string> correct_sources();
+
 // A run of the checker with these arguments after its output folder `out`,
 // seen to its end (or to 25 minutes), with the results.json it wrote.
 ClassRun run_conform(const std::string &out, const std::vector<std::string> &args);

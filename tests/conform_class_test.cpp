@@ -108,6 +108,29 @@ static const Expected expected[] = {
      {{"calls", {"glOrtho(-1, 1, -1, 1, -1, 1)"}}}},
 };
 
+// Exercise 1 written as students write it, otherwise than main.cpp and
+// correct: every line passes, and nothing is left to mend.
+class CorrectlyWrittenOtherwise : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CorrectlyWrittenOtherwise, PassesWhole)
+{
+    const std::string name = GetParam().substr(GetParam().rfind('/') + 1);
+    const auto *s = submission(name);
+    ASSERT_NE(s, nullptr) << "no results for " << name << "; the checker printed:\n" << class_run().output;
+    for (const auto &line : s->at("behaviours"))
+        EXPECT_EQ(line.at("status"), "PASS") << line.at("behaviour").get<std::string>() << " ("
+                                             << line.at("desktop").get<std::string>() << "): " << line.at("reason");
+    EXPECT_EQ(s->at("score"), 10);
+    EXPECT_TRUE(s->at("causes").empty()) << s->at("causes");
+}
+
+INSTANTIATE_TEST_SUITE_P(Exercise1, CorrectlyWrittenOtherwise, ::testing::ValuesIn(correct_sources()),
+                         [](const auto &info) {
+                             std::string name = info.param.substr(info.param.rfind('/') + 1);
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
 class ConformClass : public ::testing::TestWithParam<Expected> {};
 
 TEST_P(ConformClass, ReportsEachFaultWhereItBelongs)
@@ -288,7 +311,8 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
 // quiet machine, line by line. Not the whole class, which would take long
 // on two cores, but the three ways to a verdict: every wait met and
 // memcheck's long run (ours), a build that fails, and waits that time out
-// (a wrong projection).
+// (a wrong projection); and ours written otherwise, its view set in a
+// reshape callback.
 TEST(ConformClassRun, GivesTheSameVerdictsOnABusyMachine)
 {
     const ClassRun &quiet = class_run();
@@ -300,7 +324,8 @@ TEST(ConformClassRun, GivesTheSameVerdictsOnABusyMachine)
     const unsigned cores = sched_getaffinity(0, sizeof set, &set) == 0
                                ? static_cast<unsigned>(std::max(1, CPU_COUNT(&set)))
                                : std::max(1U, std::thread::hardware_concurrency());
-    const std::set<std::string> sample = {"main.cpp", "does_not_compile.cpp", "ortho_of_one.cpp"};
+    const std::set<std::string> sample = {"main.cpp", "does_not_compile.cpp", "ortho_of_one.cpp",
+                                          "reshape_glortho.cpp"};
     const ClassRun busy = run_class(CLASS_OUTPUT_DIR "-under-load", 3 * cores, sample);
     ASSERT_TRUE(busy.status) << "still running after 25 minutes";
     ASSERT_TRUE(busy.results.is_object()) << busy.output;

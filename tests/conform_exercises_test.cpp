@@ -14,11 +14,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace harness;
@@ -47,8 +49,11 @@ static const ClassRun &exercise_run(const std::string &exercise)
     static std::map<std::string, ClassRun> runs;
     if (runs.count(exercise) == 0) {
         const std::string folder = EXERCISES_DIR "/" + exercise;
-        runs[exercise] = run_conform(output_of(exercise), {"--reference", folder + "/reference.cpp", "--source",
-                                                           folder + "/reference.cpp", "--source", folder + "/copies"});
+        std::vector<std::string> args = {"--reference", folder + "/reference.cpp", "--source",
+                                         folder + "/reference.cpp", "--source", folder + "/copies"};
+        if (std::filesystem::exists(folder + "/correct"))
+            args.insert(args.end(), {"--source", folder + "/correct"});
+        runs[exercise] = run_conform(output_of(exercise), args);
     }
     return runs.at(exercise);
 }
@@ -161,6 +166,49 @@ TEST_P(OtherExercises, FailsExactlyItsOwnBehaviours)
 INSTANTIATE_TEST_SUITE_P(Copies, OtherExercises, ::testing::ValuesIn(copies), [](const auto &info) {
     const std::string name = info.param.name;
     return std::string(info.param.exercise) + "_" + name.substr(0, name.find('.'));
+});
+
+// Each exercise's copies written otherwise than its reference, correct
+// each (exercises/NAME/correct/): every line passes, nothing to mend.
+struct Correct {
+    std::string exercise, name;
+    friend void PrintTo(const Correct &c, std::ostream *os) { *os << c.exercise << "/" << c.name; }
+};
+
+static std::vector<Correct> correct_copies()
+{
+    std::vector<Correct> all;
+    for (const auto &exercise : std::filesystem::directory_iterator(EXERCISES_DIR)) {
+        const auto folder = exercise.path() / "correct";
+        // (Exercise 1's are the class's, judged without a reference.)
+        if (!std::filesystem::exists(exercise.path() / "reference.cpp") || !std::filesystem::exists(folder))
+            continue;
+        for (const auto &copy : std::filesystem::directory_iterator(folder))
+            all.push_back({exercise.path().filename().string(), copy.path().filename().string()});
+    }
+    std::sort(all.begin(), all.end(), [](const Correct &a, const Correct &b) {
+        return std::tie(a.exercise, a.name) < std::tie(b.exercise, b.name);
+    });
+    return all;
+}
+
+class WrittenOtherwise : public ::testing::TestWithParam<Correct> {};
+
+TEST_P(WrittenOtherwise, PassesWhole)
+{
+    const Correct &c = GetParam();
+    const ClassRun &run = exercise_run(c.exercise);
+    const auto *s = submission_in(run.results, c.name);
+    ASSERT_NE(s, nullptr) << run.output;
+    for (const auto &[where, line] : lines_of(*s))
+        EXPECT_EQ(line.first, "PASS") << where.first << " (" << where.second << "): " << line.second;
+    EXPECT_TRUE(s->at("causes").empty()) << s->at("causes");
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, WrittenOtherwise, ::testing::ValuesIn(correct_copies()), [](const auto &info) {
+    std::string name = info.param.exercise + "_" + info.param.name;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
 });
 
 TEST(SecondExerciseRun, RecordsTheReferenceWhereThePageShowsIt)
