@@ -74,8 +74,9 @@ TEST_F(Calls, EveryFrameDrawsWhatTheExercisesDraws)
     const TracedFrame first{exercise.front(), exercise_calls}, resized{exercise.back(), exercise_calls};
     const int tolerance = reference::tolerance();
     bool first_right = false;
-    // Each difference once, with the display calls that showed it.
-    std::vector<std::pair<std::string, std::vector<size_t>>> told;
+    // The first frame that differs at each size, said once: how many
+    // frames the toolkit draws varies from run to run.
+    std::set<bool> told;
     for (size_t i = 0; i < frames.size(); ++i) {
         const TracedFrame frame{frames[i], calls};
         // After the resize: reshaped again, or the last. (A reshape callback
@@ -86,7 +87,7 @@ TEST_F(Calls, EveryFrameDrawsWhatTheExercisesDraws)
             frame_differences(frame, resized, tolerance, exercise_1).empty())
             differences.clear();
         first_right = first_right || (i == 0 && differences.empty());
-        if (differences.empty())
+        if (differences.empty() || !told.insert(after_resize).second)
             continue;
         // Of a frame after a right one at the same size, a view that moves
         // is one that piles up.
@@ -96,28 +97,18 @@ TEST_F(Calls, EveryFrameDrawsWhatTheExercisesDraws)
             words = format(_("the picture moves from one frame to the next: %s; the projection piles up, where "
                              "glLoadIdentity before it would reset it"),
                            words.c_str());
-        const auto same = std::find_if(told.begin(), told.end(), [&](const auto &t) { return t.first == words; });
-        if (same != told.end()) {
-            same->second.push_back(i + 1);
-            continue;
-        }
+        EXPECT_HOLDS(false) << format(after_resize ? _("%s (display call %zu, after the resize to 800 x 400)")
+                                                   : _("%s (display call %zu)"),
+                                      words.c_str(), i + 1);
         // Each fault, and where in the program, from the first frame that differs.
-        if (told.empty())
-            for (const auto &difference : differences) {
-                const bool moved = difference.fault == Fault::View || difference.fault == Fault::PointPlace;
-                const std::string place =
-                    difference.call < calls.size() ? calls[difference.call].place_in(program_path()) : "";
-                checks::found(piles_up && moved ? Fault::NoLoadIdentity : difference.fault, place, difference.after);
-            }
-        told.emplace_back(words, std::vector<size_t>{i + 1});
-    }
-    // Not "of how many": that is the toolkit's, and varies from run to run.
-    for (const auto &[words, at] : told) {
-        std::string which;
-        for (const size_t i : at)
-            which += (which.empty() ? "" : ", ") + std::to_string(i);
-        EXPECT_HOLDS(false) << format(at.size() == 1 ? _("%s (display call %s)") : _("%s (display calls %s)"),
-                                      words.c_str(), which.c_str());
+        if (told.size() > 1)
+            continue;
+        for (const auto &difference : differences) {
+            const bool moved = difference.fault == Fault::View || difference.fault == Fault::PointPlace;
+            const std::string place =
+                difference.call < calls.size() ? calls[difference.call].place_in(program_path()) : "";
+            checks::found(piles_up && moved ? Fault::NoLoadIdentity : difference.fault, place, difference.after);
+        }
     }
 }
 

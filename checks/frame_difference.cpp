@@ -43,9 +43,9 @@ std::string colour_name(const Rgb8 &c)
         const char *name;
     };
     static const Named names[] = {
-        {{0, 0, 0}, N_("black")},      {{255, 255, 255}, N_("white")}, {{255, 0, 0}, N_("red")},
-        {{0, 255, 0}, N_("green")},    {{0, 0, 255}, N_("blue")},      {{255, 255, 0}, N_("yellow")},
-        {{0, 255, 255}, N_("cyan")},   {{255, 0, 255}, N_("magenta")},
+        {{0, 0, 0}, N_("black")},    {{255, 255, 255}, N_("white")}, {{255, 0, 0}, N_("red")},
+        {{0, 255, 0}, N_("green")},  {{0, 0, 255}, N_("blue")},      {{255, 255, 0}, N_("yellow")},
+        {{0, 255, 255}, N_("cyan")}, {{255, 0, 255}, N_("magenta")},
     };
     for (const auto &n : names)
         if (n.rgb == c)
@@ -273,7 +273,8 @@ void compare_lines(const Frame &seen, const Frame &expected, int tolerance, Diff
             if (!told)
                 d.add(Fault::Frame,
                       format(_("the line from the pixel %s to %s is not drawn"),
-                             pixel(want.ends[0].x, want.ends[0].y).c_str(), pixel(want.ends[1].x, want.ends[1].y).c_str()),
+                             pixel(want.ends[0].x, want.ends[0].y).c_str(),
+                             pixel(want.ends[1].x, want.ends[1].y).c_str()),
                       s.empty() ? seen.traced.effect.last_draw_call : s.front().primitive->draw_call, s.empty());
             told = true;
             continue;
@@ -401,8 +402,8 @@ void compare_fills(const Frame &seen, const Frame &expected, int tolerance, Diff
               view != no_call ? view : shapes.front()->draw_call);
     } else if (extra != 0 || missing != 0) {
         const size_t call = first_extra != nullptr ? first_extra->vertex_call
-                            : shapes.empty()        ? seen.traced.effect.last_draw_call
-                                                    : shapes.front()->vertices.front().vertex_call;
+                            : shapes.empty()       ? seen.traced.effect.last_draw_call
+                                                   : shapes.front()->vertices.front().vertex_call;
         d.add(Fault::Frame,
               format(_("the filled shapes cover %zu pixels that the exercise's leave empty, and leave %zu of theirs "
                        "empty: they are placed or shaped otherwise"),
@@ -430,13 +431,14 @@ void compare_capabilities(const Frame &seen, const Frame &expected, Differences 
     const auto s = on(seen), e = on(expected);
     for (const auto &[cap, call] : s)
         if (e.count(cap) == 0)
-            d.add(Fault::Frame, format(_("it draws with %s on%s, where the exercise draws without it"), cap.c_str(),
-                                       seen.in_brackets(call).c_str()),
+            d.add(Fault::Frame,
+                  format(_("it draws with %s on%s, where the exercise draws without it"), cap.c_str(),
+                         seen.in_brackets(call).c_str()),
                   call);
     for (const auto &[cap, call] : e)
         if (s.count(cap) == 0)
-            d.add(Fault::Frame, format(_("the exercise draws with %s on (glEnable(%s)); yours without it"), cap.c_str(),
-                                       cap.c_str()),
+            d.add(Fault::Frame,
+                  format(_("the exercise draws with %s on (glEnable(%s)); yours without it"), cap.c_str(), cap.c_str()),
                   no_call);
 }
 

@@ -64,9 +64,22 @@ Matrix rotation(double degrees, double x, double y, double z)
         return identity;
     x /= length, y /= length, z /= length;
     const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a), k = 1 - c;
-    return {x * x * k + c,     y * x * k + z * s, x * z * k - y * s, 0, x * y * k - z * s, y * y * k + c,
-            y * z * k + x * s, 0,                 x * z * k + y * s, y * z * k - x * s, z * z * k + c,
-            0,                 0,                 0,                 0,                 1};
+    return {x * x * k + c,
+            y * x * k + z * s,
+            x * z * k - y * s,
+            0,
+            x * y * k - z * s,
+            y * y * k + c,
+            y * z * k + x * s,
+            0,
+            x * z * k + y * s,
+            y * z * k - x * s,
+            z * z * k + c,
+            0,
+            0,
+            0,
+            0,
+            1};
 }
 
 // A call's arguments, lists flattened: "glVertex2fv({-0.5, 0.5})" gives
@@ -149,12 +162,12 @@ struct Capability {
     bool points, lines, fills;
 };
 constexpr Capability looks[] = {
-    {"GL_LIGHTING", true, true, true},       {"GL_TEXTURE_1D", false, true, true},
-    {"GL_TEXTURE_2D", false, true, true},    {"GL_FOG", true, true, true},
-    {"GL_ALPHA_TEST", true, true, true},     {"GL_COLOR_LOGIC_OP", true, true, true},
-    {"GL_SCISSOR_TEST", true, true, true},   {"GL_BLEND", true, true, true},
-    {"GL_POINT_SMOOTH", true, false, false}, {"GL_LINE_SMOOTH", false, true, false},
-    {"GL_LINE_STIPPLE", false, true, false}, {"GL_POLYGON_SMOOTH", false, false, true},
+    {"GL_LIGHTING", true, true, true},          {"GL_TEXTURE_1D", false, true, true},
+    {"GL_TEXTURE_2D", false, true, true},       {"GL_FOG", true, true, true},
+    {"GL_ALPHA_TEST", true, true, true},        {"GL_COLOR_LOGIC_OP", true, true, true},
+    {"GL_SCISSOR_TEST", true, true, true},      {"GL_BLEND", true, true, true},
+    {"GL_POINT_SMOOTH", true, false, false},    {"GL_LINE_SMOOTH", false, true, false},
+    {"GL_LINE_STIPPLE", false, true, false},    {"GL_POLYGON_SMOOTH", false, false, true},
     {"GL_POLYGON_STIPPLE", false, false, true}, {"GL_CULL_FACE", false, false, true},
 };
 
@@ -168,7 +181,7 @@ const std::set<std::string> unfollowed = {
 struct State {
     int mode = 0; // 0 modelview, 1 projection, 2 texture
     std::array<std::vector<Matrix>, 3> stacks{std::vector<Matrix>{identity}, std::vector<Matrix>{identity},
-                                               std::vector<Matrix>{identity}};
+                                              std::vector<Matrix>{identity}};
     size_t view_call = no_call;
     std::array<double, 4> viewport{0, 0, 0, 0};
     Rgba colour, clear{0, 0, 0, 0};
@@ -388,8 +401,8 @@ private:
             v.y = vy + (clip[1] / clip[3] + 1) * vh / 2;
         }
         // A point outside the view is not drawn at all.
-        const bool inside = clip[3] > 0 && std::abs(clip[0]) <= clip[3] && std::abs(clip[1]) <= clip[3] &&
-                            std::abs(clip[2]) <= clip[3];
+        const bool inside =
+            clip[3] > 0 && std::abs(clip[0]) <= clip[3] && std::abs(clip[1]) <= clip[3] && std::abs(clip[2]) <= clip[3];
         pending_.push_back({v, inside});
     }
 
@@ -469,11 +482,13 @@ private:
             return;
         for (const auto &cap : looks) {
             const auto on = state_.on.find(cap.name);
-            const bool touches = p.shape == Shape::Points ? cap.points : p.shape == Shape::Lines ? cap.lines : cap.fills;
+            const bool touches = p.shape == Shape::Points  ? cap.points
+                                 : p.shape == Shape::Lines ? cap.lines
+                                                           : cap.fills;
             if (on == state_.on.end() || !touches)
                 continue;
-            const bool opaque = std::all_of(p.vertices.begin(), p.vertices.end(),
-                                            [](const DrawnVertex &d) { return d.colour.a >= 1; });
+            const bool opaque =
+                std::all_of(p.vertices.begin(), p.vertices.end(), [](const DrawnVertex &d) { return d.colour.a >= 1; });
             if (cap.name == std::string("GL_BLEND") && state_.blend_default && opaque)
                 continue;
             p.on.insert(*on);

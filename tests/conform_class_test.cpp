@@ -247,7 +247,9 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
     ASSERT_TRUE(run.status) << "still running after 25 minutes";
     EXPECT_TRUE(run.status->exited_with(1)) << run.status->describe() << "\n" << run.output;
     ASSERT_TRUE(run.results.is_object()) << "no results.json";
-    EXPECT_EQ(run.results.at("submissions").size(), std::size(expected) + 1);
+    // (With Exercise 1 written otherwise, correct each.)
+    const size_t correct = correct_sources().size(), all = std::size(expected) + 1 + correct;
+    EXPECT_EQ(run.results.at("submissions").size(), all);
 
     const auto *broken = submission("does_not_compile.cpp");
     ASSERT_NE(broken, nullptr);
@@ -290,10 +292,14 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
                                    " 1 failed; failed: input; score 10 of 10\n",
                                    "FAIL  " COPIES_BIN_DIR "/window_500_by_501: ", "; score 8 of 10\n"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << " not in:\n" << run.output;
-    EXPECT_NE(html.find(">15 submissions, 2 passing everything."), std::string::npos) << html;
+    const std::string summary =
+        ">" + std::to_string(all) + " submissions, " + std::to_string(2 + correct) + " passing everything.";
+    EXPECT_NE(html.find(summary), std::string::npos) << summary << "\n" << html;
     // How far the class has come, a line for each submission done (the
     // checker's output is a pipe here): all but the one that did not compile.
-    for (const char *line : {"\n1 of 14 checked, about ", "\n14 of 14 checked\n"})
+    const std::string checked = std::to_string(all - 1);
+    for (const std::string &line :
+         {"\n1 of " + checked + " checked, about ", "\n" + checked + " of " + checked + " checked\n"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << " not in:\n" << run.output;
 
     // Our file's points, made visible once its first frame is there, at both sizes.

@@ -49,8 +49,9 @@ static const ClassRun &exercise_run(const std::string &exercise)
     static std::map<std::string, ClassRun> runs;
     if (runs.count(exercise) == 0) {
         const std::string folder = EXERCISES_DIR "/" + exercise;
-        std::vector<std::string> args = {"--reference", folder + "/reference.cpp", "--source",
-                                         folder + "/reference.cpp", "--source", folder + "/copies"};
+        std::vector<std::string> args = {"--reference", folder + "/reference.cpp",
+                                         "--source",    folder + "/reference.cpp",
+                                         "--source",    folder + "/copies"};
         if (std::filesystem::exists(folder + "/correct"))
             args.insert(args.end(), {"--source", folder + "/correct"});
         runs[exercise] = run_conform(output_of(exercise), args);
@@ -217,8 +218,8 @@ TEST(SecondExerciseRun, RecordsTheReferenceWhereThePageShowsIt)
     ASSERT_TRUE(run.status) << "still running after 25 minutes";
     EXPECT_TRUE(run.status->exited_with(1)) << run.status->describe() << "\n" << run.output;
     EXPECT_NE(run.output.find("Recording the reference"), std::string::npos) << run.output;
-    for (const char *file : {"title.txt", "calls.txt", "exercise_1.txt", "ends_on.txt", "tolerance.txt", "Bare-first.png",
-                             "Openbox-Maximize.png", "Weston-Resize-3.png"}) {
+    for (const char *file : {"title.txt", "calls.txt", "exercise_1.txt", "ends_on.txt", "tolerance.txt",
+                             "Bare-first.png", "Openbox-Maximize.png", "Weston-Resize-3.png"}) {
         std::ifstream in(output_of("exercicio2") + "/reference/" + file);
         EXPECT_TRUE(in) << "no " << file << " in the reference's record";
     }

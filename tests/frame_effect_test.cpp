@@ -35,10 +35,17 @@ static std::vector<std::string> exercise_1()
 
 // A square of one colour, drawn by the exercise as a quad.
 static const std::vector<std::string> square = {
-    "- glMatrixMode(GL_PROJECTION)", "- glOrtho(0, 10, 0, 10, -1, 1)", "D glClear(GL_COLOR_BUFFER_BIT)",
-    "D glColor3f(1, 0, 0)",          "D glBegin(GL_QUADS)",            "D glVertex2f(2, 2)",
-    "D glVertex2f(8, 2)",            "D glVertex2f(8, 8)",             "D glVertex2f(2, 8)",
-    "D glEnd()",                     "D glFlush()",
+    "- glMatrixMode(GL_PROJECTION)",
+    "- glOrtho(0, 10, 0, 10, -1, 1)",
+    "D glClear(GL_COLOR_BUFFER_BIT)",
+    "D glColor3f(1, 0, 0)",
+    "D glBegin(GL_QUADS)",
+    "D glVertex2f(2, 2)",
+    "D glVertex2f(8, 2)",
+    "D glVertex2f(8, 8)",
+    "D glVertex2f(2, 8)",
+    "D glEnd()",
+    "D glFlush()",
 };
 
 struct Writing {

@@ -96,7 +96,8 @@ Exercise exercise_of(const json &notes, const std::string &id, const std::string
                 if (!v.is_string() || v.get<std::string>().empty())
                     return false;
                 const std::string n = v.get<std::string>();
-                return std::all_of(n.begin(), n.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; });
+                return std::all_of(n.begin(), n.end(),
+                                   [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; });
             };
             if (!value.is_array() || !std::all_of(value.begin(), value.end(), is_name))
                 refuse(_("require is a list of the names of calls, such as [\"gluOrtho2D\"]"));
