@@ -45,6 +45,24 @@ protected:
         ASSERT_HOLDS(!calls.empty());
     }
 
+    static std::string words_of(const std::vector<FrameDifference> &differences, bool piles_up)
+    {
+        return piles_up ? format(_("the picture moves from one frame to the next: %s; the projection piles up, where "
+                                   "glLoadIdentity before it would reset it"),
+                                 described(differences).c_str())
+                        : described(differences);
+    }
+
+    void found(const std::vector<FrameDifference> &differences, bool piles_up) const
+    {
+        for (const auto &difference : differences) {
+            const bool moved = difference.fault == Fault::View || difference.fault == Fault::PointPlace;
+            const std::string place =
+                difference.call < calls.size() ? calls[difference.call].place_in(program_path()) : "";
+            checks::found(piles_up && moved ? Fault::NoLoadIdentity : difference.fault, place, difference.after);
+        }
+    }
+
     TraceFile trace;
     std::vector<TracedCall> calls;
     std::pair<int, int> first_size{reference::width(), reference::height()};
@@ -92,23 +110,12 @@ TEST_F(Calls, EveryFrameDrawsWhatTheExercisesDraws)
         // Of a frame after a right one at the same size, a view that moves
         // is one that piles up.
         const bool piles_up = first_right && !after_resize;
-        std::string words = described(differences);
-        if (piles_up)
-            words = format(_("the picture moves from one frame to the next: %s; the projection piles up, where "
-                             "glLoadIdentity before it would reset it"),
-                           words.c_str());
         EXPECT_HOLDS(false) << format(after_resize ? _("%s (display call %zu, after the resize to 800 x 400)")
                                                    : _("%s (display call %zu)"),
-                                      words.c_str(), i + 1);
+                                      words_of(differences, piles_up).c_str(), i + 1);
         // Each fault, and where in the program, from the first frame that differs.
-        if (told.size() > 1)
-            continue;
-        for (const auto &difference : differences) {
-            const bool moved = difference.fault == Fault::View || difference.fault == Fault::PointPlace;
-            const std::string place =
-                difference.call < calls.size() ? calls[difference.call].place_in(program_path()) : "";
-            checks::found(piles_up && moved ? Fault::NoLoadIdentity : difference.fault, place, difference.after);
-        }
+        if (told.size() == 1)
+            found(differences, piles_up);
     }
 }
 

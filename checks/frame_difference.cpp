@@ -173,25 +173,58 @@ std::string where_given(const DrawnVertex &v, bool exercise_1)
     return exercise_1 ? pixel(v.given[0], v.given[1]) : format(_("pixel %s"), pixel(v.x, v.y).c_str());
 }
 
+// The call that a difference of a vertex is about: `call`, else the vertex's own.
+size_t or_vertex(size_t call, const DrawnVertex &v)
+{
+    return call != no_call ? call : v.vertex_call;
+}
+
+// Every point elsewhere, as many as the exercise's: the view is another.
+bool all_moved(const Frame &seen, const std::vector<Placed> &s, const std::vector<Placed> &e,
+               const std::vector<bool> &used, Differences &d)
+{
+    if (e.empty() || s.size() != e.size() || std::find(used.begin(), used.end(), true) != used.end())
+        return false;
+    std::vector<std::string> at, belong;
+    for (const auto &p : s)
+        at.push_back(pixel(p.vertex->x, p.vertex->y));
+    for (const auto &p : e)
+        belong.push_back(pixel(p.vertex->x, p.vertex->y));
+    const size_t view = s.front().primitive->view_call;
+    d.add(Fault::View,
+          format(_("the points fall at the pixels %s, where the exercise's fall at %s: the view is another%s"),
+                 list(at).c_str(), list(belong).c_str(), seen.in_brackets(view).c_str()),
+          or_vertex(view, *s.front().vertex));
+    return true;
+}
+
+// A point in its place: its colour and its size.
+void compare_point(const Frame &seen, const Placed &got, const Placed &want, int tolerance, Differences &d,
+                   std::set<size_t> &told_colour, bool &told_size)
+{
+    const Rgb8 colour = stored(got.vertex->colour), belongs = stored(want.vertex->colour);
+    if (!alike(colour, belongs, tolerance) && told_colour.insert(got.vertex->colour_call).second)
+        d.add(Fault::PointColour,
+              format(_("the points are drawn in %s%s; the exercise's are %s"), colour_name(colour).c_str(),
+                     seen.in_brackets(got.vertex->colour_call).c_str(), colour_name(belongs).c_str()),
+              or_vertex(got.vertex->colour_call, *got.vertex));
+    if (got.primitive->size == want.primitive->size || told_size)
+        return;
+    told_size = true;
+    const std::string size = number(got.primitive->size), own = number(want.primitive->size);
+    d.add(Fault::PointSize,
+          format(_("each point is %s x %s pixels%s; the exercise's are %s x %s"), size.c_str(), size.c_str(),
+                 seen.in_brackets(got.primitive->size_call).c_str(), own.c_str(), own.c_str()),
+          got.primitive->size_call != no_call ? got.primitive->size_call : got.primitive->draw_call);
+}
+
 void compare_points(const Frame &seen, const Frame &expected, int tolerance, bool exercise_1, Differences &d)
 {
     const auto s = vertices_of(seen.shown(Shape::Points)), e = vertices_of(expected.shown(Shape::Points));
     std::vector<bool> used;
     const auto pairs = pair_up(s, e, used);
-    const bool none_in_place = std::none_of(pairs.begin(), pairs.end(), [](const auto &p) { return p.has_value(); });
-    if (!e.empty() && s.size() == e.size() && none_in_place) {
-        std::vector<std::string> at, belong;
-        for (const auto &p : s)
-            at.push_back(pixel(p.vertex->x, p.vertex->y));
-        for (const auto &p : e)
-            belong.push_back(pixel(p.vertex->x, p.vertex->y));
-        const size_t view = s.front().primitive->view_call;
-        d.add(Fault::View,
-              format(_("the points fall at the pixels %s, where the exercise's fall at %s: the view is another%s"),
-                     list(at).c_str(), list(belong).c_str(), seen.in_brackets(view).c_str()),
-              view != no_call ? view : s.front().vertex->vertex_call);
+    if (all_moved(seen, s, e, used, d))
         return;
-    }
     // A point out of place is told where the exercise's belongs, with the
     // first of the student's that is at no place of the exercise's.
     std::vector<size_t> astray;
@@ -202,35 +235,18 @@ void compare_points(const Frame &seen, const Frame &expected, int tolerance, boo
     std::set<size_t> told_colour;
     bool told_size = false;
     for (size_t k = 0; k < e.size(); ++k) {
-        if (!pairs[k] && next_astray != astray.end()) {
+        const std::string belongs = where_given(*e[k].vertex, exercise_1);
+        if (pairs[k]) {
+            compare_point(seen, s[*pairs[k]], e[k], tolerance, d, told_colour, told_size);
+        } else if (next_astray != astray.end()) {
             const DrawnVertex &got = *s[*next_astray++].vertex;
             d.add(Fault::PointPlace,
                   format(_("a point is at the pixel %s%s, where the exercise's at %s belongs"),
-                         pixel(got.x, got.y).c_str(), seen.in_brackets(got.vertex_call).c_str(),
-                         where_given(*e[k].vertex, exercise_1).c_str()),
+                         pixel(got.x, got.y).c_str(), seen.in_brackets(got.vertex_call).c_str(), belongs.c_str()),
                   got.vertex_call);
-            continue;
-        }
-        if (!pairs[k]) {
-            d.add(Fault::PointPlace,
-                  format(_("the point at %s is not drawn"), where_given(*e[k].vertex, exercise_1).c_str()),
+        } else {
+            d.add(Fault::PointPlace, format(_("the point at %s is not drawn"), belongs.c_str()),
                   s.empty() ? seen.traced.effect.last_draw_call : s.back().vertex->vertex_call, true);
-            continue;
-        }
-        const Placed &got = s[*pairs[k]];
-        const Rgb8 colour = stored(got.vertex->colour), belongs = stored(e[k].vertex->colour);
-        if (!alike(colour, belongs, tolerance) && told_colour.insert(got.vertex->colour_call).second)
-            d.add(Fault::PointColour,
-                  format(_("the points are drawn in %s%s; the exercise's are %s"), colour_name(colour).c_str(),
-                         seen.in_brackets(got.vertex->colour_call).c_str(), colour_name(belongs).c_str()),
-                  got.vertex->colour_call != no_call ? got.vertex->colour_call : got.vertex->vertex_call);
-        if (got.primitive->size != e[k].primitive->size && !told_size) {
-            told_size = true;
-            const std::string size = number(got.primitive->size), own = number(e[k].primitive->size);
-            d.add(Fault::PointSize,
-                  format(_("each point is %s x %s pixels%s; the exercise's are %s x %s"), size.c_str(), size.c_str(),
-                         seen.in_brackets(got.primitive->size_call).c_str(), own.c_str(), own.c_str()),
-                  got.primitive->size_call != no_call ? got.primitive->size_call : got.primitive->draw_call);
         }
     }
     for (; next_astray != astray.end(); ++next_astray) {
@@ -242,6 +258,20 @@ void compare_points(const Frame &seen, const Frame &expected, int tolerance, boo
     }
 }
 
+struct Segment {
+    const DrawnVertex *ends;
+    const Primitive *primitive;
+};
+
+std::vector<Segment> segments_of(const Frame &f)
+{
+    std::vector<Segment> out;
+    for (const Primitive *p : f.shown(Shape::Lines))
+        for (size_t k = 0; k + 1 < p->vertices.size(); k += 2)
+            out.push_back({&p->vertices[k], p});
+    return out;
+}
+
 // A segment as a person sees it: its two ends in either order.
 bool same_segment(const DrawnVertex *a, const DrawnVertex *b)
 {
@@ -249,66 +279,58 @@ bool same_segment(const DrawnVertex *a, const DrawnVertex *b)
            (same_place_as(a[0], b[1]) && same_place_as(a[1], b[0]));
 }
 
+// A segment in its place: the colour at each end, matched end to end, and
+// its width. Whether it told a difference.
+bool compare_segment(const Frame &seen, const Segment &got, const Segment &want, int tolerance, Differences &d)
+{
+    const bool crossed = !same_place_as(got.ends[0], want.ends[0]);
+    for (int end = 0; end < 2; ++end) {
+        const DrawnVertex &g = got.ends[crossed ? 1 - end : end];
+        if (alike(stored(g.colour), stored(want.ends[end].colour), tolerance))
+            continue;
+        d.add(Fault::Frame,
+              format(_("a line is drawn in %s%s; the exercise's is %s"), colour_name(stored(g.colour)).c_str(),
+                     seen.in_brackets(g.colour_call).c_str(), colour_name(stored(want.ends[end].colour)).c_str()),
+              or_vertex(g.colour_call, g));
+        return true;
+    }
+    if (got.primitive->size == want.primitive->size)
+        return false;
+    d.add(Fault::Frame,
+          format(_("a line is %s pixels wide%s; the exercise's are %s"), number(got.primitive->size).c_str(),
+                 seen.in_brackets(got.primitive->size_call).c_str(), number(want.primitive->size).c_str()),
+          got.primitive->size_call != no_call ? got.primitive->size_call : got.primitive->draw_call);
+    return true;
+}
+
+// Lines: the first difference only, as the rest follow from it.
 void compare_lines(const Frame &seen, const Frame &expected, int tolerance, Differences &d)
 {
-    struct Segment {
-        const DrawnVertex *ends;
-        const Primitive *primitive;
-    };
-    const auto segments = [](const Frame &f) {
-        std::vector<Segment> out;
-        for (const Primitive *p : f.shown(Shape::Lines))
-            for (size_t k = 0; k + 1 < p->vertices.size(); k += 2)
-                out.push_back({&p->vertices[k], p});
-        return out;
-    };
-    const auto s = segments(seen), e = segments(expected);
+    const auto s = segments_of(seen), e = segments_of(expected);
     std::vector<bool> used(s.size(), false);
-    bool told = false;
     for (const auto &want : e) {
-        const auto got = std::find_if(s.begin(), s.end(), [&](const Segment &seg) {
-            return !used[static_cast<size_t>(&seg - s.data())] && same_segment(seg.ends, want.ends);
-        });
-        if (got == s.end()) {
-            if (!told)
-                d.add(Fault::Frame,
-                      format(_("the line from the pixel %s to %s is not drawn"),
-                             pixel(want.ends[0].x, want.ends[0].y).c_str(),
-                             pixel(want.ends[1].x, want.ends[1].y).c_str()),
-                      s.empty() ? seen.traced.effect.last_draw_call : s.front().primitive->draw_call, s.empty());
-            told = true;
-            continue;
-        }
-        used[static_cast<size_t>(got - s.begin())] = true;
-        // The colour at each end, matched end to end.
-        const bool crossed = !same_place_as(got->ends[0], want.ends[0]);
-        for (int end = 0; end < 2; ++end) {
-            const DrawnVertex &g = got->ends[crossed ? 1 - end : end];
-            if (!alike(stored(g.colour), stored(want.ends[end].colour), tolerance) && !told) {
-                told = true;
-                d.add(Fault::Frame,
-                      format(_("a line is drawn in %s%s; the exercise's is %s"), colour_name(stored(g.colour)).c_str(),
-                             seen.in_brackets(g.colour_call).c_str(),
-                             colour_name(stored(want.ends[end].colour)).c_str()),
-                      g.colour_call != no_call ? g.colour_call : g.vertex_call);
-            }
-        }
-        if (got->primitive->size != want.primitive->size && !told) {
-            told = true;
+        size_t k = 0;
+        while (k < s.size() && (used[k] || !same_segment(s[k].ends, want.ends)))
+            ++k;
+        if (k == s.size()) {
             d.add(Fault::Frame,
-                  format(_("a line is %s pixels wide%s; the exercise's are %s"), number(got->primitive->size).c_str(),
-                         seen.in_brackets(got->primitive->size_call).c_str(), number(want.primitive->size).c_str()),
-                  got->primitive->size_call != no_call ? got->primitive->size_call : got->primitive->draw_call);
+                  format(_("the line from the pixel %s to %s is not drawn"),
+                         pixel(want.ends[0].x, want.ends[0].y).c_str(), pixel(want.ends[1].x, want.ends[1].y).c_str()),
+                  s.empty() ? seen.traced.effect.last_draw_call : s.front().primitive->draw_call, s.empty());
+            return;
         }
+        used[k] = true;
+        if (compare_segment(seen, s[k], want, tolerance, d))
+            return;
     }
-    for (size_t k = 0; k < s.size() && !told; ++k)
-        if (!used[k]) {
-            told = true;
-            d.add(Fault::Frame,
-                  format(_("an extra line, from the pixel %s to %s"), pixel(s[k].ends[0].x, s[k].ends[0].y).c_str(),
-                         pixel(s[k].ends[1].x, s[k].ends[1].y).c_str()),
-                  s[k].ends[1].vertex_call);
-        }
+    const auto extra = std::find(used.begin(), used.end(), false);
+    if (extra == used.end())
+        return;
+    const Segment &more = s[static_cast<size_t>(extra - used.begin())];
+    d.add(Fault::Frame,
+          format(_("an extra line, from the pixel %s to %s"), pixel(more.ends[0].x, more.ends[0].y).c_str(),
+                 pixel(more.ends[1].x, more.ends[1].y).c_str()),
+          more.ends[1].vertex_call);
 }
 
 // What the filled shapes cover: each pixel's colour, and the vertex whose
@@ -319,43 +341,84 @@ struct Coverage {
     std::vector<const DrawnVertex *> by;
 };
 
+void cover(Coverage &c, const DrawnVertex &a, const DrawnVertex &b, const DrawnVertex &v)
+{
+    const double area = (b.x - a.x) * (v.y - a.y) - (v.x - a.x) * (b.y - a.y);
+    if (std::abs(area) < 1e-12)
+        return;
+    const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, v.x}))));
+    const int x1 = std::min(c.width - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, v.x}))));
+    const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, v.y}))));
+    const int y1 = std::min(c.height - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, v.y}))));
+    // A centre on an edge is covered: the same for both frames compared.
+    constexpr double edge = -1e-9;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            const double wa = ((b.x - px) * (v.y - py) - (v.x - px) * (b.y - py)) / area;
+            const double wb = ((v.x - px) * (a.y - py) - (a.x - px) * (v.y - py)) / area;
+            const double wv = 1 - wa - wb;
+            if (wa < edge || wb < edge || wv < edge)
+                continue;
+            const Rgba mixed{wa * a.colour.r + wb * b.colour.r + wv * v.colour.r,
+                             wa * a.colour.g + wb * b.colour.g + wv * v.colour.g,
+                             wa * a.colour.b + wb * b.colour.b + wv * v.colour.b, 1};
+            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(c.width) + static_cast<size_t>(x);
+            c.colour[i] = stored(mixed);
+            c.by[i] = wa >= wb && wa >= wv ? &a : wb >= wv ? &b : &v;
+        }
+}
+
 Coverage covered(const Frame &f, int width, int height)
 {
-    Coverage c{width, height, std::vector<std::optional<Rgb8>>(static_cast<size_t>(width) * height),
-               std::vector<const DrawnVertex *>(static_cast<size_t>(width) * height, nullptr)};
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    Coverage c{width, height, std::vector<std::optional<Rgb8>>(pixels), std::vector<const DrawnVertex *>(pixels)};
     for (const Primitive *p : f.shown(Shape::Fills))
-        for (size_t k = 0; k + 2 < p->vertices.size(); k += 3) {
-            const DrawnVertex &a = p->vertices[k], &b = p->vertices[k + 1], &v = p->vertices[k + 2];
-            const double area = (b.x - a.x) * (v.y - a.y) - (v.x - a.x) * (b.y - a.y);
-            if (std::abs(area) < 1e-12)
-                continue;
-            const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, v.x}))));
-            const int x1 = std::min(width - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, v.x}))));
-            const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, v.y}))));
-            const int y1 = std::min(height - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, v.y}))));
-            for (int y = y0; y <= y1; ++y)
-                for (int x = x0; x <= x1; ++x) {
-                    const double px = x + 0.5, py = y + 0.5;
-                    const double wa = ((b.x - px) * (v.y - py) - (v.x - px) * (b.y - py)) / area;
-                    const double wb = ((v.x - px) * (a.y - py) - (a.x - px) * (v.y - py)) / area;
-                    const double wv = 1 - wa - wb;
-                    constexpr double edge = -1e-9;
-                    if (wa < edge || wb < edge || wv < edge)
-                        continue;
-                    const Rgba mixed{wa * a.colour.r + wb * b.colour.r + wv * v.colour.r,
-                                     wa * a.colour.g + wb * b.colour.g + wv * v.colour.g,
-                                     wa * a.colour.b + wb * b.colour.b + wv * v.colour.b, 1};
-                    const size_t i = static_cast<size_t>(y) * width + x;
-                    c.colour[i] = stored(mixed);
-                    c.by[i] = wa >= wb && wa >= wv ? &a : wb >= wv ? &b : &v;
-                }
-        }
+        for (size_t k = 0; k + 2 < p->vertices.size(); k += 3)
+            cover(c, p->vertices[k], p->vertices[k + 1], p->vertices[k + 2]);
     return c;
+}
+
+// How two coverages differ: pixels covered by one only, and of another colour.
+struct CoverageDifference {
+    size_t extra = 0, missing = 0, recoloured = 0;
+    const DrawnVertex *first_extra = nullptr, *first_recoloured = nullptr;
+    Rgb8 shown{}, belongs{};
+};
+
+CoverageDifference difference_of(const Coverage &s, const Coverage &e, int tolerance)
+{
+    CoverageDifference d;
+    for (size_t i = 0; i < s.colour.size(); ++i) {
+        if (s.colour[i].has_value() != e.colour[i].has_value()) {
+            ++(s.colour[i] ? d.extra : d.missing);
+            if (s.colour[i] && d.first_extra == nullptr)
+                d.first_extra = s.by[i];
+        } else if (s.colour[i] && !alike(*s.colour[i], *e.colour[i], tolerance) && d.recoloured++ == 0) {
+            d.first_recoloured = s.by[i];
+            d.shown = *s.colour[i];
+            d.belongs = *e.colour[i];
+        }
+    }
+    return d;
+}
+
+// The vertices of the shapes, as the program gave them.
+std::vector<std::array<double, 2>> given_fills(const Frame &f)
+{
+    std::vector<std::array<double, 2>> all;
+    for (const Primitive *p : f.shown(Shape::Fills))
+        for (const auto &v : p->vertices)
+            all.push_back(v.given);
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
 }
 
 void compare_fills(const Frame &seen, const Frame &expected, int tolerance, Differences &d)
 {
-    if (seen.shown(Shape::Fills).empty() && expected.shown(Shape::Fills).empty())
+    const auto shapes = seen.shown(Shape::Fills);
+    if (shapes.empty() && expected.shown(Shape::Fills).empty())
         return;
     // The window's pixels, as far as any shape reaches: no window is wider.
     constexpr int most = 4096;
@@ -366,57 +429,35 @@ void compare_fills(const Frame &seen, const Frame &expected, int tolerance, Diff
                 right = std::max(right, v.x), top = std::max(top, v.y);
     const int width = std::min(most, static_cast<int>(std::ceil(right)) + 1);
     const int height = std::min(most, static_cast<int>(std::ceil(top)) + 1);
-    const Coverage s = covered(seen, width, height), e = covered(expected, width, height);
-    size_t extra = 0, missing = 0, recoloured = 0;
-    const DrawnVertex *first_extra = nullptr, *first_recoloured = nullptr;
-    Rgb8 shown_colour{}, belongs{};
-    for (size_t i = 0; i < s.colour.size(); ++i) {
-        if (s.colour[i] && !e.colour[i]) {
-            ++extra;
-            first_extra = first_extra != nullptr ? first_extra : s.by[i];
-        } else if (!s.colour[i] && e.colour[i]) {
-            ++missing;
-        } else if (s.colour[i] && !alike(*s.colour[i], *e.colour[i], tolerance) && recoloured++ == 0) {
-            first_recoloured = s.by[i];
-            shown_colour = *s.colour[i];
-            belongs = *e.colour[i];
+    const auto c = difference_of(covered(seen, width, height), covered(expected, width, height), tolerance);
+    if (c.extra != 0 || c.missing != 0) {
+        // The same vertices carried elsewhere: the view differs.
+        if (!shapes.empty() && given_fills(seen) == given_fills(expected)) {
+            const size_t view = shapes.front()->view_call;
+            d.add(Fault::View,
+                  format(_("the filled shapes fall elsewhere: their vertices are the exercise's, but the view is "
+                           "another%s"),
+                         seen.in_brackets(view).c_str()),
+                  view != no_call ? view : shapes.front()->draw_call);
+            return;
         }
-    }
-    // The same vertices carried elsewhere: the view differs.
-    const auto given = [](const Frame &f) {
-        std::vector<std::array<double, 2>> all;
-        for (const Primitive *p : f.shown(Shape::Fills))
-            for (const auto &v : p->vertices)
-                all.push_back(v.given);
-        std::sort(all.begin(), all.end());
-        all.erase(std::unique(all.begin(), all.end()), all.end());
-        return all;
-    };
-    const auto shapes = seen.shown(Shape::Fills);
-    if ((extra != 0 || missing != 0) && !shapes.empty() && given(seen) == given(expected)) {
-        const size_t view = shapes.front()->view_call;
-        d.add(Fault::View,
-              format(_("the filled shapes fall elsewhere: their vertices are the exercise's, but the view is "
-                       "another%s"),
-                     seen.in_brackets(view).c_str()),
-              view != no_call ? view : shapes.front()->draw_call);
-    } else if (extra != 0 || missing != 0) {
-        const size_t call = first_extra != nullptr ? first_extra->vertex_call
-                            : shapes.empty()       ? seen.traced.effect.last_draw_call
-                                                   : shapes.front()->vertices.front().vertex_call;
+        const size_t call = c.first_extra != nullptr ? c.first_extra->vertex_call
+                            : shapes.empty()         ? seen.traced.effect.last_draw_call
+                                                     : shapes.front()->vertices.front().vertex_call;
         d.add(Fault::Frame,
               format(_("the filled shapes cover %zu pixels that the exercise's leave empty, and leave %zu of theirs "
                        "empty: they are placed or shaped otherwise"),
-                     extra, missing),
+                     c.extra, c.missing),
               call, shapes.empty());
+        // (Their colours then follow from that.)
+        return;
     }
-    // (Where the shapes cover other pixels, their colours follow from that.)
-    if (first_recoloured != nullptr && extra == 0 && missing == 0)
+    if (c.first_recoloured != nullptr)
         d.add(Fault::Frame,
               format(_("%zu pixels of the filled shapes are another colour: %s%s where the exercise's are %s"),
-                     recoloured, colour_name(shown_colour).c_str(),
-                     seen.in_brackets(first_recoloured->colour_call).c_str(), colour_name(belongs).c_str()),
-              first_recoloured->colour_call != no_call ? first_recoloured->colour_call : first_recoloured->vertex_call);
+                     c.recoloured, colour_name(c.shown).c_str(),
+                     seen.in_brackets(c.first_recoloured->colour_call).c_str(), colour_name(c.belongs).c_str()),
+              or_vertex(c.first_recoloured->colour_call, *c.first_recoloured));
 }
 
 void compare_capabilities(const Frame &seen, const Frame &expected, Differences &d)

@@ -112,6 +112,7 @@ std::vector<std::string> arguments(const std::string &text)
 std::vector<double> numbers(const std::vector<std::string> &words)
 {
     std::vector<double> out;
+    out.reserve(words.size());
     for (const auto &w : words)
         out.push_back(std::strtod(w.c_str(), nullptr));
     return out;
@@ -194,6 +195,114 @@ struct State {
     bool filled = true; // glPolygonMode
 };
 
+// What a call's arguments are: its words, as numbers too, and where it is.
+struct Arguments {
+    size_t at;
+    int depth;
+    std::vector<std::string> words;
+    std::vector<double> n;
+};
+
+// The calls that change a matrix: what they multiply it by, or put in its
+// place, from their arguments.
+struct MatrixCall {
+    const char *name;
+    size_t count;
+    bool replaces;
+    Matrix (*make)(const std::vector<double> &n);
+};
+
+Matrix given_matrix(const std::vector<double> &n)
+{
+    Matrix m{};
+    std::copy(n.begin(), n.begin() + 16, m.begin());
+    return m;
+}
+
+Matrix translation(const std::vector<double> &n)
+{
+    Matrix m = identity;
+    m[12] = n[0], m[13] = n[1], m[14] = n[2];
+    return m;
+}
+
+Matrix scaling(const std::vector<double> &n)
+{
+    Matrix m = identity;
+    m[0] = n[0], m[5] = n[1], m[10] = n[2];
+    return m;
+}
+
+const MatrixCall matrix_calls[] = {
+    {"glLoadIdentity", 0, true, [](const std::vector<double> &) { return identity; }},
+    {"glLoadMatrixf", 16, true, given_matrix},
+    {"glLoadMatrixd", 16, true, given_matrix},
+    {"glLoadTransposeMatrixf", 16, true, [](const std::vector<double> &n) { return transposed(given_matrix(n)); }},
+    {"glLoadTransposeMatrixd", 16, true, [](const std::vector<double> &n) { return transposed(given_matrix(n)); }},
+    {"glMultMatrixf", 16, false, given_matrix},
+    {"glMultMatrixd", 16, false, given_matrix},
+    {"glMultTransposeMatrixf", 16, false, [](const std::vector<double> &n) { return transposed(given_matrix(n)); }},
+    {"glMultTransposeMatrixd", 16, false, [](const std::vector<double> &n) { return transposed(given_matrix(n)); }},
+    {"glOrtho", 6, false, [](const std::vector<double> &n) { return ortho(n[0], n[1], n[2], n[3], n[4], n[5]); }},
+    {"glFrustum", 6, false, [](const std::vector<double> &n) { return frustum(n[0], n[1], n[2], n[3], n[4], n[5]); }},
+    {"glTranslatef", 3, false, translation},
+    {"glTranslated", 3, false, translation},
+    {"glScalef", 3, false, scaling},
+    {"glScaled", 3, false, scaling},
+    {"glRotatef", 4, false, [](const std::vector<double> &n) { return rotation(n[0], n[1], n[2], n[3]); }},
+    {"glRotated", 4, false, [](const std::vector<double> &n) { return rotation(n[0], n[1], n[2], n[3]); }},
+};
+
+// How a primitive's vertices make faces or segments: the vertices of each,
+// and which gives its colour under flat shading.
+struct Piece {
+    std::vector<size_t> vertices;
+    size_t provoking;
+};
+
+std::vector<Piece> pieces_of(const std::string &mode, size_t n)
+{
+    std::vector<Piece> out;
+    if (mode == "GL_LINES")
+        for (size_t k = 0; k + 1 < n; k += 2)
+            out.push_back({{k, k + 1}, k + 1});
+    else if (mode == "GL_LINE_STRIP" || mode == "GL_LINE_LOOP")
+        for (size_t k = 0; k + 1 < n; ++k)
+            out.push_back({{k, k + 1}, k + 1});
+    if (mode == "GL_LINE_LOOP" && n > 2)
+        out.push_back({{n - 1, 0}, 0});
+    if (mode == "GL_TRIANGLES")
+        for (size_t k = 0; k + 2 < n; k += 3)
+            out.push_back({{k, k + 1, k + 2}, k + 2});
+    else if (mode == "GL_TRIANGLE_STRIP")
+        for (size_t k = 0; k + 2 < n; ++k)
+            out.push_back({{k, k + 1, k + 2}, k + 2});
+    else if (mode == "GL_TRIANGLE_FAN")
+        for (size_t k = 1; k + 1 < n; ++k)
+            out.push_back({{0, k, k + 1}, k + 1});
+    else if (mode == "GL_POLYGON")
+        for (size_t k = 1; k + 1 < n; ++k)
+            out.push_back({{0, k, k + 1}, 0});
+    else if (mode == "GL_QUADS")
+        for (size_t k = 0; k + 3 < n; k += 4) {
+            out.push_back({{k, k + 1, k + 2}, k + 3});
+            out.push_back({{k, k + 2, k + 3}, k + 3});
+        }
+    else if (mode == "GL_QUAD_STRIP")
+        for (size_t k = 0; k + 3 < n; k += 2) {
+            out.push_back({{k, k + 1, k + 3}, k + 3});
+            out.push_back({{k, k + 3, k + 2}, k + 3});
+        }
+    return out;
+}
+
+Shape shape_of(const std::string &mode)
+{
+    if (mode == "GL_POINTS")
+        return Shape::Points;
+    return mode == "GL_LINES" || mode == "GL_LINE_STRIP" || mode == "GL_LINE_LOOP" ? Shape::Lines : Shape::Fills;
+}
+
 class Walk {
 public:
     explicit Walk(const std::vector<TracedCall> &calls) : calls_(calls) {}
@@ -230,12 +339,83 @@ public:
     }
 
 private:
+    using Handler = void (Walk::*)(const Arguments &);
+
+    static const std::map<std::string, Handler> &handlers()
+    {
+        static const std::map<std::string, Handler> table = {
+            {"glNewList", &Walk::new_list},
+            {"glEndList", &Walk::end_list},
+            {"glCallList", &Walk::call_list},
+            {"glBegin", &Walk::begin},
+            {"glEnd", &Walk::end_begin},
+            {"glClearColor", &Walk::clear_colour},
+            {"glClear", &Walk::clear},
+            {"glFlush", &Walk::flush},
+            {"glFinish", &Walk::flush},
+            {"glMatrixMode", &Walk::matrix_mode},
+            {"glPushMatrix", &Walk::push_matrix},
+            {"glPopMatrix", &Walk::pop_matrix},
+            {"glViewport", &Walk::viewport},
+            {"glPointSize", &Walk::point_size},
+            {"glLineWidth", &Walk::line_width},
+            {"glShadeModel", &Walk::shade_model},
+            {"glBlendFunc", &Walk::blend_func},
+            {"glPolygonMode", &Walk::polygon_mode},
+            {"glEnable", &Walk::enable},
+            {"glDisable", &Walk::disable},
+        };
+        return table;
+    }
+
+    void follow(size_t at, int depth)
+    {
+        const std::string &name = calls_[at].name;
+        if (compiling_ != 0 && name != "glEndList") {
+            lists_[compiling_].push_back(at);
+            if (!executing_)
+                return;
+        }
+        Arguments a{at, depth, arguments(calls_[at].text), {}};
+        a.n = numbers(a.words);
+        int count = 0;
+        std::string type;
+        const auto *matrix = std::find_if(std::begin(matrix_calls), std::end(matrix_calls),
+                                          [&](const MatrixCall &m) { return name == m.name; });
+        if (sized_form(name, "glColor", count, type))
+            colour(a, count, type);
+        else if (sized_form(name, "glVertex", count, type) && begun_ && a.n.size() >= static_cast<size_t>(count))
+            vertex({a.n[0], a.n[1], count > 2 ? a.n[2] : 0, count > 3 ? a.n[3] : 1}, at);
+        else if (starts(name, "glRect") && a.n.size() == 4)
+            rect(a);
+        else if (matrix != std::end(matrix_calls) && a.n.size() == matrix->count)
+            change_matrix(*matrix, a);
+        else if (const auto handler = handlers().find(name); handler != handlers().end())
+            (this->*handler->second)(a);
+        else if (unfollowed.count(name) != 0 && frame_ != nullptr)
+            drawn_unread(name, at);
+    }
+
     void end(FrameEnd how, size_t at)
     {
         if (frames_.empty())
             return;
         frames_.back().end = how;
         frames_.back().end_call = at;
+    }
+
+    // A drawing after the frame's flush is not flushed.
+    void drawn(size_t at)
+    {
+        frame_->last_draw_call = at;
+        frame_->end = FrameEnd::None;
+        frame_->end_call = no_call;
+    }
+
+    void drawn_unread(const std::string &what, size_t at)
+    {
+        frame_->unread.push_back(what);
+        drawn(at);
     }
 
     Matrix &current() { return state_.stacks[state_.mode].back(); }
@@ -246,142 +426,157 @@ private:
             state_.view_call = at;
     }
 
-    void follow(size_t at, int depth)
+    void change_matrix(const MatrixCall &call, const Arguments &a)
     {
-        const TracedCall &call = calls_[at];
-        const std::string &name = call.name;
-        if (compiling_ != 0 && name != "glEndList") {
-            lists_[compiling_].push_back(at);
-            if (!executing_)
-                return;
-        }
-        const auto args = arguments(call.text);
-        const auto n = numbers(args);
-        int count = 0;
-        std::string type;
-        if (name == "glNewList" && args.size() == 2) {
-            compiling_ = static_cast<long>(n[0]);
-            lists_[compiling_].clear();
-            executing_ = args[1] == "GL_COMPILE_AND_EXECUTE";
-        } else if (name == "glEndList") {
-            compiling_ = 0;
-        } else if (name == "glCallList" && n.size() == 1) {
-            if (depth < 8)
-                for (const size_t inner : lists_[static_cast<long>(n[0])])
-                    follow(inner, depth + 1);
-        } else if (sized_form(name, "glColor", count, type) && n.size() >= static_cast<size_t>(count) && count >= 3) {
-            state_.colour = {channel(n[0], type), channel(n[1], type), channel(n[2], type),
-                             count == 4 ? channel(n[3], type) : 1.0};
-            state_.colour_call = at;
-        } else if (sized_form(name, "glVertex", count, type) && n.size() >= static_cast<size_t>(count)) {
-            if (begun_)
-                vertex({n[0], n[1], count > 2 ? n[2] : 0, count > 3 ? n[3] : 1}, at);
-        } else if (name == "glBegin" && !args.empty()) {
-            begun_ = true;
-            begin_mode_ = args[0];
-            pending_.clear();
-        } else if (name == "glEnd") {
-            begun_ = false;
-            draw(begin_mode_, at);
-        } else if (starts(name, "glRect") && n.size() == 4) {
-            pending_.clear();
-            for (const auto &[x, y] : {std::pair{n[0], n[1]}, {n[2], n[1]}, {n[2], n[3]}, {n[0], n[3]}})
-                vertex({x, y, 0, 1}, at);
-            draw("GL_POLYGON", at);
-        } else if (name == "glClearColor" && n.size() == 4) {
-            state_.clear = {n[0], n[1], n[2], n[3]};
-            state_.clear_call = at;
-        } else if (name == "glClear" && !args.empty()) {
-            if (frame_ != nullptr && args[0].find("GL_COLOR_BUFFER_BIT") != std::string::npos) {
-                frame_->clears.push_back({state_.clear, at, state_.clear_call});
-                frame_->last_draw_call = at;
-                no_end();
-            }
-        } else if (name == "glFlush" || name == "glFinish") {
-            if (frame_ != nullptr)
-                end(FrameEnd::Flush, at);
-        } else if (name == "glMatrixMode" && !args.empty()) {
-            state_.mode = args[0] == "GL_PROJECTION" ? 1 : args[0] == "GL_TEXTURE" ? 2 : 0;
-        } else if (name == "glLoadIdentity") {
-            current() = identity;
-            changed_view(at);
-        } else if ((name == "glLoadMatrixf" || name == "glLoadMatrixd") && n.size() == 16) {
-            std::copy(n.begin(), n.end(), current().begin());
-            changed_view(at);
-        } else if ((name == "glLoadTransposeMatrixf" || name == "glLoadTransposeMatrixd") && n.size() == 16) {
-            Matrix m{};
-            std::copy(n.begin(), n.end(), m.begin());
-            current() = transposed(m);
-            changed_view(at);
-        } else if ((name == "glMultMatrixf" || name == "glMultMatrixd") && n.size() == 16) {
-            Matrix m{};
-            std::copy(n.begin(), n.end(), m.begin());
-            multiply(m, at);
-        } else if ((name == "glMultTransposeMatrixf" || name == "glMultTransposeMatrixd") && n.size() == 16) {
-            Matrix m{};
-            std::copy(n.begin(), n.end(), m.begin());
-            multiply(transposed(m), at);
-        } else if (name == "glOrtho" && n.size() == 6) {
-            multiply(ortho(n[0], n[1], n[2], n[3], n[4], n[5]), at);
-        } else if (name == "glFrustum" && n.size() == 6) {
-            multiply(frustum(n[0], n[1], n[2], n[3], n[4], n[5]), at);
-        } else if ((name == "glTranslatef" || name == "glTranslated") && n.size() == 3) {
-            Matrix m = identity;
-            m[12] = n[0], m[13] = n[1], m[14] = n[2];
-            multiply(m, at);
-        } else if ((name == "glScalef" || name == "glScaled") && n.size() == 3) {
-            Matrix m = identity;
-            m[0] = n[0], m[5] = n[1], m[10] = n[2];
-            multiply(m, at);
-        } else if ((name == "glRotatef" || name == "glRotated") && n.size() == 4) {
-            multiply(rotation(n[0], n[1], n[2], n[3]), at);
-        } else if (name == "glPushMatrix") {
-            state_.stacks[state_.mode].push_back(current());
-        } else if (name == "glPopMatrix") {
-            if (state_.stacks[state_.mode].size() > 1)
-                state_.stacks[state_.mode].pop_back();
-            changed_view(at);
-        } else if (name == "glViewport" && n.size() == 4) {
-            std::copy(n.begin(), n.end(), state_.viewport.begin());
-            // freeglut's own, on a resize, is no call of the program's.
-            if (!call.fake && !call.stack.empty())
-                state_.view_call = at;
-        } else if (name == "glPointSize" && n.size() == 1) {
-            state_.point_size = n[0];
-            state_.point_size_call = at;
-        } else if (name == "glLineWidth" && n.size() == 1) {
-            state_.line_width = n[0];
-            state_.line_width_call = at;
-        } else if (name == "glShadeModel" && !args.empty()) {
-            state_.smooth = args[0] != "GL_FLAT";
-        } else if (name == "glBlendFunc" && args.size() == 2) {
-            state_.blend_default = (args[0] == "GL_ONE" && args[1] == "GL_ZERO") ||
-                                   (args[0] == "GL_SRC_ALPHA" && args[1] == "GL_ONE_MINUS_SRC_ALPHA");
-        } else if (name == "glPolygonMode" && args.size() == 2) {
-            state_.filled = args[1] == "GL_FILL";
-        } else if ((name == "glEnable" || name == "glDisable") && !args.empty()) {
-            if (name == "glEnable")
-                state_.on[args[0]] = at;
-            else
-                state_.on.erase(args[0]);
-        } else if (unfollowed.count(name) != 0 && frame_ != nullptr) {
-            frame_->unread.push_back(name);
-            frame_->last_draw_call = at;
-            no_end();
-        }
+        const Matrix m = call.make(a.n);
+        current() = call.replaces ? m : times(current(), m);
+        changed_view(a.at);
     }
 
-    void multiply(const Matrix &m, size_t at)
+    void new_list(const Arguments &a)
     {
-        current() = times(current(), m);
-        changed_view(at);
+        if (a.words.size() != 2)
+            return;
+        compiling_ = static_cast<long>(a.n[0]);
+        lists_[compiling_].clear();
+        executing_ = a.words[1] == "GL_COMPILE_AND_EXECUTE";
     }
 
-    // A drawing after the frame's flush is not flushed.
-    void no_end()
+    void end_list(const Arguments & /*a*/) { compiling_ = 0; }
+
+    void call_list(const Arguments &a)
     {
-        frame_->end = FrameEnd::None;
-        frame_->end_call = no_call;
+        if (a.n.size() != 1 || a.depth >= 8)
+            return;
+        for (const size_t inner : lists_[static_cast<long>(a.n[0])])
+            follow(inner, a.depth + 1);
+    }
+
+    void colour(const Arguments &a, int count, const std::string &type)
+    {
+        if (count < 3 || a.n.size() < static_cast<size_t>(count))
+            return;
+        state_.colour = {channel(a.n[0], type), channel(a.n[1], type), channel(a.n[2], type),
+                         count == 4 ? channel(a.n[3], type) : 1.0};
+        state_.colour_call = a.at;
+    }
+
+    void begin(const Arguments &a)
+    {
+        if (a.words.empty())
+            return;
+        begun_ = true;
+        begin_mode_ = a.words[0];
+        pending_.clear();
+    }
+
+    void end_begin(const Arguments &a)
+    {
+        begun_ = false;
+        draw(begin_mode_, a.at);
+    }
+
+    void rect(const Arguments &a)
+    {
+        pending_.clear();
+        for (const auto &[x, y] : {std::pair{a.n[0], a.n[1]}, {a.n[2], a.n[1]}, {a.n[2], a.n[3]}, {a.n[0], a.n[3]}})
+            vertex({x, y, 0, 1}, a.at);
+        draw("GL_POLYGON", a.at);
+    }
+
+    void clear_colour(const Arguments &a)
+    {
+        if (a.n.size() != 4)
+            return;
+        state_.clear = {a.n[0], a.n[1], a.n[2], a.n[3]};
+        state_.clear_call = a.at;
+    }
+
+    void clear(const Arguments &a)
+    {
+        if (frame_ == nullptr || a.words.empty() || a.words[0].find("GL_COLOR_BUFFER_BIT") == std::string::npos)
+            return;
+        frame_->clears.push_back({state_.clear, a.at, state_.clear_call});
+        drawn(a.at);
+    }
+
+    void flush(const Arguments &a)
+    {
+        if (frame_ != nullptr)
+            end(FrameEnd::Flush, a.at);
+    }
+
+    void matrix_mode(const Arguments &a)
+    {
+        if (!a.words.empty())
+            state_.mode = a.words[0] == "GL_PROJECTION" ? 1 : a.words[0] == "GL_TEXTURE" ? 2 : 0;
+    }
+
+    void push_matrix(const Arguments & /*a*/) { state_.stacks[state_.mode].push_back(current()); }
+
+    void pop_matrix(const Arguments &a)
+    {
+        if (state_.stacks[state_.mode].size() > 1)
+            state_.stacks[state_.mode].pop_back();
+        changed_view(a.at);
+    }
+
+    void viewport(const Arguments &a)
+    {
+        if (a.n.size() != 4)
+            return;
+        std::copy(a.n.begin(), a.n.end(), state_.viewport.begin());
+        // freeglut's own, on a resize, is no call of the program's.
+        if (!calls_[a.at].fake && !calls_[a.at].stack.empty())
+            state_.view_call = a.at;
+    }
+
+    void point_size(const Arguments &a)
+    {
+        if (a.n.size() != 1)
+            return;
+        state_.point_size = a.n[0];
+        state_.point_size_call = a.at;
+    }
+
+    void line_width(const Arguments &a)
+    {
+        if (a.n.size() != 1)
+            return;
+        state_.line_width = a.n[0];
+        state_.line_width_call = a.at;
+    }
+
+    void shade_model(const Arguments &a)
+    {
+        if (!a.words.empty())
+            state_.smooth = a.words[0] != "GL_FLAT";
+    }
+
+    void blend_func(const Arguments &a)
+    {
+        if (a.words.size() != 2)
+            return;
+        state_.blend_default = (a.words[0] == "GL_ONE" && a.words[1] == "GL_ZERO") ||
+                               (a.words[0] == "GL_SRC_ALPHA" && a.words[1] == "GL_ONE_MINUS_SRC_ALPHA");
+    }
+
+    void polygon_mode(const Arguments &a)
+    {
+        if (a.words.size() == 2)
+            state_.filled = a.words[1] == "GL_FILL";
+    }
+
+    void enable(const Arguments &a)
+    {
+        if (!a.words.empty())
+            state_.on[a.words[0]] = a.at;
+    }
+
+    void disable(const Arguments &a)
+    {
+        if (!a.words.empty())
+            state_.on.erase(a.words[0]);
     }
 
     void vertex(const std::array<double, 4> &object, size_t at)
@@ -394,9 +589,8 @@ private:
         v.vertex_call = at;
         v.colour_call = state_.colour_call;
         const auto &[vx, vy, vw, vh] = state_.viewport;
-        if (clip[3] <= 0) {
-            behind_ = true;
-        } else {
+        behind_ = behind_ || clip[3] <= 0;
+        if (clip[3] > 0) {
             v.x = vx + (clip[0] / clip[3] + 1) * vw / 2;
             v.y = vy + (clip[1] / clip[3] + 1) * vh / 2;
         }
@@ -406,97 +600,64 @@ private:
         pending_.push_back({v, inside});
     }
 
-    void draw(const std::string &mode, size_t at)
+    // The capabilities on that change how `p` looks.
+    void look_of(Primitive &p) const
     {
-        if (frame_ == nullptr) {
-            pending_.clear();
-            return;
-        }
-        Primitive p;
-        p.draw_call = at;
-        p.view_call = state_.view_call;
-        p.smooth = state_.smooth;
-        std::vector<DrawnVertex> v;
-        for (const auto &[vertex, inside] : pending_)
-            if (mode != "GL_POINTS" || inside)
-                v.push_back(vertex);
-        const size_t n = v.size();
-        // Flat shading gives a whole face or segment its provoking vertex's colour.
-        const auto add = [&](std::initializer_list<size_t> which, size_t provoking) {
-            for (const size_t k : which) {
-                DrawnVertex vertex = v[k];
-                if (!state_.smooth) {
-                    vertex.colour = v[provoking].colour;
-                    vertex.colour_call = v[provoking].colour_call;
-                }
-                p.vertices.push_back(vertex);
-            }
-        };
-        if (mode == "GL_POINTS") {
-            p.shape = Shape::Points;
-            p.vertices = v;
-            p.size = state_.point_size;
-            p.size_call = state_.point_size_call;
-        } else if (mode == "GL_LINES" || mode == "GL_LINE_STRIP" || mode == "GL_LINE_LOOP") {
-            p.shape = Shape::Lines;
-            p.size = state_.line_width;
-            p.size_call = state_.line_width_call;
-            if (mode == "GL_LINES")
-                for (size_t k = 0; k + 1 < n; k += 2)
-                    add({k, k + 1}, k + 1);
-            else
-                for (size_t k = 0; k + 1 < n; ++k)
-                    add({k, k + 1}, k + 1);
-            if (mode == "GL_LINE_LOOP" && n > 2)
-                add({n - 1, 0}, 0);
-        } else {
-            p.shape = Shape::Fills;
-            if (mode == "GL_TRIANGLES")
-                for (size_t k = 0; k + 2 < n; k += 3)
-                    add({k, k + 1, k + 2}, k + 2);
-            else if (mode == "GL_TRIANGLE_STRIP")
-                for (size_t k = 0; k + 2 < n; ++k)
-                    add({k, k + 1, k + 2}, k + 2);
-            else if (mode == "GL_TRIANGLE_FAN")
-                for (size_t k = 1; k + 1 < n; ++k)
-                    add({0, k, k + 1}, k + 1);
-            else if (mode == "GL_QUADS")
-                for (size_t k = 0; k + 3 < n; k += 4) {
-                    add({k, k + 1, k + 2}, k + 3);
-                    add({k, k + 2, k + 3}, k + 3);
-                }
-            else if (mode == "GL_QUAD_STRIP")
-                for (size_t k = 0; k + 3 < n; k += 2) {
-                    add({k, k + 1, k + 3}, k + 3);
-                    add({k, k + 3, k + 2}, k + 3);
-                }
-            else if (mode == "GL_POLYGON")
-                for (size_t k = 1; k + 1 < n; ++k)
-                    add({0, k, k + 1}, 0);
-        }
-        pending_.clear();
-        if (behind_ || !state_.filled)
-            frame_->unread.push_back(behind_ ? "a vertex behind the eye" : "glPolygonMode");
-        behind_ = false;
-        if (p.vertices.empty())
-            return;
+        const bool opaque =
+            std::all_of(p.vertices.begin(), p.vertices.end(), [](const DrawnVertex &d) { return d.colour.a >= 1; });
         for (const auto &cap : looks) {
             const auto on = state_.on.find(cap.name);
             const bool touches = p.shape == Shape::Points  ? cap.points
                                  : p.shape == Shape::Lines ? cap.lines
                                                            : cap.fills;
-            if (on == state_.on.end() || !touches)
-                continue;
-            const bool opaque =
-                std::all_of(p.vertices.begin(), p.vertices.end(), [](const DrawnVertex &d) { return d.colour.a >= 1; });
-            if (cap.name == std::string("GL_BLEND") && state_.blend_default && opaque)
-                continue;
-            p.on.insert(*on);
+            const bool changes = cap.name != std::string("GL_BLEND") || !state_.blend_default || !opaque;
+            if (on != state_.on.end() && touches && changes)
+                p.on.insert(*on);
         }
+    }
+
+    void draw(const std::string &mode, size_t at)
+    {
+        std::vector<Pending> pending;
+        std::swap(pending, pending_);
+        if (frame_ == nullptr)
+            return;
+        if (behind_ || !state_.filled)
+            drawn_unread(behind_ ? "a vertex behind the eye" : "glPolygonMode", at);
+        behind_ = false;
+        Primitive p;
+        p.shape = shape_of(mode);
+        p.draw_call = at;
+        p.view_call = state_.view_call;
+        p.smooth = state_.smooth;
+        std::vector<DrawnVertex> v;
+        for (const auto &[vertex, inside] : pending)
+            if (p.shape != Shape::Points || inside)
+                v.push_back(vertex);
+        if (p.shape == Shape::Points) {
+            p.vertices = v;
+            p.size = state_.point_size;
+            p.size_call = state_.point_size_call;
+        } else {
+            p.size = state_.line_width;
+            p.size_call = state_.line_width_call;
+            // Flat shading gives a whole face or segment its provoking vertex's colour.
+            for (const auto &piece : pieces_of(mode, v.size()))
+                for (const size_t k : piece.vertices) {
+                    DrawnVertex vertex = v[k];
+                    if (!state_.smooth) {
+                        vertex.colour = v[piece.provoking].colour;
+                        vertex.colour_call = v[piece.provoking].colour_call;
+                    }
+                    p.vertices.push_back(vertex);
+                }
+        }
+        if (p.vertices.empty())
+            return;
+        look_of(p);
         frame_->primitives.push_back(p);
         frame_->after_clears.push_back(frame_->clears.size());
-        frame_->last_draw_call = at;
-        no_end();
+        drawn(at);
     }
 
     const std::vector<TracedCall> &calls_;

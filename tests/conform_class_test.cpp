@@ -298,8 +298,10 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
     // How far the class has come, a line for each submission done (the
     // checker's output is a pipe here): all but the one that did not compile.
     const std::string checked = std::to_string(all - 1);
-    for (const std::string &line :
-         {"\n1 of " + checked + " checked, about ", "\n" + checked + " of " + checked + " checked\n"})
+    const std::string first = "\n1 of " + checked + " checked, about ";
+    std::string last = "\n";
+    last.append(checked).append(" of ").append(checked).append(" checked\n");
+    for (const std::string &line : {first, last})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << " not in:\n" << run.output;
 
     // Our file's points, made visible once its first frame is there, at both sizes.

@@ -28,6 +28,7 @@ static std::vector<TracedCall> trace(const std::vector<std::string> &lines)
 static std::vector<std::string> exercise_1()
 {
     std::vector<std::string> lines;
+    lines.reserve(harness::exercise_1_frame.size());
     for (const char *call : harness::exercise_1_frame)
         lines.push_back(std::string("D ") + call);
     return lines;

@@ -72,6 +72,24 @@ Advice advice_of(const std::string &fault, const json &value)
     return advice;
 }
 
+// Names of calls, and nothing that reads as more than one.
+std::vector<std::string> required_calls(const json &value)
+{
+    const auto is_name = [](const json &v) {
+        if (!v.is_string() || v.get<std::string>().empty())
+            return false;
+        const std::string n = v.get<std::string>();
+        return std::all_of(n.begin(), n.end(),
+                           [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; });
+    };
+    if (!value.is_array() || !std::all_of(value.begin(), value.end(), is_name))
+        refuse(_("require is a list of the names of calls, such as [\"gluOrtho2D\"]"));
+    std::vector<std::string> calls;
+    for (const auto &call : value)
+        calls.push_back(call.get<std::string>());
+    return calls;
+}
+
 Exercise exercise_of(const json &notes, const std::string &id, const std::string &name)
 {
     if (!notes.is_object())
@@ -91,18 +109,7 @@ Exercise exercise_of(const json &notes, const std::string &id, const std::string
                 refuse(_("the tolerance is a whole number from 0 to 255"));
             exercise.tolerance = value.get<int>();
         } else if (key == "require") {
-            // Names of calls, and nothing that reads as more than one.
-            const auto is_name = [](const json &v) {
-                if (!v.is_string() || v.get<std::string>().empty())
-                    return false;
-                const std::string n = v.get<std::string>();
-                return std::all_of(n.begin(), n.end(),
-                                   [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; });
-            };
-            if (!value.is_array() || !std::all_of(value.begin(), value.end(), is_name))
-                refuse(_("require is a list of the names of calls, such as [\"gluOrtho2D\"]"));
-            for (const auto &call : value)
-                exercise.require.push_back(call.get<std::string>());
+            exercise.require = required_calls(value);
         } else if (key == "rubric") {
             std::string error;
             exercise.rubric = parse_rubric(value.dump(), name, error);
