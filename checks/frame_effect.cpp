@@ -631,9 +631,9 @@ private:
         p.view_call = state_.view_call;
         p.smooth = state_.smooth;
         std::vector<DrawnVertex> v;
-        for (const auto &[vertex, inside] : pending)
+        for (const auto &[given, inside] : pending)
             if (p.shape != Shape::Points || inside)
-                v.push_back(vertex);
+                v.push_back(given);
         if (p.shape == Shape::Points) {
             p.vertices = v;
             p.size = state_.point_size;
@@ -644,12 +644,12 @@ private:
             // Flat shading gives a whole face or segment its provoking vertex's colour.
             for (const auto &piece : pieces_of(mode, v.size()))
                 for (const size_t k : piece.vertices) {
-                    DrawnVertex vertex = v[k];
+                    DrawnVertex corner = v[k];
                     if (!state_.smooth) {
-                        vertex.colour = v[piece.provoking].colour;
-                        vertex.colour_call = v[piece.provoking].colour_call;
+                        corner.colour = v[piece.provoking].colour;
+                        corner.colour_call = v[piece.provoking].colour_call;
                     }
-                    p.vertices.push_back(vertex);
+                    p.vertices.push_back(corner);
                 }
         }
         if (p.vertices.empty())

@@ -84,10 +84,7 @@ std::vector<std::string> required_calls(const json &value)
     };
     if (!value.is_array() || !std::all_of(value.begin(), value.end(), is_name))
         refuse(_("require is a list of the names of calls, such as [\"gluOrtho2D\"]"));
-    std::vector<std::string> calls;
-    for (const auto &call : value)
-        calls.push_back(call.get<std::string>());
-    return calls;
+    return value.get<std::vector<std::string>>();
 }
 
 Exercise exercise_of(const json &notes, const std::string &id, const std::string &name)
