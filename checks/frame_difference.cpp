@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -36,21 +37,18 @@ bool alike(const Rgb8 &a, const Rgb8 &b, int tolerance)
     return true;
 }
 
+// The colours a person names; any other by its levels.
+const std::pair<Rgb8, const char *> named_colours[] = {
+    {{0, 0, 0}, N_("black")},    {{255, 255, 255}, N_("white")}, {{255, 0, 0}, N_("red")},
+    {{0, 255, 0}, N_("green")},  {{0, 0, 255}, N_("blue")},      {{255, 255, 0}, N_("yellow")},
+    {{0, 255, 255}, N_("cyan")}, {{255, 0, 255}, N_("magenta")},
+};
+
 std::string colour_name(const Rgb8 &c)
 {
-    struct Named {
-        Rgb8 rgb;
-        const char *name;
-    };
-    static const Named names[] = {
-        {{0, 0, 0}, N_("black")},    {{255, 255, 255}, N_("white")}, {{255, 0, 0}, N_("red")},
-        {{0, 255, 0}, N_("green")},  {{0, 0, 255}, N_("blue")},      {{255, 255, 0}, N_("yellow")},
-        {{0, 255, 255}, N_("cyan")}, {{255, 0, 255}, N_("magenta")},
-    };
-    for (const auto &n : names)
-        if (n.rgb == c)
-            return _(n.name);
-    return format("(%d, %d, %d)", c[0], c[1], c[2]);
+    const auto *named =
+        std::find_if(std::begin(named_colours), std::end(named_colours), [&](const auto &n) { return n.first == c; });
+    return named != std::end(named_colours) ? _(named->second) : format("(%d, %d, %d)", c[0], c[1], c[2]);
 }
 
 std::string number(double v)
@@ -141,8 +139,9 @@ std::vector<Placed> vertices_of(const std::vector<const Primitive *> &primitives
 {
     std::vector<Placed> out;
     for (const Primitive *p : primitives)
-        for (const auto &v : p->vertices)
-            out.push_back({&v, p});
+        std::transform(p->vertices.begin(), p->vertices.end(), std::back_inserter(out), [p](const DrawnVertex &v) {
+            return Placed{&v, p};
+        });
     return out;
 }
 
@@ -185,11 +184,13 @@ bool all_moved(const Frame &seen, const std::vector<Placed> &s, const std::vecto
 {
     if (e.empty() || s.size() != e.size() || std::find(used.begin(), used.end(), true) != used.end())
         return false;
-    std::vector<std::string> at, belong;
-    for (const auto &p : s)
-        at.push_back(pixel(p.vertex->x, p.vertex->y));
-    for (const auto &p : e)
-        belong.push_back(pixel(p.vertex->x, p.vertex->y));
+    const auto pixels = [](const std::vector<Placed> &points) {
+        std::vector<std::string> out(points.size());
+        std::transform(points.begin(), points.end(), out.begin(),
+                       [](const Placed &p) { return pixel(p.vertex->x, p.vertex->y); });
+        return out;
+    };
+    const auto at = pixels(s), belong = pixels(e);
     const size_t view = s.front().primitive->view_call;
     d.add(Fault::View,
           format(_("the points fall at the pixels %s, where the exercise's fall at %s: the view is another%s"),
@@ -408,8 +409,8 @@ std::vector<std::array<double, 2>> given_fills(const Frame &f)
 {
     std::vector<std::array<double, 2>> all;
     for (const Primitive *p : f.shown(Shape::Fills))
-        for (const auto &v : p->vertices)
-            all.push_back(v.given);
+        std::transform(p->vertices.begin(), p->vertices.end(), std::back_inserter(all),
+                       [](const DrawnVertex &v) { return v.given; });
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
     return all;

@@ -111,10 +111,9 @@ std::vector<std::string> arguments(const std::string &text)
 
 std::vector<double> numbers(const std::vector<std::string> &words)
 {
-    std::vector<double> out;
-    out.reserve(words.size());
-    for (const auto &w : words)
-        out.push_back(std::strtod(w.c_str(), nullptr));
+    std::vector<double> out(words.size());
+    std::transform(words.begin(), words.end(), out.begin(),
+                   [](const std::string &w) { return std::strtod(w.c_str(), nullptr); });
     return out;
 }
 
@@ -207,7 +206,7 @@ struct Arguments {
 // place, from their arguments.
 struct MatrixCall {
     const char *name;
-    size_t count;
+    size_t count; // cppcheck-suppress unusedStructMember ; read through find_if's result
     bool replaces;
     Matrix (*make)(const std::vector<double> &n);
 };
@@ -302,6 +301,12 @@ Shape shape_of(const std::string &mode)
         return Shape::Points;
     return mode == "GL_LINES" || mode == "GL_LINE_STRIP" || mode == "GL_LINE_LOOP" ? Shape::Lines : Shape::Fills;
 }
+
+// A vertex of a primitive not yet ended, and whether it is in the view.
+struct Pending {
+    DrawnVertex vertex;
+    bool inside;
+};
 
 class Walk {
 public:
@@ -631,9 +636,9 @@ private:
         p.view_call = state_.view_call;
         p.smooth = state_.smooth;
         std::vector<DrawnVertex> v;
-        for (const auto &[given, inside] : pending)
-            if (p.shape != Shape::Points || inside)
-                v.push_back(given);
+        for (const Pending &given : pending)
+            if (p.shape != Shape::Points || given.inside)
+                v.push_back(given.vertex);
         if (p.shape == Shape::Points) {
             p.vertices = v;
             p.size = state_.point_size;
@@ -666,10 +671,6 @@ private:
     State state_;
     bool begun_ = false, behind_ = false;
     std::string begin_mode_;
-    struct Pending {
-        DrawnVertex vertex;
-        bool inside;
-    };
     std::vector<Pending> pending_;
     std::map<long, std::vector<size_t>> lists_;
     long compiling_ = 0;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -147,19 +148,19 @@ void record_trace(const std::vector<TracedCall> &calls)
 {
     std::string lines;
     for (const auto &call : calls) {
-        std::string text = call.text;
-        std::replace(text.begin(), text.end(), '\n', ' ');
+        std::string one_line = call.text;
+        std::replace(one_line.begin(), one_line.end(), '\n', ' ');
         const MadeIn where = made_in(call);
         lines += where == MadeIn::Display ? "D " : where == MadeIn::Reshape ? "R " : call.fake ? "F " : "- ";
-        lines += text + "\n";
+        lines += one_line + "\n";
     }
     record("calls", lines);
 }
 
 std::vector<TracedCall> trace()
 {
-    std::vector<TracedCall> calls;
     if (const auto recorded = text("calls")) {
+        std::vector<TracedCall> calls;
         std::istringstream lines(*recorded);
         for (std::string line; std::getline(lines, line);)
             if (line.size() > 2) {
@@ -181,8 +182,8 @@ std::vector<TracedCall> exercise_1_trace(int width, int height)
     for (const auto &[w, h] : {std::pair{width, height}, {800, 400}}) {
         const std::string viewport = "glViewport(0, 0, " + std::to_string(w) + ", " + std::to_string(h) + ")";
         calls.push_back(traced(viewport, MadeIn::Reshape));
-        for (const auto &call : frame)
-            calls.push_back(traced(call, MadeIn::Display));
+        std::transform(frame.begin(), frame.end(), std::back_inserter(calls),
+                       [](const std::string &call) { return traced(call, MadeIn::Display); });
     }
     return calls;
 }

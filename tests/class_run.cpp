@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -20,8 +21,9 @@ static const char *const class_programs[] = {"no_flush",          "white_points_
 std::vector<std::string> correct_sources()
 {
     std::vector<std::string> sources;
-    for (const auto &entry : std::filesystem::directory_iterator(EXERCISES_DIR "/exercicio1/correct"))
-        sources.push_back(entry.path().string());
+    const std::filesystem::directory_iterator folder(EXERCISES_DIR "/exercicio1/correct");
+    std::transform(begin(folder), end(folder), std::back_inserter(sources),
+                   [](const std::filesystem::directory_entry &entry) { return entry.path().string(); });
     std::sort(sources.begin(), sources.end());
     return sources;
 }

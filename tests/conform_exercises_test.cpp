@@ -184,8 +184,12 @@ static std::vector<Correct> correct_copies()
         // (Exercise 1's are the class's, judged without a reference.)
         if (!std::filesystem::exists(exercise.path() / "reference.cpp") || !std::filesystem::exists(folder))
             continue;
-        for (const auto &copy : std::filesystem::directory_iterator(folder))
-            all.push_back({exercise.path().filename().string(), copy.path().filename().string()});
+        const std::string name = exercise.path().filename().string();
+        const std::filesystem::directory_iterator listed(folder);
+        std::transform(begin(listed), end(listed), std::back_inserter(all),
+                       [&](const std::filesystem::directory_entry &copy) {
+                           return Correct{name, copy.path().filename().string()};
+                       });
     }
     std::sort(all.begin(), all.end(), [](const Correct &a, const Correct &b) {
         return std::tie(a.exercise, a.name) < std::tie(b.exercise, b.name);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,19 +20,19 @@ using harness::Fault;
 static std::vector<TracedCall> trace(const std::vector<std::string> &lines)
 {
     std::vector<TracedCall> calls{traced("glViewport(0, 0, 500, 500)", MadeIn::Reshape)};
-    for (const auto &line : lines)
-        calls.push_back(traced(line.substr(2), line[0] == 'D'   ? MadeIn::Display
-                                               : line[0] == 'R' ? MadeIn::Reshape
-                                                                : MadeIn::Elsewhere));
+    std::transform(lines.begin(), lines.end(), std::back_inserter(calls), [](const std::string &line) {
+        return traced(line.substr(2), line[0] == 'D'   ? MadeIn::Display
+                                      : line[0] == 'R' ? MadeIn::Reshape
+                                                       : MadeIn::Elsewhere);
+    });
     return calls;
 }
 
 static std::vector<std::string> exercise_1()
 {
-    std::vector<std::string> lines;
-    lines.reserve(harness::exercise_1_frame.size());
-    for (const char *call : harness::exercise_1_frame)
-        lines.push_back(std::string("D ") + call);
+    std::vector<std::string> lines(harness::exercise_1_frame.size());
+    std::transform(harness::exercise_1_frame.begin(), harness::exercise_1_frame.end(), lines.begin(),
+                   [](const char *call) { return std::string("D ") + call; });
     return lines;
 }
 
