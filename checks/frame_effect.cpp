@@ -182,7 +182,9 @@ struct State {
     int mode = 0; // 0 modelview, 1 projection, 2 texture
     std::array<std::vector<Matrix>, 3> stacks{std::vector<Matrix>{identity}, std::vector<Matrix>{identity},
                                               std::vector<Matrix>{identity}};
-    size_t view_call = no_call;
+    // The last call of the program's that set the modelview, the projection
+    // and the viewport.
+    std::array<size_t, 3> view_calls{no_call, no_call, no_call};
     std::array<double, 4> viewport{0, 0, 0, 0};
     Rgba colour, clear{0, 0, 0, 0};
     size_t colour_call = no_call, clear_call = no_call;
@@ -428,7 +430,21 @@ private:
     void changed_view(size_t at)
     {
         if (state_.mode != 2)
-            state_.view_call = at;
+            state_.view_calls[state_.mode] = at;
+    }
+
+    // What a difference of the view is said of: the latest of the calls
+    // that set it, but a modelview left as the identity.
+    size_t view_call() const
+    {
+        auto [modelview, projection, viewport] = state_.view_calls;
+        if (state_.stacks[0].back() == identity)
+            modelview = no_call;
+        size_t latest = no_call;
+        for (const size_t call : {modelview, projection, viewport})
+            if (call != no_call && (latest == no_call || call > latest))
+                latest = call;
+        return latest;
     }
 
     void change_matrix(const MatrixCall &call, const Arguments &a)
@@ -532,8 +548,9 @@ private:
             return;
         std::copy(a.n.begin(), a.n.end(), state_.viewport.begin());
         // freeglut's own, on a resize, is no call of the program's.
-        if (!calls_[a.at].fake && !calls_[a.at].stack.empty())
-            state_.view_call = a.at;
+        const auto &stack = calls_[a.at].stack;
+        if (!calls_[a.at].fake && !stack.empty() && stack.front().find("libglut") == std::string::npos)
+            state_.view_calls[2] = a.at;
     }
 
     void point_size(const Arguments &a)
@@ -633,7 +650,7 @@ private:
         Primitive p;
         p.shape = shape_of(mode);
         p.draw_call = at;
-        p.view_call = state_.view_call;
+        p.view_call = view_call();
         p.smooth = state_.smooth;
         std::vector<DrawnVertex> v;
         for (const Pending &given : pending)
