@@ -3,6 +3,7 @@
 // (made inside freeglut's redraw of the window, fghRedrawWindow, which calls
 // the display callback) from the toolkit's own.
 
+#include "child_process.hpp"
 #include "frame_difference.hpp"
 #include "frame_effect.hpp"
 #include "gl_trace.hpp"
@@ -11,7 +12,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -119,15 +122,35 @@ TEST_F(Calls, EveryFrameDrawsWhatTheExercisesDraws)
     }
 }
 
-// A call that the teacher's notes require, made anywhere in the program
-// (or by GLU for it: gluOrtho2D reaches libGL as glOrtho).
+// The functions that the program takes from its libraries, as its dynamic
+// symbols name them: a GLU call leaves no trace of its own (gluOrtho2D
+// ends in glOrtho, with no frame of its own on the stack).
+static std::set<std::string> imported_by(const std::string &program)
+{
+    Spawn spawn;
+    spawn.argv = {NM, "--dynamic", "--undefined-only", "--format=just-symbols", program};
+    ChildProcess nm(spawn);
+    const auto status = nm.wait_for_exit(std::chrono::seconds(30));
+    std::set<std::string> names;
+    std::istringstream lines(status && status->exited_with(0) ? nm.stdout_text() : "");
+    for (std::string line; std::getline(lines, line);)
+        names.insert(line.substr(0, line.find('@')));
+    return names;
+}
+
+// A call that the teacher's notes require, made anywhere in the program:
+// in the trace, or taken by name from GL, GLU or GLUT.
 TEST_F(Calls, MakesEveryCallTheTeacherRequires)
 {
     std::istringstream required(reference::text("require").value_or(""));
+    std::optional<std::set<std::string>> imported;
     for (std::string name; required >> name;) {
-        const bool made = std::any_of(calls.begin(), calls.end(), [&](const TracedCall &call) {
+        const bool traced = std::any_of(calls.begin(), calls.end(), [&](const TracedCall &call) {
             return !call.fake && (call.name == name || call.called_from(name));
         });
+        if (!traced && !imported)
+            imported = imported_by(program_path());
+        const bool made = traced || imported->count(name) != 0;
         if (!made)
             checks::found(Fault::Required);
         EXPECT_HOLDS(made) << format(_("the teacher's rule: the program must call %s, and it never does"),
