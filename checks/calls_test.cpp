@@ -145,12 +145,12 @@ TEST_F(Calls, MakesEveryCallTheTeacherRequires)
     std::istringstream required(reference::text("require").value_or(""));
     std::optional<std::set<std::string>> imported;
     for (std::string name; required >> name;) {
-        const bool traced = std::any_of(calls.begin(), calls.end(), [&](const TracedCall &call) {
+        const bool in_trace = std::any_of(calls.begin(), calls.end(), [&](const TracedCall &call) {
             return !call.fake && (call.name == name || call.called_from(name));
         });
-        if (!traced && !imported)
+        if (!in_trace && !imported)
             imported = imported_by(program_path());
-        const bool made = traced || imported->count(name) != 0;
+        const bool made = in_trace || imported->count(name) != 0;
         if (!made)
             checks::found(Fault::Required);
         EXPECT_HOLDS(made) << format(_("the teacher's rule: the program must call %s, and it never does"),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 #include <set>
 
 namespace {
@@ -437,14 +438,12 @@ private:
     // that set it, but a modelview left as the identity.
     size_t view_call() const
     {
-        auto [modelview, projection, viewport] = state_.view_calls;
+        std::array<size_t, 3> calls = state_.view_calls;
         if (state_.stacks[0].back() == identity)
-            modelview = no_call;
-        size_t latest = no_call;
-        for (const size_t call : {modelview, projection, viewport})
-            if (call != no_call && (latest == no_call || call > latest))
-                latest = call;
-        return latest;
+            calls[0] = no_call;
+        return std::accumulate(calls.begin(), calls.end(), no_call, [](size_t latest, size_t call) {
+            return call == no_call ? latest : latest == no_call ? call : std::max(latest, call);
+        });
     }
 
     void change_matrix(const MatrixCall &call, const Arguments &a)

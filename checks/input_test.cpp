@@ -107,6 +107,11 @@ TEST_F(Input, ChangesNothing)
     ASSERT_HOLDS(g);
     send_input(x, *g, counted_side);
     ASSERT_HOLDS(!x.take_error());
+    // The input's own frames before the expose's: freeglut draws a redisplay
+    // posted on a click and an expose that comes with it as one frame, where
+    // a busy machine hands it both at once. (Whether it handled them is
+    // judged with the expose's.)
+    static_cast<void>(wait_until_handled());
     ASSERT_NO_FATAL_FAILURE(
         expect_no_notice_taken(printed_before, [&] { return TraceFile::program_output(program->output()); }));
     // How it ends is the ending's to judge.

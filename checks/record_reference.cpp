@@ -215,6 +215,8 @@ TEST_F(RecordInput, TheFramesItDraws)
     const auto g = x.geometry(window);
     ASSERT_HOLDS(g);
     send_input(x, *g, counted_side);
+    // As the input's check counts: its frames, then the expose's.
+    ASSERT_HOLDS(wait_until_handled());
     x.expose(window);
     ASSERT_HOLDS(wait_until_handled());
     ASSERT_HOLDS(closes_with_status_zero());
