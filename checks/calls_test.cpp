@@ -113,9 +113,11 @@ TEST_F(Calls, EveryFrameDrawsWhatTheExercisesDraws)
         // Of a frame after a right one at the same size, a view that moves
         // is one that piles up.
         const bool piles_up = first_right && !after_resize;
-        EXPECT_HOLDS(false) << format(after_resize ? _("%s (display call %zu, after the resize to 800 x 400)")
-                                                   : _("%s (display call %zu)"),
-                                      words_of(differences, piles_up).c_str(), i + 1);
+        // (Not which display call after the resize: the toolkit draws one
+        // or two there, as its events come.)
+        const std::string words = words_of(differences, piles_up);
+        EXPECT_HOLDS(false) << (after_resize ? format(_("%s (after the resize to 800 x 400)"), words.c_str())
+                                             : format(_("%s (display call %zu)"), words.c_str(), i + 1));
         // Each fault, and where in the program, from the first frame that differs.
         if (told.size() == 1)
             found(differences, piles_up);

@@ -134,7 +134,7 @@ static const Copy copies[] = {
      "aspect_not_kept.cpp",
      {{"image", "differ from the reference's picture"},
       {"geometry", "differ from the reference's picture"},
-      {"calls", "the view is another (glOrtho(-1, 1, -1, 1, -1, 1)) (display call"}},
+      {"calls", "the view is another (glOrtho(-1, 1, -1, 1, -1, 1)) (after the resize to 800 x 400)"}},
      {"load"},
      "view"},
     {"exercicio5",
