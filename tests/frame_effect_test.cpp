@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,17 @@ static std::vector<std::string> exercise_1()
     std::vector<std::string> lines(harness::exercise_1_frame.size());
     std::transform(harness::exercise_1_frame.begin(), harness::exercise_1_frame.end(), lines.begin(),
                    [](const char *call) { return std::string("D ") + call; });
+    return lines;
+}
+
+// `lines` with the line `from` put as `to`.
+static std::vector<std::string> changed(std::vector<std::string> lines, const std::string &from,
+                                        const std::vector<std::string> &to)
+{
+    const auto at = std::find(lines.begin(), lines.end(), from);
+    if (at == lines.end())
+        throw std::invalid_argument("no line " + from);
+    lines.insert(lines.erase(at), to.begin(), to.end());
     return lines;
 }
 
@@ -92,54 +104,24 @@ static const Writing writings[] = {
       "D glColor3fv({1, 0, 0})", "D glBegin(GL_TRIANGLES)", "D glVertex2i(2, 2)", "D glVertex2i(8, 8)",
       "D glVertex2i(2, 8)", "D glVertex2i(8, 8)", "D glVertex2i(2, 2)", "D glVertex2i(8, 2)", "D glEnd()",
       "D glFlush()"}},
-    {"PointsInRed",
-     exercise_1(),
-     {"D glClearColor(0, 0, 0, 0)", "D glClear(GL_COLOR_BUFFER_BIT)", "D glColor3ub(255, 0, 0)",
-      "D glMatrixMode(GL_PROJECTION)", "D glLoadIdentity()", "D glOrtho(-2, 2, -2, 2, -1, 1)", "D glBegin(GL_POINTS)",
-      "D glVertex2f(-0.5, -0.5)", "D glVertex2f(-0.5, 0.5)", "D glVertex2f(0.5, 0.5)", "D glEnd()", "D glFlush()"},
-     Fault::PointColour,
-     "drawn in red",
-     "glColor3ub(255, 0, 0)"},
-    {"BigPoints",
-     exercise_1(),
-     {"- glPointSize(4)", "D glClear(GL_COLOR_BUFFER_BIT)", "D glColor3f(0, 0, 0)", "D glMatrixMode(GL_PROJECTION)",
-      "D glLoadIdentity()", "D glOrtho(-2, 2, -2, 2, -1, 1)", "D glBegin(GL_POINTS)", "D glVertex2f(-0.5, -0.5)",
-      "D glVertex2f(-0.5, 0.5)", "D glVertex2f(0.5, 0.5)", "D glEnd()", "D glFlush()"},
-     Fault::PointSize,
-     "4 x 4",
-     "glPointSize(4)"},
-    {"NoFlush",
-     exercise_1(),
-     {"D glClear(GL_COLOR_BUFFER_BIT)", "D glFlush()", "D glColor3f(0, 0, 0)", "D glMatrixMode(GL_PROJECTION)",
-      "D glLoadIdentity()", "D glOrtho(-2, 2, -2, 2, -1, 1)", "D glBegin(GL_POINTS)", "D glVertex2f(-0.5, -0.5)",
-      "D glVertex2f(-0.5, 0.5)", "D glVertex2f(0.5, 0.5)", "D glEnd()"},
-     Fault::NoFlush,
-     "glFlush is missing",
-     "glEnd()"},
-    {"ClearedToWhite",
-     exercise_1(),
-     {"- glClearColor(1, 1, 1, 1)", "D glClear(GL_COLOR_BUFFER_BIT)", "D glColor3f(0, 0, 0)",
-      "D glMatrixMode(GL_PROJECTION)", "D glLoadIdentity()", "D glOrtho(-2, 2, -2, 2, -1, 1)", "D glBegin(GL_POINTS)",
-      "D glVertex2f(-0.5, -0.5)", "D glVertex2f(-0.5, 0.5)", "D glVertex2f(0.5, 0.5)", "D glEnd()", "D glFlush()"},
-     Fault::ClearColour,
-     "cleared to white",
-     "glClearColor(1, 1, 1, 1)"},
-    {"AnotherView",
-     exercise_1(),
-     {"D glClear(GL_COLOR_BUFFER_BIT)", "D glMatrixMode(GL_PROJECTION)", "D glLoadIdentity()",
-      "D glOrtho(-1, 1, -1, 1, -1, 1)", "D glBegin(GL_POINTS)", "D glVertex2f(-0.5, -0.5)", "D glVertex2f(-0.5, 0.5)",
-      "D glVertex2f(0.5, 0.5)", "D glEnd()", "D glFlush()"},
-     Fault::View,
-     "(125, 125)",
-     "glOrtho(-1, 1, -1, 1, -1, 1)"},
-    {"TheFourthCorner",
-     exercise_1(),
-     {"D glClear(GL_COLOR_BUFFER_BIT)", "D glColor3f(0, 0, 0)", "D glMatrixMode(GL_PROJECTION)", "D glLoadIdentity()",
-      "D glOrtho(-2, 2, -2, 2, -1, 1)", "D glBegin(GL_POINTS)", "D glVertex2f(-0.5, -0.5)", "D glVertex2f(-0.5, 0.5)",
-      "D glVertex2f(0.5, 0.5)", "D glVertex2f(0.5, -0.5)", "D glEnd()", "D glFlush()"},
-     Fault::PointPlace,
-     "an extra point at the pixel (312.5, 187.5)",
-     "glVertex2f(0.5, -0.5)"},
+    {"PointsInRed", exercise_1(), changed(exercise_1(), "D glColor3f(0, 0, 0)", {"D glColor3ub(255, 0, 0)"}),
+     Fault::PointColour, "drawn in red", "glColor3ub(255, 0, 0)"},
+    {"BigPoints", exercise_1(),
+     changed(exercise_1(), "D glClearColor(0, 0, 0, 0)", {"- glPointSize(4)", "D glClearColor(0, 0, 0, 0)"}),
+     Fault::PointSize, "4 x 4", "glPointSize(4)"},
+    {"FlushedBeforeTheDrawing", exercise_1(),
+     changed(changed(exercise_1(), "D glFlush()", {}), "D glClear(GL_COLOR_BUFFER_BIT)",
+             {"D glClear(GL_COLOR_BUFFER_BIT)", "D glFlush()"}),
+     Fault::NoFlush, "glFlush is missing", "glEnd()"},
+    {"ClearedToWhite", exercise_1(),
+     changed(exercise_1(), "D glClearColor(0, 0, 0, 0)", {"D glClearColor(1, 1, 1, 1)"}), Fault::ClearColour,
+     "cleared to white", "glClearColor(1, 1, 1, 1)"},
+    {"AnotherView", exercise_1(),
+     changed(exercise_1(), "D glOrtho(-2, 2, -2, 2, -1, 1)", {"D glOrtho(-1, 1, -1, 1, -1, 1)"}), Fault::View,
+     "(125, 125)", "glOrtho(-1, 1, -1, 1, -1, 1)"},
+    {"TheFourthCorner", exercise_1(),
+     changed(exercise_1(), "D glVertex2f(0.5, 0.5)", {"D glVertex2f(0.5, 0.5)", "D glVertex2f(0.5, -0.5)"}),
+     Fault::PointPlace, "an extra point at the pixel (312.5, 187.5)", "glVertex2f(0.5, -0.5)"},
     {"SquareMoved",
      square,
      {"- glMatrixMode(GL_PROJECTION)", "- glOrtho(0, 10, 0, 10, -1, 1)", "D glClear(GL_COLOR_BUFFER_BIT)",
