@@ -16,9 +16,9 @@ constexpr Matrix identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 Matrix times(const Matrix &a, const Matrix &b)
 {
     Matrix m{};
-    for (int col = 0; col < 4; ++col)
-        for (int row = 0; row < 4; ++row)
-            for (int k = 0; k < 4; ++k)
+    for (size_t col = 0; col < 4; ++col)
+        for (size_t row = 0; row < 4; ++row)
+            for (size_t k = 0; k < 4; ++k)
                 m[col * 4 + row] += a[k * 4 + row] * b[col * 4 + k];
     return m;
 }
@@ -26,8 +26,8 @@ Matrix times(const Matrix &a, const Matrix &b)
 Matrix transposed(const Matrix &a)
 {
     Matrix m{};
-    for (int col = 0; col < 4; ++col)
-        for (int row = 0; row < 4; ++row)
+    for (size_t col = 0; col < 4; ++col)
+        for (size_t row = 0; row < 4; ++row)
             m[col * 4 + row] = a[row * 4 + col];
     return m;
 }
@@ -35,8 +35,8 @@ Matrix transposed(const Matrix &a)
 std::array<double, 4> carried(const Matrix &m, const std::array<double, 4> &v)
 {
     std::array<double, 4> out{};
-    for (int row = 0; row < 4; ++row)
-        for (int k = 0; k < 4; ++k)
+    for (size_t row = 0; row < 4; ++row)
+        for (size_t k = 0; k < 4; ++k)
             out[row] += m[k * 4 + row] * v[k];
     return out;
 }
@@ -180,7 +180,7 @@ const std::set<std::string> unfollowed = {
 };
 
 struct State {
-    int mode = 0; // 0 modelview, 1 projection, 2 texture
+    size_t mode = 0; // 0 modelview, 1 projection, 2 texture
     std::array<std::vector<Matrix>, 3> stacks{std::vector<Matrix>{identity}, std::vector<Matrix>{identity},
                                               std::vector<Matrix>{identity}};
     // The last call of the program's that set the modelview, the projection
@@ -529,7 +529,7 @@ private:
     void matrix_mode(const Arguments &a)
     {
         if (!a.words.empty())
-            state_.mode = a.words[0] == "GL_PROJECTION" ? 1 : a.words[0] == "GL_TEXTURE" ? 2 : 0;
+            state_.mode = a.words[0] == "GL_PROJECTION" ? 1U : a.words[0] == "GL_TEXTURE" ? 2U : 0U;
     }
 
     void push_matrix(const Arguments & /*a*/) { state_.stacks[state_.mode].push_back(current()); }
@@ -610,14 +610,17 @@ private:
         v.vertex_call = at;
         v.colour_call = state_.colour_call;
         const auto &[vx, vy, vw, vh] = state_.viewport;
-        behind_ = behind_ || clip[3] <= 0;
-        if (clip[3] > 0) {
+        // (A view of no size, glOrtho(0, 0, ...), gives no place at all.)
+        const bool placed =
+            clip[3] > 0 && std::all_of(clip.begin(), clip.end(), [](double c) { return std::isfinite(c); });
+        behind_ = behind_ || !placed;
+        if (placed) {
             v.x = vx + (clip[0] / clip[3] + 1) * vw / 2;
             v.y = vy + (clip[1] / clip[3] + 1) * vh / 2;
         }
         // A point outside the view is not drawn at all.
         const bool inside =
-            clip[3] > 0 && std::abs(clip[0]) <= clip[3] && std::abs(clip[1]) <= clip[3] && std::abs(clip[2]) <= clip[3];
+            placed && std::abs(clip[0]) <= clip[3] && std::abs(clip[1]) <= clip[3] && std::abs(clip[2]) <= clip[3];
         pending_.push_back({v, inside});
     }
 
@@ -644,7 +647,7 @@ private:
         if (frame_ == nullptr)
             return;
         if (behind_ || !state_.filled)
-            drawn_unread(behind_ ? "a vertex behind the eye" : "glPolygonMode", at);
+            drawn_unread(behind_ ? "a vertex behind the eye or nowhere" : "glPolygonMode", at);
         behind_ = false;
         Primitive p;
         p.shape = shape_of(mode);

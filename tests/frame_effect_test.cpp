@@ -122,6 +122,9 @@ static const Writing writings[] = {
     {"TheFourthCorner", exercise_1(),
      changed(exercise_1(), "D glVertex2f(0.5, 0.5)", {"D glVertex2f(0.5, 0.5)", "D glVertex2f(0.5, -0.5)"}),
      Fault::PointPlace, "an extra point at the pixel (312.5, 187.5)", "glVertex2f(0.5, -0.5)"},
+    // A view of no size places nothing: the picture's checks judge it.
+    {"SquareInAViewOfNoSize", square,
+     changed(square, "- glOrtho(0, 10, 0, 10, -1, 1)", {"- glOrtho(0, 0, 0, 10, -1, 1)"})},
     {"SquareMoved",
      square,
      {"- glMatrixMode(GL_PROJECTION)", "- glOrtho(0, 10, 0, 10, -1, 1)", "D glClear(GL_COLOR_BUFFER_BIT)",
