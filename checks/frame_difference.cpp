@@ -219,9 +219,25 @@ void compare_point(const Frame &seen, const Placed &got, const Placed &want, int
           got.primitive->size_call != no_call ? got.primitive->size_call : got.primitive->draw_call);
 }
 
+// The points as a person sees them: one drawn again on the same pixel, of
+// the same colour and size, is the same point.
+std::vector<Placed> points_of(const Frame &f)
+{
+    std::vector<Placed> out;
+    for (const Placed &p : vertices_of(f.shown(Shape::Points))) {
+        const bool again = std::any_of(out.begin(), out.end(), [&](const Placed &o) {
+            return same_place_as(*o.vertex, *p.vertex) && stored(o.vertex->colour) == stored(p.vertex->colour) &&
+                   o.primitive->size == p.primitive->size;
+        });
+        if (!again)
+            out.push_back(p);
+    }
+    return out;
+}
+
 void compare_points(const Frame &seen, const Frame &expected, int tolerance, bool exercise_1, Differences &d)
 {
-    const auto s = vertices_of(seen.shown(Shape::Points)), e = vertices_of(expected.shown(Shape::Points));
+    const auto s = points_of(seen), e = points_of(expected);
     std::vector<bool> used;
     const auto pairs = pair_up(s, e, used);
     if (all_moved(seen, s, e, used, d))
