@@ -328,7 +328,7 @@ public:
             reshaping = where == MadeIn::Reshape;
             if (starts(call.name, "glX")) {
                 if (in_redraw && open && call.name == "glXSwapBuffers")
-                    end(FrameEnd::Swap, i);
+                    end(FrameEnd::Swap);
                 else if (call.name != "glXSwapBuffers")
                     open = false;
                 continue;
@@ -404,12 +404,10 @@ private:
             drawn_unread(name, at);
     }
 
-    void end(FrameEnd how, size_t at)
+    void end(FrameEnd how)
     {
-        if (frames_.empty())
-            return;
-        frames_.back().end = how;
-        frames_.back().end_call = at;
+        if (!frames_.empty())
+            frames_.back().end = how;
     }
 
     // A drawing after the frame's flush is not flushed.
@@ -417,7 +415,6 @@ private:
     {
         frame_->last_draw_call = at;
         frame_->end = FrameEnd::None;
-        frame_->end_call = no_call;
     }
 
     void drawn_unread(const std::string &what, size_t at)
@@ -520,10 +517,10 @@ private:
         drawn(a.at);
     }
 
-    void flush(const Arguments &a)
+    void flush(const Arguments & /*a*/)
     {
         if (frame_ != nullptr)
-            end(FrameEnd::Flush, a.at);
+            end(FrameEnd::Flush);
     }
 
     void matrix_mode(const Arguments &a)
@@ -653,7 +650,6 @@ private:
         p.shape = shape_of(mode);
         p.draw_call = at;
         p.view_call = view_call();
-        p.smooth = state_.smooth;
         std::vector<DrawnVertex> v;
         for (const Pending &given : pending)
             if (p.shape != Shape::Points || given.inside)

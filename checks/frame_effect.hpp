@@ -35,7 +35,6 @@ struct Primitive {
     // Points: one vertex each; lines: two per segment; fills: three per triangle.
     std::vector<DrawnVertex> vertices;
     double size = 1; // the point size, or the line width
-    bool smooth = true;
     // The capabilities on (glEnable) that change how it looks, by the call that set each.
     std::map<std::string, size_t> on;
     size_t draw_call = no_call, view_call = no_call, size_call = no_call;
@@ -56,7 +55,6 @@ struct FrameEffect {
     std::vector<size_t> after_clears;
     // What last sent the frame to the screen after its last drawing, if anything.
     FrameEnd end = FrameEnd::None;
-    size_t end_call = no_call;
     size_t last_draw_call = no_call; // the frame's last clear or draw
     // What it drew that cannot be followed here (a buffer object, a
     // texture), by name: then its primitives are not compared.
