@@ -1,7 +1,8 @@
 // Text from outside (a file's name, what a program printed) as a person may
-// be shown it: control bytes, which a terminal would obey (an escape
-// sequence rewrites the lines above it), written out as \n, \t, \r, \e or
-// \xNN; the rest, UTF-8 or not, as it is.
+// be shown it: control characters, which a terminal would obey (an escape
+// sequence rewrites the lines above it; a C1 control such as U+009B starts
+// one by itself), written out as \n, \t, \r, \e or \xNN, byte by byte; a
+// byte that is no part of valid UTF-8 as \xNN too; the rest as it is.
 #pragma once
 
 #include "translation.hpp"
@@ -11,27 +12,70 @@
 
 namespace harness {
 
+// The length of the valid UTF-8 sequence that starts at `at`, or 0: no
+// sequence cut short, overlong, of a surrogate or past U+10FFFF.
+inline size_t utf8_length(const std::string &text, size_t at)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned lead = byte(at);
+    size_t length = 0;
+    unsigned low = 0x80, high = 0xbf; // the second byte's range
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xc2 && lead <= 0xdf)
+        length = 2;
+    else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xbf)
+            return 0;
+    return length;
+}
+
 inline std::string printable(const std::string &text, bool keep_new_lines = false)
 {
     std::string shown;
     shown.reserve(text.size());
-    for (const char c : text) {
+    const auto escape = [&](unsigned char byte) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+        shown += hex;
+    };
+    for (size_t at = 0; at < text.size();) {
+        const char c = text[at];
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7f) {
-            shown += c;
-        } else if (c == '\n') {
-            shown += keep_new_lines ? "\n" : "\\n";
-        } else if (c == '\t') {
-            shown += "\\t";
-        } else if (c == '\r') {
-            shown += "\\r";
-        } else if (byte == 0x1b) {
-            shown += "\\e";
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-            shown += hex;
+        const size_t length = utf8_length(text, at);
+        const bool c1 = length == 2 && byte == 0xc2 && static_cast<unsigned char>(text[at + 1]) <= 0x9f;
+        if (length == 0 || c1) {
+            for (size_t i = 0; i < (c1 ? 2 : 1); ++i)
+                escape(static_cast<unsigned char>(text[at + i]));
+            at += c1 ? 2 : 1;
+            continue;
         }
+        if (length > 1 || (byte >= 0x20 && byte != 0x7f))
+            shown.append(text, at, length);
+        else if (c == '\n')
+            shown += keep_new_lines ? "\n" : "\\n";
+        else if (c == '\t')
+            shown += "\\t";
+        else if (c == '\r')
+            shown += "\\r";
+        else if (byte == 0x1b)
+            shown += "\\e";
+        else
+            escape(byte);
+        at += length;
     }
     return shown;
 }

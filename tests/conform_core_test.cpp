@@ -11,6 +11,7 @@
 
 #include "child_process.hpp"
 #include "contract.hpp"
+#include "printable.hpp"
 #include "verdict_record.hpp"
 
 #include <gtest/gtest.h>
@@ -339,4 +340,30 @@ TEST(BehaviourTable, TheHandKeptListsFollowIt)
             at = found == std::string::npos ? at : found;
         }
     }
+}
+
+// What a terminal, a VPL comment or a page is shown of bytes from outside:
+// text as it is, and every control character or byte of no UTF-8 escaped.
+TEST(Printable, EscapesWhatATerminalWouldObey)
+{
+    const std::pair<std::string, std::string> shown[] = {
+        {"plain ASCII, and ção ✓ 🎉", "plain ASCII, and ção ✓ 🎉"},
+        {"a\tb\rc\nd", "a\\tb\\rc\\nd"},
+        {"\x1b[2J", "\\e[2J"},
+        {std::string("\0\x07\x7f", 3), "\\x00\\x07\\x7f"},
+        {"\xc2\x9b"
+         "31m",
+         "\\xc2\\x9b31m"},                                            // U+009B, CSI by itself
+        {"\xc2\x80\xc2\x9f\xc2\xa0", "\\xc2\\x80\\xc2\\x9f\xc2\xa0"}, // C1's ends; U+00A0 is no control
+        {"\xff\xfe", "\\xff\\xfe"},
+        {"\xc3", "\\xc3"},                            // cut short
+        {"\xc0\xaf", "\\xc0\\xaf"},                   // an overlong '/'
+        {"\xe0\x80\xaf", "\\xe0\\x80\\xaf"},          // and another
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},          // a surrogate
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"}, // past U+10FFFF
+        {"\xe2\x82", "\\xe2\\x82"},
+    };
+    for (const auto &[text, expected] : shown)
+        EXPECT_EQ(harness::printable(text), expected) << harness::printable(text);
+    EXPECT_EQ(harness::printable("a\nb", true), "a\nb");
 }

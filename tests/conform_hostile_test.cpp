@@ -136,6 +136,8 @@ static const Hostile hostile[] = {
     // make conform names stays out of its reach.
     {"kills_classmates", Left::Drawing, Left::Drawing, {}, "", false, AsUser::WithoutNamespaces},
     {"reads_other_runs", Left::Drawing, Left::Drawing, {}, "", false, AsUser::WithoutNamespaces},
+    // Nor do its segments reach them, nor outlive it: it gets none.
+    {"paints_classmates_frames", Left::Drawing, Left::Drawing, {}, "", false, AsUser::Everywhere},
 };
 
 static std::string home()

@@ -14,6 +14,7 @@
 #include "hand_made_results.hpp"
 
 #include "contract.hpp"
+#include "printable.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace conform;
 
@@ -230,3 +237,117 @@ TEST(Merge, OfRunsIsTheClassWrittenWhole)
     EXPECT_TRUE(fs::exists(top / "runs/a/results.json"));
     fs::remove_all(top);
 }
+
+// A run's folder from elsewhere, crafted: one thing in it that no run
+// writes, and what the merge must say of the submission it is in.
+struct Crafted {
+    const char *name;
+    std::function<void(const std::filesystem::path &run, nlohmann::json &results)> craft;
+    const char *why; // in the crafted submission's reason; "" where it is merged as any other
+};
+
+static void PrintTo(const Crafted &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+static const Crafted crafted[] = {
+    {"a_link_to_shadow",
+     [](const auto &run, auto &) {
+         std::filesystem::remove(run / "main.cpp/index.html");
+         std::filesystem::create_symlink("/etc/shadow", run / "main.cpp/index.html");
+     },
+     "is a link"},
+    {"a_link_to_etc", [](const auto &run, auto &) { std::filesystem::create_symlink("/etc", run / "main.cpp/etc"); },
+     "is a link"},
+    {"a_sparse_gib",
+     [](const auto &run, auto &) {
+         std::filesystem::resize_file((std::ofstream(run / "main.cpp/big"), run / "main.cpp/big"),
+                                      std::uintmax_t{1} << 30);
+     },
+     "is larger than 64 MiB"},
+    {"a_fifo", [](const auto &run, auto &) { mkfifo((run / "main.cpp/fifo").c_str(), 0600); }, "is no regular file"},
+    {"a_picture_up_and_out_to_a_fifo",
+     [](const auto &run, auto &r) {
+         mkfifo((run / "fifo").c_str(), 0600);
+         r["submissions"][0]["behaviours"][0]["not_passed"] = {{{"check", "A.B"}, {"pictures", {"../fifo"}}}};
+     },
+     "lies outside its folder"},
+    {"a_picture_of_dev_zero",
+     [](const auto &, auto &r) {
+         r["submissions"][0]["behaviours"][0]["not_passed"] = {
+             {{"check", "A.B"}, {"pictures", {"../../../../../../../../dev/zero"}}}};
+     },
+     "lies outside its folder"},
+    {"a_score_of_1e308", [](const auto &, auto &r) { r["submissions"][0]["score"] = 1e308; }, "its score"},
+    {"a_score_above_its_most", [](const auto &, auto &r) { r["submissions"][0]["score"] = 11; }, "more than its most"},
+    {"a_score_in_words", [](const auto &, auto &r) { r["submissions"][0]["score"] = "ten"; }, "its score"},
+    {"points_below_nothing", [](const auto &, auto &r) { r["submissions"][0]["points"][0]["points"] = -5; },
+     "its points"},
+    {"an_entry_that_is_no_object", [](const auto &, auto &r) { r["submissions"][0] = 42; }, "no entry"},
+    {"escapes_in_its_name",
+     [](const auto &, auto &r) {
+         r["submissions"][0]["given"] = "\x1b[2J\xc2\x9b"
+                                        "31m.cpp";
+     },
+     ""},
+};
+
+class CraftedRun : public ::testing::TestWithParam<Crafted> {};
+
+// Each crafted folder costs its own submission only: it is NOT CHECKED,
+// its classmate is merged whole, and nothing of the machine's comes along.
+TEST_P(CraftedRun, IsNotCheckedAloneAndTakesNothingOfTheMachine)
+{
+    namespace fs = std::filesystem;
+    const Crafted &c = GetParam();
+    const fs::path top = fs::temp_directory_path() / ("crafted-" + std::to_string(getpid()) + "-" + c.name);
+    const fs::path run = top / "run";
+    fs::create_directories(run);
+    const auto all = a_class(run);
+    std::vector<Submission> two = {all[0], all[1]};
+    for (const auto &s : two)
+        fs::create_directories(s.dir(run));
+    write_output_folder({run, two, facts(), "", ""});
+    auto results = nlohmann::json::parse(file_text(run / "results.json"));
+    c.craft(run, results);
+    std::ofstream(run / "results.json", std::ios::trunc) << results.dump();
+
+    RunFacts merged_facts;
+    std::vector<Submission> merged;
+    ASSERT_NO_THROW(merged = merge_runs({run}, top / "class", merged_facts));
+    write_merged(top / "class", merged, merged_facts);
+    ASSERT_EQ(merged.size(), 2U);
+    if (*c.why != '\0') {
+        EXPECT_NE(merged[0].not_checked().find(c.why), std::string::npos) << merged[0].not_checked();
+        EXPECT_EQ(merged[0].grades.score, 0);
+    } else {
+        EXPECT_EQ(merged[0].not_checked(), "");
+        EXPECT_EQ(merged[0].given, harness::printable(results["submissions"][0]["given"].get<std::string>()));
+    }
+    EXPECT_EQ(merged[1].not_checked(), "") << "its classmate is merged";
+    EXPECT_EQ(merged[1].lines.size(), all[1].lines.size());
+    EXPECT_FALSE(file_text(top / "class/index.html").empty());
+    uintmax_t size = 0;
+    for (const auto &entry : fs::recursive_directory_iterator(top / "class")) {
+        EXPECT_FALSE(entry.is_symlink()) << entry.path();
+        if (entry.is_regular_file())
+            size += entry.file_size();
+    }
+    EXPECT_LT(size, uintmax_t{8} << 20);
+    for (const char *file : {"index.html", "results.json", "junit.xml"}) {
+        const std::string text = file_text(top / "class" / file);
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << file;
+        EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos) << file;
+        for (const char *secret : {"/etc/shadow", "/etc/passwd"}) {
+            std::ifstream in(secret);
+            std::string first;
+            if (std::getline(in, first) && !first.empty())
+                EXPECT_EQ(text.find(first), std::string::npos) << secret << " reached " << file;
+        }
+    }
+    fs::remove_all(top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Merge, CraftedRun, ::testing::ValuesIn(crafted),
+                         [](const auto &info) { return std::string(info.param.name); });

@@ -48,11 +48,17 @@ int seccomp_filter()
     not_unix.datum_a = AF_UNIX;
     for (const int call : {SCMP_SYS(socket), SCMP_SYS(socketpair)})
         rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EAFNOSUPPORT), call, 1, not_unix);
+    // SysV IPC: where no namespace is the sandbox's own, one user's
+    // segments, queues and semaphores are open to each of its programs (a
+    // classmate's frames among them), and they outlive the run. Mesa then
+    // draws through the X protocol, without MIT-SHM.
+    for (const int call : {SCMP_SYS(shmget), SCMP_SYS(shmat), SCMP_SYS(shmctl), SCMP_SYS(shmdt), SCMP_SYS(msgget),
+                           SCMP_SYS(msgsnd), SCMP_SYS(msgrcv), SCMP_SYS(msgctl), SCMP_SYS(semget), SCMP_SYS(semop),
+                           SCMP_SYS(semtimedop), SCMP_SYS(semctl)})
+        rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOSYS), call, 0);
     // Shared memory that no folder's size bounds and, where no cgroup
     // holds the sandbox, no limit counts: memory files and shared anonymous
-    // mappings, which the program needs for nothing. (SysV segments, which
-    // Mesa draws through, a cgroup counts; where none can be made, they are
-    // bounded by nothing but the IPC namespace's end.)
+    // mappings, which the program needs for nothing.
     rc |= seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(memfd_create), 0);
     scmp_arg_cmp shared_anonymous{};
     shared_anonymous.arg = 3;

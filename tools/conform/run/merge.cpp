@@ -4,11 +4,15 @@
 #include "language.hpp"
 #include "output_folder.hpp"
 #include "report/report.hpp"
+#include "run_folder.hpp"
+
+#include "printable.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,16 +34,23 @@ static RunResults read_run(const std::string &dir)
 {
     RunResults run{dir, nullptr, ""};
     const fs::path file = fs::path(dir) / "results.json";
-    std::ifstream in(file);
-    if (!in) {
+    std::error_code error;
+    if (fs::symlink_status(file, error).type() == fs::file_type::not_found) {
         run.why_none = _("its check never finished: the run that was to check it was stopped, or never ran");
         return run;
     }
-    run.results = nlohmann::json::parse(in, nullptr, false);
-    if (run.results.is_discarded() || !run.results.is_object() || !run.results.contains("submissions") ||
-        !run.results["submissions"].is_array()) {
+    std::string why;
+    const std::string text = read_run_file(file, largest_results_file, why);
+    if (why.empty())
+        run.results = nlohmann::json::parse(text, nullptr, false);
+    if (!why.empty() || run.results.is_discarded() || !run.results.is_object() ||
+        !run.results.contains("submissions") || !run.results["submissions"].is_array()) {
         run.results = nullptr;
-        run.why_none = format(_("its results cannot be read: %s is not conform's results.json"), file.c_str());
+        run.why_none = format(
+            _("its results cannot be read: %s"),
+            !why.empty()
+                ? why.c_str()
+                : format(_("%s is not conform's results.json"), harness::printable(file.string()).c_str()).c_str());
     }
     return run;
 }
@@ -64,6 +75,12 @@ static void read_facts(const nlohmann::json &results, RunFacts &facts)
     facts.exercise_name = results.value("exercise_name", std::map<std::string, std::string>{});
 }
 
+static bool within(const fs::path &inner, const fs::path &outer)
+{
+    const auto relative = inner.lexically_relative(outer);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
 // Paths in a run's results are from its own folder: `old` is the
 // submission's folder there, `now` its folder in the merged class.
 static std::string moved(const std::string &path, const std::string &old, const std::string &now)
@@ -71,36 +88,75 @@ static std::string moved(const std::string &path, const std::string &old, const 
     return path.rfind(old + "/", 0) == 0 ? now + path.substr(old.size()) : now + "/" + path;
 }
 
+// Why an entry of a run's results.json is none that conform writes, or "":
+// each number finite and in its range, each picture in its own folder.
+static std::string what_is_wrong(const nlohmann::json &entry, const std::string &old)
+{
+    constexpr double most_points = 1e6, most_seconds = 1e7;
+    const auto out_of_range = [](const nlohmann::json &j, const char *key, double most) {
+        if (!j.contains(key))
+            return false;
+        const auto &v = j.at(key);
+        return !v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < 0 || v.get<double>() > most;
+    };
+    for (const auto &[key, most] :
+         {std::pair{"score", most_points}, {"max_score", most_points}, {"seconds", most_seconds}})
+        if (out_of_range(entry, key, most))
+            return format(_("its %s is no number that conform writes"), key);
+    if (entry.value("score", 0.0) > entry.value("max_score", most_points))
+        return _("its score is more than its most");
+    for (const auto &g : entry.value("points", nlohmann::json::array()))
+        if (out_of_range(g, "points", most_points) || out_of_range(g, "max_points", most_points) ||
+            g.value("points", 0.0) > g.value("max_points", most_points))
+            return format(_("its %s is no number that conform writes"), "points");
+    for (const auto &b : entry.value("behaviours", nlohmann::json::array())) {
+        if (out_of_range(b, "checks", most_points) || out_of_range(b, "passed", most_points))
+            return format(_("its %s is no number that conform writes"), "checks");
+        for (const auto &c : b.value("not_passed", nlohmann::json::array()))
+            for (const auto &p : c.value("pictures", std::vector<std::string>{}))
+                if (!within(fs::path(moved(p, old, "s")).lexically_normal(), "s"))
+                    return format(_("its picture %s lies outside its folder"), harness::printable(p).c_str());
+    }
+    return "";
+}
+
 // One entry of a run's results.json, as make conform knew it when it wrote
 // it; its folder is `name` in the class, at `out`.
+// A text of a run's results, as a person may be shown it: a crafted run
+// may hold any bytes.
+static std::string shown(const nlohmann::json &j, const char *key, const std::string &otherwise = "")
+{
+    return harness::printable(j.value(key, otherwise), true);
+}
+
 static Submission read_entry(const nlohmann::json &entry, const nlohmann::json &run, const std::string &name,
                              const std::string &out, const std::string &rubric)
 {
     Submission s;
     s.name = name;
-    s.given = entry.value("given", name);
+    s.given = shown(entry, "given", name);
     s.seconds = entry.value("seconds", 0.0);
-    s.refused.unusable = entry.value("unusable", "");
-    s.refused.checker_error = entry.value("checker_error", "");
-    s.refused.not_checked = entry.value("not_checked", "");
+    s.refused.unusable = shown(entry, "unusable");
+    s.refused.checker_error = shown(entry, "checker_error");
+    s.refused.not_checked = shown(entry, "not_checked");
     const auto &behaviours = entry.value("behaviours", nlohmann::json::array());
     // A run stopped whole says so once, for every submission in it.
     if (!s.refused.stopped() && behaviours.empty()) {
-        s.refused.checker_error = run.value("checker_error", "");
+        s.refused.checker_error = shown(run, "checker_error");
         if (s.refused.checker_error.empty())
-            s.refused.unusable = run.value("refused", "");
+            s.refused.unusable = shown(run, "refused");
     }
     const std::string old = entry.value("name", name);
     const std::string now = out + "/" + name;
     for (const auto &b : behaviours)
         for (const auto &c : b.value("not_passed", nlohmann::json::array())) {
             CheckResult r;
-            r.check = c.value("check", "");
-            r.behaviour = b.value("behaviour", "");
-            r.desktop = b.value("desktop", "");
-            r.status = status_named(c.value("status", ""));
-            r.reason = c.value("reason", "");
-            r.details = c.value("details", "");
+            r.check = shown(c, "check");
+            r.behaviour = shown(b, "behaviour");
+            r.desktop = shown(b, "desktop");
+            r.status = status_named(shown(c, "status"));
+            r.reason = shown(c, "reason");
+            r.details = shown(c, "details");
             for (const auto &p : c.value("pictures", std::vector<std::string>{}))
                 r.pictures.push_back(moved(p, old, now));
             s.results.push_back(std::move(r));
@@ -109,10 +165,10 @@ static Submission read_entry(const nlohmann::json &entry, const nlohmann::json &
     size_t next = 0;
     for (const auto &b : behaviours) {
         Line l;
-        l.behaviour = b.value("behaviour", "");
-        l.desktop = b.value("desktop", "");
-        l.status = status_named(b.value("status", ""));
-        l.reason = b.value("reason", "");
+        l.behaviour = shown(b, "behaviour");
+        l.desktop = shown(b, "desktop");
+        l.status = status_named(shown(b, "status"));
+        l.reason = shown(b, "reason");
         l.checks = b.value("checks", 0);
         l.passed = b.value("passed", 0);
         for (size_t n = b.value("not_passed", nlohmann::json::array()).size(); n > 0; --n)
@@ -124,25 +180,19 @@ static Submission read_entry(const nlohmann::json &entry, const nlohmann::json &
     s.grades.max_score = entry.value("max_score", 0.0);
     for (const auto &g : entry.value("points", nlohmann::json::array()))
         s.grades.behaviours.push_back(
-            {g.value("behaviour", ""), g.value("passed", false), g.value("points", 0.0), g.value("max_points", 0.0)});
+            {shown(g, "behaviour"), g.value("passed", false), g.value("points", 0.0), g.value("max_points", 0.0)});
     for (const auto &c : entry.value("causes", nlohmann::json::array())) {
         Cause cause;
-        cause.fault = c.value("fault", "");
-        cause.what = c.value("what", "");
-        cause.change = c.value("change", "");
-        cause.where = c.value("where", "");
+        cause.fault = shown(c, "fault");
+        cause.what = shown(c, "what");
+        cause.change = shown(c, "change");
+        cause.where = shown(c, "where");
         cause.after = c.value("after", false);
         cause.behaviours = c.value("behaviours", std::vector<std::string>{});
         cause.points = c.value("points", 0.0);
         s.causes.push_back(std::move(cause));
     }
     return s;
-}
-
-static bool within(const fs::path &inner, const fs::path &outer)
-{
-    const auto relative = inner.lexically_relative(outer);
-    return !relative.empty() && *relative.begin() != "..";
 }
 
 // One that no run graded scores nothing, out of what the others could.
@@ -204,22 +254,52 @@ std::vector<Submission> merge_runs(const std::vector<std::string> &dirs, const s
                          facts.rubric.c_str());
         }
         for (const auto &entry : run.results["submissions"]) {
-            const std::string old = entry.value("name", fs::path(run.dir).filename().string());
+            const std::string fallback = fs::path(run.dir).filename().string();
+            const bool named = entry.is_object() && entry.contains("name") && entry.at("name").is_string();
+            const std::string old = named ? entry.at("name").get<std::string>() : fallback;
             const std::string name = name_for(old, taken);
-            submissions.push_back(read_entry(entry, run.results, name, out, facts.rubric));
+            // A crafted entry is not checked; the others of its run are.
+            std::string why;
+            try {
+                why = entry.is_object() ? what_is_wrong(entry, old) : _("it is no entry that conform writes");
+                if (why.empty())
+                    submissions.push_back(read_entry(entry, run.results, name, out, facts.rubric));
+            } catch (const nlohmann::json::exception &e) {
+                why = e.what();
+            }
+            if (!why.empty()) {
+                Submission s;
+                s.name = name;
+                s.given = harness::printable(old);
+                s.refused.not_checked = format(_("its results cannot be read: %s"), why.c_str());
+                submissions.push_back(std::move(s));
+                continue;
+            }
             // Only a folder of the run's own: a name is one such, as
             // conform makes them, never a way out of it.
             if (old.find('/') == std::string::npos && old != "." && old != "..")
                 folders.emplace_back(run.dir + "/" + old, name);
         }
     }
-    score_the_ungraded(submissions);
     prepare_output(out, submissions);
     for (const auto &[from, name] : folders) {
         std::error_code error;
-        if (fs::is_directory(from, error))
-            fs::copy(from, fs::path(out) / name, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        if (fs::symlink_status(from, error).type() == fs::file_type::not_found)
+            continue;
+        const std::string why = copy_run_folder(from, fs::path(out) / name);
+        if (why.empty())
+            continue;
+        auto s =
+            std::find_if(submissions.begin(), submissions.end(), [&](const Submission &t) { return t.name == name; });
+        Submission refused;
+        refused.name = s->name;
+        refused.given = s->given;
+        refused.refused.not_checked = format(_("its run's folder cannot be taken: %s"), why.c_str());
+        *s = std::move(refused);
+        for (const char *sub : {"", "/pictures", "/reports"})
+            fs::create_directories(s->dir(out) + sub);
     }
+    score_the_ungraded(submissions);
     // Where a source did not compile, the compiler's messages came along.
     for (auto &s : submissions)
         if (!s.unusable().empty() && fs::exists(s.dir(out) + "/compile.log"))
