@@ -129,6 +129,8 @@ static const Hostile hostile[] = {
     // The build sees neither a classmate's file nor room for 1 GiB.
     {"includes_a_sibling.cpp", Left::Ended, Left::Ended, {}, "main.c: No such file", true, AsUser::WithoutNamespaces},
     {"has_a_1_gib_section.cpp", Left::Ended, Left::Ended, {}, "the build outgrew the folder it may use", true},
+    // Nor time and memory enough to keep the compiler busy for minutes.
+    {"burns_the_compiler.cpp", Left::Ended, Left::Ended, {}, "did not compile within", true},
     // Nor by an absolute path: the assembler's words, and the compiler's.
     {"incbins_a_classmate.cpp", Left::Ended, Left::Ended, {}, "file not found", true, AsUser::WithoutNamespaces},
     {"includes_etc_passwd.cpp", Left::Ended, Left::Ended, {}, "/etc/passwd", true},

@@ -134,7 +134,7 @@ LaunchPlan Sandbox::enclose(const LaunchPlan &program)
     plan.env = {"PATH=/usr/bin:/bin"};
     plan.pass = pass_;
     plan.file_size = sandbox_file_size;
-    plan.cpu_seconds = sandbox_cpu_seconds;
+    plan.cpu_seconds = spec_.cpu_seconds;
     bound(plan);
     return plan;
 }

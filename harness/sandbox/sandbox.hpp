@@ -20,12 +20,18 @@
 
 namespace harness {
 
+// The CPU time that one program run may use (RLIMIT_CPU, each process of
+// it): more than any check's 180 s at a core and a half, so that only a
+// program that spins on many threads meets it.
+inline constexpr rlim_t sandbox_cpu_seconds = 300;
+
 // What the sandboxed program may see besides that root: files and folders
 // bound at their own paths; and, where the caller is root, whom it runs as.
 struct SandboxSpec {
     std::vector<std::string> read_only;
     std::vector<std::string> writable; // folders
     SandboxUser user = sandbox_user();
+    rlim_t cpu_seconds = sandbox_cpu_seconds; // each process's CPU time (RLIMIT_CPU)
 };
 
 // The size of each folder that the sandbox may write in (its /tmp, HOME and
@@ -35,11 +41,6 @@ inline constexpr long long sandbox_folder_size = 64LL << 20;
 // caught in files outside, and a tool's report, such as a trace of many
 // frames.
 inline constexpr rlim_t sandbox_file_size = rlim_t{256} << 20;
-// The CPU time that one program run may use (RLIMIT_CPU, each process of
-// it): more than any check's 180 s at a core and a half, so that only a
-// program that spins on many threads meets it.
-inline constexpr rlim_t sandbox_cpu_seconds = 300;
-
 // Whether tasks and memory are bounded: a cgroup could be made.
 bool sandbox_bounds_tasks_and_memory();
 

@@ -163,7 +163,7 @@ LaunchPlan FallbackSandbox::enclose(const LaunchPlan &program)
     }
     plan.pass = pass_;
     plan.file_size = sandbox_file_size;
-    plan.cpu_seconds = sandbox_cpu_seconds;
+    plan.cpu_seconds = spec_.cpu_seconds;
     bound(plan);
     return plan;
 }

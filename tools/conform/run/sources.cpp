@@ -6,6 +6,7 @@
 #include "console.hpp"
 #include "deadline.hpp"
 #include "sandbox.hpp"
+#include "sandbox_cgroup.hpp"
 #include "sandbox_probe.hpp"
 
 #include <nlohmann/json.hpp>
@@ -26,6 +27,10 @@ using namespace harness;
 namespace conform {
 
 static constexpr auto build_timeout = 300s;
+// The CPU time that each process of a build may use: a student's file of
+// a course compiles in a few seconds; one that keeps the compiler busy
+// longer is the student's to mend (a compile-time loop, a line of 400 KB).
+static constexpr rlim_t build_cpu_seconds = 60;
 // Built as main.cpp is, and with the line of each call in its debug
 // information: a call at a function's end keeps its caller's frame, so that
 // the trace of a GL call names the line of the student's file it is on.
@@ -220,6 +225,15 @@ static Build judged(const Submission &s, const std::string &out, const std::stri
         // The log's place is the reports' to say: a student's page
         // links it, a server's path means nothing to them.
         made.stop.unusable = format(_("did not compile within %lld s"), static_cast<long long>(build_timeout.count()));
+    } else if (end.output.find("CPU time limit exceeded") != std::string::npos) {
+        // The compiler, stopped at its bound (SIGXCPU), whose driver says so.
+        made.stop.unusable = format(_("did not compile within %lld s of CPU time: the compiler was stopped there"),
+                                    static_cast<long long>(build_cpu_seconds));
+    } else if (holds_any(end.output, {"Killed signal terminated program", "out of memory allocating",
+                                      "virtual memory exhausted"})) {
+        // Killed at the sandbox's bound on memory, or refused more of it.
+        made.stop.unusable =
+            format(_("did not compile within %lld MiB of memory: the compiler was stopped there"), memory_limit >> 20);
     } else if (status->exited_with(0)) {
         made.program = s.dir(out) + "/exercicio1";
         std::error_code error;
@@ -287,7 +301,7 @@ void build_sources(std::vector<Submission> &submissions, const std::string &out,
         run.spawn.env = {{"LC_ALL", "C"}, {"LANGUAGE", std::nullopt}};
         // It sees the one source, no more.
         if (sandboxed)
-            run.spawn.enclosure = contained({{}, {built}, user});
+            run.spawn.enclosure = contained({{}, {built}, user, build_cpu_seconds});
         run.timeout = build_timeout;
         run.done = [&s, &out, built, source](const std::optional<ExitStatus> &status, const std::string &output,
                                              bool held_back) {
