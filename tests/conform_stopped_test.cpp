@@ -1,6 +1,9 @@
 // make conform stopped before its end, as a teacher's Ctrl-C, Slurm's
 // scancel or a kill stops it, while its checks run: it leaves no folder,
-// no cgroup and no process behind.
+// no cgroup and no process behind, in bubblewrap or in the fallback, which
+// has no PID namespace to end with it, nor in an ordinary user's Landlock
+// sandbox, which has no cgroup either (tests/hostile_as_user.sh): not even
+// a daemon of a program.
 
 #include "child_process.hpp"
 #include "contract.hpp"
@@ -34,6 +37,7 @@ struct Stop {
     const char *name;
     int signal;
     bool whole_group; // a terminal's Ctrl-C reaches the foreground group
+    const char *sandbox; // as demanded; "" for the one the machine gives
 
     friend void PrintTo(const Stop &s, std::ostream *os) { *os << s.name; }
 };
@@ -113,6 +117,8 @@ class ConformStopped : public ::testing::TestWithParam<Stop> {};
 TEST_P(ConformStopped, LeavesNothingBehind)
 {
     const Stop &stop = GetParam();
+    if (std::string(stop.sandbox) == "fallback" && geteuid() != 0)
+        GTEST_SKIP() << "only root may demand the fallback sandbox";
     // Where its scratch folder goes: as /tmp, open to the sandboxes' users.
     const auto began = std::filesystem::file_time_type::clock::now();
     const TempFolder folder("exercicio1-stopped-");
@@ -122,8 +128,8 @@ TEST_P(ConformStopped, LeavesNothingBehind)
     std::filesystem::create_directory(staging);
     chmod(staging.c_str(), 0711);
     Spawn spawn;
-    spawn.argv = {CONFORM, std::string(dir) + "/report", "--program", EXERCICIO1_BINARY};
-    spawn.env = {{variable::staging, staging}};
+    spawn.argv = {CONFORM, std::string(dir) + "/report", "--program", EXERCICIO1_BINARY, "--program", LEAVES_A_DAEMON};
+    spawn.env = {{variable::staging, staging}, {"CONFORM_SANDBOX", *stop.sandbox != '\0' ? std::optional<std::string>(stop.sandbox) : std::nullopt}};
     const auto launched = [&] {
         const SignalsAsARunnerLeavesThem runner;
         return std::make_unique<ChildProcess>(spawn);
@@ -171,6 +177,10 @@ TEST_P(ConformStopped, LeavesNothingBehind)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ConformStopped,
-                         ::testing::Values(Stop{"CtrlC", SIGINT, true}, Stop{"Scancel", SIGTERM, false},
-                                           Stop{"Kill", SIGKILL, false}),
+                         ::testing::Values(Stop{"CtrlC", SIGINT, true, ""},
+                                           Stop{"Scancel", SIGTERM, false, ""},
+                                           Stop{"Kill", SIGKILL, false, ""},
+                                           Stop{"CtrlCInTheFallback", SIGINT, true, "fallback"},
+                                           Stop{"KillInTheFallback", SIGKILL, false, "fallback"},
+                                           Stop{"KillItsGroupInTheFallback", SIGKILL, true, "fallback"}),
                          [](const auto &info) { return std::string(info.param.name); });

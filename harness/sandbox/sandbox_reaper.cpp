@@ -19,6 +19,7 @@
 #include "landlock.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,8 +117,59 @@ static const char *option(int &argc, char **&argv, const char *name)
     return value;
 }
 
+static volatile sig_atomic_t parent_gone = 0;
+
+static void on_parent_death(int /*signo*/)
+{
+    parent_gone = 1;
+}
+
+// This process's children: the program, and, as their subreaper, every
+// process of the program's tree whose parent has died.
+static std::vector<pid_t> children()
+{
+    std::vector<pid_t> all;
+    const std::string list = "/proc/self/task/" + std::to_string(getpid()) + "/children";
+    if (FILE *in = std::fopen(list.c_str(), "r")) {
+        for (int pid = 0; std::fscanf(in, "%d", &pid) == 1;)
+            all.push_back(pid);
+        std::fclose(in);
+    }
+    return all;
+}
+
+// Each child killed and reaped; its own children then come here, until no
+// process is left below this one. A process that forks meanwhile only adds
+// a round.
+static void end_descendants()
+{
+    for (;;) {
+        const auto left = children();
+        if (left.empty() && waitpid(-1, nullptr, WNOHANG) <= 0)
+            return;
+        for (const pid_t pid : left)
+            kill(pid, SIGKILL);
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        if (!left.empty())
+            waitpid(left.front(), nullptr, 0);
+    }
+}
+
 int main(int argc, char **argv)
 {
+    // Every process that the program leaves comes here, not to a process
+    // outside; and when what started this one dies, it is told, where it
+    // would otherwise be killed (its death signal) or kept (set-user-ID
+    // credentials clear that signal) without a word to the program's tree.
+    const pid_t parent = getppid();
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    struct sigaction told {};
+    told.sa_handler = on_parent_death;
+    sigaction(SIGHUP, &told, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGHUP);
+    if (getppid() != parent)
+        return 127;
     if (const char *fd = option(argc, argv, "--seccomp"); fd != nullptr && !load_filter(descriptor(fd))) {
         std::perror("sandbox-reaper: the seccomp filter");
         return 127;
@@ -164,10 +216,23 @@ int main(int argc, char **argv)
     }
     close(failed[0]);
     dprintf(status_fd, "started\n");
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
-            return 127;
-    dprintf(status_fd, "%d\n", status);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // Until the program ends; or until whatever started this process is
+    // gone (a run stopped with SIGKILL), when no one would ever read how.
+    std::optional<int> status;
+    while (!status && !parent_gone) {
+        int raw = 0;
+        const pid_t ended = waitpid(-1, &raw, 0);
+        if (ended == child)
+            status = raw;
+        else if (ended < 0 && errno != EINTR)
+            break;
+        if (getppid() != parent)
+            parent_gone = 1;
+    }
+    // Whatever the program left (a daemon, a fork of a fork) goes with it.
+    end_descendants();
+    if (!status)
+        return 127;
+    dprintf(status_fd, "%d\n", *status);
+    return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
 }
