@@ -140,6 +140,8 @@ static const Hostile hostile[] = {
     {"reads_other_runs", Left::Drawing, Left::Drawing, {}, "", false, AsUser::WithoutNamespaces},
     // Nor do its segments reach them, nor outlive it: it gets none.
     {"paints_classmates_frames", Left::Drawing, Left::Drawing, {}, "", false, AsUser::Everywhere},
+    // Nor does it reach their X servers, by any socket.
+    {"closes_classmates_windows", Left::Drawing, Left::Drawing, {}, "", false, AsUser::Everywhere},
 };
 
 static std::string home()

@@ -36,7 +36,7 @@ using namespace harness;
 struct Stop {
     const char *name;
     int signal;
-    bool whole_group; // a terminal's Ctrl-C reaches the foreground group
+    bool whole_group;    // a terminal's Ctrl-C reaches the foreground group
     const char *sandbox; // as demanded; "" for the one the machine gives
 
     friend void PrintTo(const Stop &s, std::ostream *os) { *os << s.name; }
@@ -129,21 +129,25 @@ TEST_P(ConformStopped, LeavesNothingBehind)
     chmod(staging.c_str(), 0711);
     Spawn spawn;
     spawn.argv = {CONFORM, std::string(dir) + "/report", "--program", EXERCICIO1_BINARY, "--program", LEAVES_A_DAEMON};
-    spawn.env = {{variable::staging, staging}, {"CONFORM_SANDBOX", *stop.sandbox != '\0' ? std::optional<std::string>(stop.sandbox) : std::nullopt}};
+    spawn.env = {{variable::staging, staging},
+                 {"CONFORM_SANDBOX", *stop.sandbox != '\0' ? std::optional<std::string>(stop.sandbox) : std::nullopt}};
     const auto launched = [&] {
         const SignalsAsARunnerLeavesThem runner;
         return std::make_unique<ChildProcess>(spawn);
     }();
     ChildProcess &conform = *launched;
-    // Stopped once its check processes run, each with what it made.
+    // Stopped once its check processes run, each with what it made, and a
+    // program has left its daemon beside it.
     std::set<Process> seen;
     const auto look = [&] {
         bool checks = false;
+        int daemons = 0;
         for (const pid_t pid : process_tree(conform.pid())) {
             seen.insert({pid, started(pid)});
             checks = checks || command_of(pid).rfind("exercicio1_chec", 0) == 0;
+            daemons += command_of(pid).rfind("leaves_a_daemo", 0) == 0 ? 1 : 0;
         }
-        return checks;
+        return checks && daemons >= 2;
     };
     // (As root, once they have made their sandboxes' cgroups too.)
     const auto made = [&] {
@@ -177,8 +181,7 @@ TEST_P(ConformStopped, LeavesNothingBehind)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ConformStopped,
-                         ::testing::Values(Stop{"CtrlC", SIGINT, true, ""},
-                                           Stop{"Scancel", SIGTERM, false, ""},
+                         ::testing::Values(Stop{"CtrlC", SIGINT, true, ""}, Stop{"Scancel", SIGTERM, false, ""},
                                            Stop{"Kill", SIGKILL, false, ""},
                                            Stop{"CtrlCInTheFallback", SIGINT, true, "fallback"},
                                            Stop{"KillInTheFallback", SIGKILL, false, "fallback"},

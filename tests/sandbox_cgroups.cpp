@@ -27,7 +27,8 @@ std::vector<SandboxCgroup> sandbox_cgroups()
 {
     std::set<std::string> seen;
     std::vector<SandboxCgroup> found;
-    for (const char *hierarchy : {"/sys/fs/cgroup", "/sys/fs/cgroup/pids", "/sys/fs/cgroup/memory"})
+    for (const char *hierarchy :
+         {"/sys/fs/cgroup", "/sys/fs/cgroup/pids", "/sys/fs/cgroup/memory", "/sys/fs/cgroup/cpu"})
         walk(hierarchy, seen, found);
     return found;
 }

@@ -21,7 +21,9 @@ constexpr std::uint64_t fs_v1 = (1ULL << 13) - 1;                              /
 constexpr std::uint64_t fs_refer = 1ULL << 13;                                 // version 2
 constexpr std::uint64_t fs_truncate = 1ULL << 14;                              // version 3
 constexpr std::uint64_t fs_ioctl_dev = 1ULL << 15;                             // version 5
+constexpr std::uint64_t fs_resolve_unix = 1ULL << 16;                          // version 9
 constexpr std::uint64_t net_bind_tcp = 1ULL << 0, net_connect_tcp = 1ULL << 1; // version 4
+constexpr std::uint64_t scope_abstract_unix_socket = 1ULL << 0;                // version 6
 constexpr std::uint64_t scope_signal = 1ULL << 1;                              // version 6
 
 constexpr std::uint64_t file_read = LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_READ_FILE;
@@ -49,6 +51,8 @@ std::uint64_t fs_rights(int abi)
         rights |= fs_truncate;
     if (abi >= 5)
         rights |= fs_ioctl_dev;
+    if (abi >= 9)
+        rights |= fs_resolve_unix;
     return rights;
 }
 
@@ -59,7 +63,7 @@ bool allow(int ruleset, int fd, std::uint64_t access, std::uint64_t handled)
         return false;
     // A file takes only a file's rights.
     if (!S_ISDIR(st.st_mode))
-        access &= file_read | file_write | fs_ioctl_dev;
+        access &= file_read | file_write | fs_ioctl_dev | fs_resolve_unix;
     const PathBeneathAttr rule{access & handled, fd};
     return syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0) == 0;
 }
@@ -85,7 +89,8 @@ int landlock_abi()
 std::string encoded(const LandlockRules &rules)
 {
     std::string text;
-    for (const auto &[kind, paths] : {std::pair{'r', &rules.read}, {'l', &rules.list}, {'w', &rules.write}})
+    for (const auto &[kind, paths] :
+         {std::pair{'r', &rules.read}, {'l', &rules.list}, {'w', &rules.write}, {'u', &rules.connect}})
         for (const auto &path : *paths)
             text += kind + path + '\0';
     return text;
@@ -98,7 +103,11 @@ LandlockRules decoded(const std::string &text)
         const auto end = std::min(text.find('\0', at), text.size());
         const std::string item = text.substr(at, end - at);
         if (item.size() > 1)
-            (item[0] == 'w' ? rules.write : item[0] == 'l' ? rules.list : rules.read).push_back(item.substr(1));
+            (item[0] == 'w'   ? rules.write
+             : item[0] == 'l' ? rules.list
+             : item[0] == 'u' ? rules.connect
+                              : rules.read)
+                .push_back(item.substr(1));
         at = end + 1;
     }
     return rules;
@@ -112,7 +121,8 @@ bool landlock_restrict_self(const LandlockRules &rules)
         return false;
     }
     const std::uint64_t handled = fs_rights(abi);
-    RulesetAttr attr{handled, abi >= 4 ? net_bind_tcp | net_connect_tcp : 0, abi >= 6 ? scope_signal : 0};
+    RulesetAttr attr{handled, abi >= 4 ? net_bind_tcp | net_connect_tcp : 0,
+                     abi >= 6 ? scope_signal | scope_abstract_unix_socket : 0};
     const size_t size = abi >= 6 ? sizeof attr : abi >= 4 ? 2 * sizeof(std::uint64_t) : sizeof(std::uint64_t);
     const int ruleset = static_cast<int>(syscall(SYS_landlock_create_ruleset, &attr, size, 0));
     if (ruleset < 0)
@@ -124,7 +134,9 @@ bool landlock_restrict_self(const LandlockRules &rules)
     for (const auto &path : rules.list)
         added = added && allow_path(ruleset, path, LANDLOCK_ACCESS_FS_READ_DIR, handled);
     for (const auto &path : rules.write)
-        added = added && allow_path(ruleset, path, handled, handled);
+        added = added && allow_path(ruleset, path, handled & ~fs_resolve_unix, handled);
+    for (const auto &path : rules.connect)
+        added = added && allow_path(ruleset, path, fs_resolve_unix, handled);
     // A pipe or a socket is no file to Landlock: it stays writable.
     for (const int fd : rules.write_fds) {
         struct stat st {};

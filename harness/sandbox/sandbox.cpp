@@ -40,14 +40,6 @@ std::string descriptor_of(Slot slot)
     return std::to_string(3 + slot);
 }
 
-// The X server's socket, from DISPLAY (":N" or "unix:N").
-std::string x_socket(const std::string &display)
-{
-    const auto colon = display.rfind(':');
-    const std::string number = display.substr(colon + 1, display.find('.', colon) - colon - 1);
-    return "/tmp/.X11-unix/X" + number;
-}
-
 // Landlock inside the namespaces as well, for the reaper to put on the
 // program: should a mount let more in than it should, the program still
 // reaches only these. Its root is bwrap's, so these are all there is.
@@ -61,6 +53,8 @@ std::string landlock_rules(const SandboxSpec &spec)
     }
     rules.write = {"/tmp", home, "/dev/shm", "/dev/null"};
     rules.write.insert(rules.write.end(), spec.writable.begin(), spec.writable.end());
+    // The X server's socket file, the only one bound in.
+    rules.connect = {"/tmp/.X11-unix"};
     return encoded(rules);
 }
 
@@ -197,12 +191,28 @@ pid_t Sandbox::program_pid(pid_t outer)
     return pid;
 }
 
+std::string x_socket(const std::string &display)
+{
+    const auto colon = display.rfind(':');
+    const std::string number = display.substr(colon + 1, display.find('.', colon) - colon - 1);
+    return "/tmp/.X11-unix/X" + number;
+}
+
 bool sandbox_bounds_tasks_and_memory()
 {
     const auto dirs = make_cgroups();
     for (const auto &dir : dirs)
         rmdir(dir.c_str());
     return !dirs.empty();
+}
+
+bool sandbox_bounds_cpu()
+{
+    const auto dirs = make_cgroups();
+    const bool bounded = bounds_cpu(dirs);
+    for (const auto &dir : dirs)
+        rmdir(dir.c_str());
+    return bounded;
 }
 
 } // namespace harness

@@ -41,8 +41,13 @@ inline constexpr long long sandbox_folder_size = 64LL << 20;
 // caught in files outside, and a tool's report, such as a trace of many
 // frames.
 inline constexpr rlim_t sandbox_file_size = rlim_t{256} << 20;
+// The X server's socket file, from DISPLAY (":N" or "unix:N").
+std::string x_socket(const std::string &display);
+
 // Whether tasks and memory are bounded: a cgroup could be made.
 bool sandbox_bounds_tasks_and_memory();
+// Whether its CPU time is bounded too: the cpu controller could be had.
+bool sandbox_bounds_cpu();
 
 // One bubblewrap sandbox for one process: what runs it and the
 // descriptors to hand it.

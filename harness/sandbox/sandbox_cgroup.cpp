@@ -57,6 +57,29 @@ std::string own_cgroup(const std::string &controller)
     return "/";
 }
 
+// A bound of cpu_limit CPUs, where the cpu controller can be had: on the
+// cgroup v2 folder `dirs` holds, or on a v1 folder of its own, added to
+// `dirs`. Where none can be set, the other bounds still hold.
+void bound_cpu(const std::string &name, std::vector<std::string> &dirs)
+{
+    const std::string mount = "/sys/fs/cgroup";
+    const std::string period = "100000", quota = std::to_string(cpu_limit * 100000);
+    if (exists(mount + "/cgroup.controllers")) {
+        if (read_file(mount + "/cgroup.controllers").find("cpu") != std::string::npos &&
+            write_file(mount + own_cgroup("") + "/cgroup.subtree_control", "+cpu"))
+            write_file(dirs.front() + "/cpu.max", quota + " " + period);
+        return;
+    }
+    const std::string parent = mount + "/cpu" + own_cgroup("cpu");
+    const std::string dir = parent + "/" + name;
+    if (!exists(parent) || mkdir(dir.c_str(), 0755) != 0)
+        return;
+    if (write_file(dir + "/cpu.cfs_period_us", period) && write_file(dir + "/cpu.cfs_quota_us", quota))
+        dirs.push_back(dir);
+    else
+        rmdir(dir.c_str());
+}
+
 std::vector<std::string> new_cgroups()
 {
     static std::atomic<int> count{0};
@@ -99,6 +122,7 @@ std::vector<std::string> new_cgroups()
             rmdir(dir.c_str());
         return {};
     }
+    bound_cpu(name, dirs);
     return dirs;
 }
 
@@ -134,7 +158,8 @@ std::vector<std::string> cgroup_parents()
     const std::string mount = "/sys/fs/cgroup";
     if (read_file(mount + "/cgroup.controllers").find("pids") != std::string::npos)
         return {mount + own_cgroup("")};
-    return {mount + "/pids" + own_cgroup("pids"), mount + "/memory" + own_cgroup("memory")};
+    return {mount + "/pids" + own_cgroup("pids"), mount + "/memory" + own_cgroup("memory"),
+            mount + "/cpu" + own_cgroup("cpu")};
 }
 
 } // namespace
@@ -142,6 +167,14 @@ std::vector<std::string> cgroup_parents()
 std::vector<std::string> make_cgroups()
 {
     return new_cgroups();
+}
+
+bool bounds_cpu(const std::vector<std::string> &dirs)
+{
+    return std::any_of(dirs.begin(), dirs.end(), [](const std::string &dir) {
+        const std::string v2 = read_file(dir + "/cpu.max"), v1 = read_file(dir + "/cpu.cfs_quota_us");
+        return (!v2.empty() && v2.rfind("max", 0) != 0) || std::strtol(v1.c_str(), nullptr, 10) > 0;
+    });
 }
 
 void kill_cgroups(const std::vector<std::string> &dirs)

@@ -1,6 +1,6 @@
 // The cgroups that bound one sandbox's tasks and memory, under the caller's
 // own cgroup: cgroup v2 where it is mounted with both controllers, else v1's
-// pids and memory hierarchies.
+// pids and memory hierarchies; and its CPU time, where the cpu controller is.
 #pragma once
 
 #include <string>
@@ -11,10 +11,17 @@ namespace harness {
 // The bounds that a cgroup sets, and that limits stand in for without one.
 inline constexpr long task_limit = 256;
 inline constexpr long long memory_limit = 1LL << 30; // valgrind needs about 320 MiB
+// The CPUs' time that one sandbox may use at once, where the cpu
+// controller can be had: a program that spins on 200 threads slows the
+// machine's other runs no more than two that spin on one each.
+inline constexpr long cpu_limit = 2;
 
 // The folders of a new sandbox's cgroups, its limits set; empty where none
 // can be made, or where a limit cannot be set (an ordinary user, say).
 std::vector<std::string> make_cgroups();
+
+// Whether they bound CPU time too (cpu_limit).
+bool bounds_cpu(const std::vector<std::string> &dirs);
 
 // Kills every process in them.
 void kill_cgroups(const std::vector<std::string> &dirs);

@@ -56,11 +56,15 @@ std::string rewritten(std::string text, const std::string &from, const std::stri
 
 // What Landlock lets it reach, for the reaper: the system's files, what it
 // may read (of a folder that holds one, the names alone: cmake's source
-// folder), its own folder and a build's. No TCP, no signal out.
-std::string landlock_rules(const SandboxSpec &spec, const std::string &box)
+// folder), its own folder and a build's, and its own X server's socket
+// file. No TCP, no signal out, no other socket.
+std::string landlock_rules(const SandboxSpec &spec, const std::string &box, const std::string &display)
 {
     LandlockRules rules;
     rules.read.assign(std::begin(system_reads), std::end(system_reads));
+    rules.read.push_back(reachable_by_sandbox(HARNESS_X_SOCKET_FILE));
+    if (!display.empty())
+        rules.connect.push_back(x_socket(display));
     for (const auto &path : spec.read_only) {
         const std::string copy = reachable_by_sandbox(path);
         rules.read.push_back(copy);
@@ -118,7 +122,11 @@ LaunchPlan FallbackSandbox::enclose(const LaunchPlan &program)
     pass_.assign(ReportSlot, -1);
     pass_[StatusSlot] = open_status_pipe();
     pass_[SeccompSlot] = seccomp_filter();
-    pass_[LandlockSlot] = memory_file("landlock", landlock_rules(spec_, box_));
+    std::string display;
+    for (const auto &item : program.env)
+        if (item.rfind("DISPLAY=", 0) == 0 && item.find(':') != std::string::npos)
+            display = item.substr(std::strlen("DISPLAY="));
+    pass_[LandlockSlot] = memory_file("landlock", landlock_rules(spec_, box_, display));
     // argv[0] stays the program's own name; the copy is what runs.
     std::string arguments = program.argv.front() + '\0';
     for (size_t i = 1; i < program.argv.size(); ++i)
@@ -147,6 +155,13 @@ LaunchPlan FallbackSandbox::enclose(const LaunchPlan &program)
     if (program.report >= 0)
         plan.argv.insert(plan.argv.end(), {descriptor_of(ReportSlot), std::to_string(tool_report_descriptor)});
     plan.env = {"PATH=/usr/bin:/bin", "HOME=" + box_ + "/home", "TMPDIR=" + box_ + "/tmp"};
+    // Xlib then reaches its X server by the socket file that Landlock lets
+    // it reach, not by the abstract socket that it keeps out.
+    std::string preload = "LD_PRELOAD=" + reachable_by_sandbox(HARNESS_X_SOCKET_FILE);
+    for (const auto &item : program.env)
+        if (item.rfind("LD_PRELOAD=", 0) == 0)
+            preload += ":" + reachable(item.substr(std::strlen("LD_PRELOAD=")));
+    plan.env.push_back(preload);
     for (const auto &item : program.env) {
         const std::string name = item.substr(0, item.find('='));
         // The X server's cookie, in a file that the program may read.
@@ -157,7 +172,7 @@ LaunchPlan FallbackSandbox::enclose(const LaunchPlan &program)
                 throw std::runtime_error("cannot hand the X cookie to the sandbox's user: " +
                                          std::string(std::strerror(errno)));
             plan.env.push_back("XAUTHORITY=" + cookie);
-        } else if (name != "HOME" && name != "TMPDIR" && name != "PATH") {
+        } else if (name != "HOME" && name != "TMPDIR" && name != "PATH" && name != "LD_PRELOAD") {
             plan.env.push_back(reachable(item));
         }
     }

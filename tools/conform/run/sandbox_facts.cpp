@@ -20,10 +20,14 @@ std::string sandbox_bounds(bool sandboxed)
 {
     if (!sandboxed)
         return N_("none: the programs ran unsandboxed, with the rights of whoever ran the check");
+    if (sandbox_bounds_tasks_and_memory() && sandbox_bounds_cpu())
+        return N_("a cgroup of its own for each program: at most 256 tasks, 1 GiB of memory and the time of 2 CPUs");
     if (sandbox_bounds_tasks_and_memory())
-        return N_("a cgroup of its own for each program: at most 256 tasks and 1 GiB of memory");
+        return N_("a cgroup of its own for each program: at most 256 tasks and 1 GiB of memory; no bound on its CPU "
+                  "time, as this machine's cgroups have no cpu controller to give");
     return N_("no cgroup could be made here (as root, one can), so the sandbox bounds its user's tasks, all checks "
-              "together, and each program's data memory instead");
+              "together, and each process's data memory instead, not a program's whole; nor is a program's CPU time "
+              "bounded, but each process's (300 s)");
 }
 
 // What a sandbox weaker than bubblewrap's does not guarantee, for the lines
