@@ -43,39 +43,46 @@ inline size_t utf8_length(const std::string &text, size_t at)
     return length;
 }
 
+inline std::string escaped(char c)
+{
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+    return hex;
+}
+
+// One byte of no more than ASCII, as it is shown.
+inline std::string shown_byte(char c, bool keep_new_lines)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f)
+        return {c};
+    if (c == '\n')
+        return keep_new_lines ? "\n" : "\\n";
+    if (c == '\t')
+        return "\\t";
+    if (c == '\r')
+        return "\\r";
+    if (byte == 0x1b)
+        return "\\e";
+    return escaped(c);
+}
+
 inline std::string printable(const std::string &text, bool keep_new_lines = false)
 {
     std::string shown;
     shown.reserve(text.size());
-    const auto escape = [&](unsigned char byte) {
-        char hex[5];
-        std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-        shown += hex;
-    };
     for (size_t at = 0; at < text.size();) {
-        const char c = text[at];
-        const auto byte = static_cast<unsigned char>(c);
         const size_t length = utf8_length(text, at);
-        const bool c1 = length == 2 && byte == 0xc2 && static_cast<unsigned char>(text[at + 1]) <= 0x9f;
-        if (length == 0 || c1) {
-            for (size_t i = 0; i < (c1 ? 2 : 1); ++i)
-                escape(static_cast<unsigned char>(text[at + i]));
-            at += c1 ? 2 : 1;
-            continue;
-        }
-        if (length > 1 || (byte >= 0x20 && byte != 0x7f))
+        const bool c1 = length == 2 && text[at] == '\xc2' && static_cast<unsigned char>(text[at + 1]) <= 0x9f;
+        if (length == 1) {
+            shown += shown_byte(text[at], keep_new_lines);
+        } else if (length == 0 || c1) {
+            for (size_t i = 0; i < (c1 ? 2U : 1U); ++i)
+                shown += escaped(text[at + i]);
+        } else {
             shown.append(text, at, length);
-        else if (c == '\n')
-            shown += keep_new_lines ? "\n" : "\\n";
-        else if (c == '\t')
-            shown += "\\t";
-        else if (c == '\r')
-            shown += "\\r";
-        else if (byte == 0x1b)
-            shown += "\\e";
-        else
-            escape(byte);
-        at += length;
+        }
+        at += length == 0 ? 1 : length;
     }
     return shown;
 }

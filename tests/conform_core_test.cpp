@@ -348,20 +348,21 @@ TEST(Printable, EscapesWhatATerminalWouldObey)
 {
     const std::pair<std::string, std::string> shown[] = {
         {"plain ASCII, and ção ✓ 🎉", "plain ASCII, and ção ✓ 🎉"},
-        {"a\tb\rc\nd", "a\\tb\\rc\\nd"},
-        {"\x1b[2J", "\\e[2J"},
-        {std::string("\0\x07\x7f", 3), "\\x00\\x07\\x7f"},
+        {"a\tb\rc\nd", R"(a\tb\rc\nd)"},
+        {"\x1b[2J", R"(\e[2J)"},
+        {std::string("\0\x07\x7f", 3), R"(\x00\x07\x7f)"},
         {"\xc2\x9b"
          "31m",
-         "\\xc2\\x9b31m"},                                            // U+009B, CSI by itself
-        {"\xc2\x80\xc2\x9f\xc2\xa0", "\\xc2\\x80\\xc2\\x9f\xc2\xa0"}, // C1's ends; U+00A0 is no control
-        {"\xff\xfe", "\\xff\\xfe"},
-        {"\xc3", "\\xc3"},                            // cut short
-        {"\xc0\xaf", "\\xc0\\xaf"},                   // an overlong '/'
-        {"\xe0\x80\xaf", "\\xe0\\x80\\xaf"},          // and another
-        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},          // a surrogate
-        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"}, // past U+10FFFF
-        {"\xe2\x82", "\\xe2\\x82"},
+         R"(\xc2\x9b31m)"},                          // U+009B, CSI by itself
+        {"\xc2\x80\xc2\x9f", R"(\xc2\x80\xc2\x9f)"}, // C1's ends
+        {"\xc2\xa0", "\xc2\xa0"},                    // U+00A0 is no control
+        {"\xff\xfe", R"(\xff\xfe)"},
+        {"\xc3", R"(\xc3)"},                         // cut short
+        {"\xc0\xaf", R"(\xc0\xaf)"},                 // an overlong '/'
+        {"\xe0\x80\xaf", R"(\xe0\x80\xaf)"},         // and another
+        {"\xed\xa0\x80", R"(\xed\xa0\x80)"},         // a surrogate
+        {"\xf4\x90\x80\x80", R"(\xf4\x90\x80\x80)"}, // past U+10FFFF
+        {"\xe2\x82", R"(\xe2\x82)"},
     };
     for (const auto &[text, expected] : shown)
         EXPECT_EQ(harness::printable(text), expected) << harness::printable(text);

@@ -342,8 +342,9 @@ TEST_P(CraftedRun, IsNotCheckedAloneAndTakesNothingOfTheMachine)
         for (const char *secret : {"/etc/shadow", "/etc/passwd"}) {
             std::ifstream in(secret);
             std::string first;
-            if (std::getline(in, first) && !first.empty())
+            if (std::getline(in, first) && !first.empty()) {
                 EXPECT_EQ(text.find(first), std::string::npos) << secret << " reached " << file;
+            }
         }
     }
     fs::remove_all(top);

@@ -6,6 +6,7 @@
 #include "sandbox_scratch.hpp"
 #include "sandbox_seccomp.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +31,14 @@ enum Slot : size_t { SeccompSlot, StatusSlot, ArgvSlot, LandlockSlot, ReportSlot
 const char *const system_reads[] = {
     "/usr",      "/etc/ld.so.cache", "/etc/localtime", "/etc/drirc",   "/dev/null",
     "/dev/zero", "/dev/full",        "/dev/random",    "/dev/urandom", "/sys/devices/system/cpu"};
+// The value of NAME in an environment of NAME=VALUE items, or "".
+std::string value_of(const std::vector<std::string> &env, const std::string &name)
+{
+    const auto item =
+        std::find_if(env.begin(), env.end(), [&](const std::string &i) { return i.rfind(name + "=", 0) == 0; });
+    return item != env.end() ? item->substr(name.size() + 1) : "";
+}
+
 std::string descriptor_of(Slot slot)
 {
     return std::to_string(3 + slot);
@@ -63,7 +72,7 @@ std::string landlock_rules(const SandboxSpec &spec, const std::string &box, cons
     LandlockRules rules;
     rules.read.assign(std::begin(system_reads), std::end(system_reads));
     rules.read.push_back(reachable_by_sandbox(HARNESS_X_SOCKET_FILE));
-    if (!display.empty())
+    if (display.find(':') != std::string::npos)
         rules.connect.push_back(x_socket(display));
     for (const auto &path : spec.read_only) {
         const std::string copy = reachable_by_sandbox(path);
@@ -122,11 +131,7 @@ LaunchPlan FallbackSandbox::enclose(const LaunchPlan &program)
     pass_.assign(ReportSlot, -1);
     pass_[StatusSlot] = open_status_pipe();
     pass_[SeccompSlot] = seccomp_filter();
-    std::string display;
-    for (const auto &item : program.env)
-        if (item.rfind("DISPLAY=", 0) == 0 && item.find(':') != std::string::npos)
-            display = item.substr(std::strlen("DISPLAY="));
-    pass_[LandlockSlot] = memory_file("landlock", landlock_rules(spec_, box_, display));
+    pass_[LandlockSlot] = memory_file("landlock", landlock_rules(spec_, box_, value_of(program.env, "DISPLAY")));
     // argv[0] stays the program's own name; the copy is what runs.
     std::string arguments = program.argv.front() + '\0';
     for (size_t i = 1; i < program.argv.size(); ++i)
@@ -157,11 +162,9 @@ LaunchPlan FallbackSandbox::enclose(const LaunchPlan &program)
     plan.env = {"PATH=/usr/bin:/bin", "HOME=" + box_ + "/home", "TMPDIR=" + box_ + "/tmp"};
     // Xlib then reaches its X server by the socket file that Landlock lets
     // it reach, not by the abstract socket that it keeps out.
-    std::string preload = "LD_PRELOAD=" + reachable_by_sandbox(HARNESS_X_SOCKET_FILE);
-    for (const auto &item : program.env)
-        if (item.rfind("LD_PRELOAD=", 0) == 0)
-            preload += ":" + reachable(item.substr(std::strlen("LD_PRELOAD=")));
-    plan.env.push_back(preload);
+    const std::string preloads = value_of(program.env, "LD_PRELOAD");
+    plan.env.push_back("LD_PRELOAD=" + reachable_by_sandbox(HARNESS_X_SOCKET_FILE) +
+                       (preloads.empty() ? "" : ":" + reachable(preloads)));
     for (const auto &item : program.env) {
         const std::string name = item.substr(0, item.find('='));
         // The X server's cookie, in a file that the program may read.

@@ -130,10 +130,17 @@ static std::vector<pid_t> children()
 {
     std::vector<pid_t> all;
     const std::string list = "/proc/self/task/" + std::to_string(getpid()) + "/children";
-    if (FILE *in = std::fopen(list.c_str(), "r")) {
-        for (int pid = 0; std::fscanf(in, "%d", &pid) == 1;)
-            all.push_back(pid);
-        std::fclose(in);
+    const int fd = open(list.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return all;
+    const std::string text = all_of(fd);
+    for (const char *at = text.c_str(); *at != '\0';) {
+        char *end = nullptr;
+        const long pid = std::strtol(at, &end, 10);
+        if (end == at)
+            break;
+        all.push_back(static_cast<pid_t>(pid));
+        at = end;
     }
     return all;
 }
@@ -219,7 +226,7 @@ int main(int argc, char **argv)
     // Until the program ends; or until whatever started this process is
     // gone (a run stopped with SIGKILL), when no one would ever read how.
     std::optional<int> status;
-    while (!status && !parent_gone) {
+    while (!status && parent_gone == 0) {
         int raw = 0;
         const pid_t ended = waitpid(-1, &raw, 0);
         if (ended == child)

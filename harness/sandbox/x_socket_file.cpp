@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library names them __fd, ...
 extern "C" int connect(int fd, const sockaddr *address, socklen_t length)
 {
     using Connect = int (*)(int, const sockaddr *, socklen_t);

@@ -112,10 +112,14 @@ static std::string what_is_wrong(const nlohmann::json &entry, const std::string 
     for (const auto &b : entry.value("behaviours", nlohmann::json::array())) {
         if (out_of_range(b, "checks", most_points) || out_of_range(b, "passed", most_points))
             return format(_("its %s is no number that conform writes"), "checks");
-        for (const auto &c : b.value("not_passed", nlohmann::json::array()))
-            for (const auto &p : c.value("pictures", std::vector<std::string>{}))
-                if (!within(fs::path(moved(p, old, "s")).lexically_normal(), "s"))
-                    return format(_("its picture %s lies outside its folder"), harness::printable(p).c_str());
+        for (const auto &c : b.value("not_passed", nlohmann::json::array())) {
+            const auto pictures = c.value("pictures", std::vector<std::string>{});
+            const auto out = std::find_if(pictures.begin(), pictures.end(), [&](const std::string &p) {
+                return !within(fs::path(moved(p, old, "s")).lexically_normal(), "s");
+            });
+            if (out != pictures.end())
+                return format(_("its picture %s lies outside its folder"), harness::printable(*out).c_str());
+        }
     }
     return "";
 }
@@ -213,6 +217,90 @@ static void score_the_ungraded(std::vector<Submission> &submissions)
         }
 }
 
+// One not checked, for why.
+static Submission not_checked(const std::string &name, const std::string &given, const std::string &why)
+{
+    Submission s;
+    s.name = name;
+    s.given = given;
+    s.refused.not_checked = why;
+    return s;
+}
+
+// The class's facts from the first run; a run of another exercise stops the
+// merge, one of another sandbox or rubric is only said.
+static void take_facts(const RunResults &run, RunFacts &facts, bool &facts_read)
+{
+    RunFacts these;
+    read_facts(run.results, these);
+    if (!facts_read) {
+        facts = these;
+        facts_read = true;
+    } else if (these.exercise != facts.exercise) {
+        throw OtherExercise(format(_("%s was checked against the exercise %s, where the class is of %s"),
+                                   run.dir.c_str(), these.exercise.c_str(), facts.exercise.c_str()));
+    } else if (these.sandbox != facts.sandbox || these.rubric != facts.rubric) {
+        std::fprintf(stderr,
+                     _("conform: WARNING: %s was checked in the %s sandbox by %s; the class page tells "
+                       "the first run's, the %s sandbox by %s\n"),
+                     run.dir.c_str(), these.sandbox.c_str(), these.rubric.c_str(), facts.sandbox.c_str(),
+                     facts.rubric.c_str());
+    }
+}
+
+// A run folder's submission folder, and its name in the class.
+using Folder = std::pair<std::string, std::string>;
+
+// Each entry of a run's results: a crafted one is not checked, the others
+// of its run are.
+static void take_entries(const RunResults &run, const RunFacts &facts, const std::string &out,
+                         std::set<std::string> &taken, std::vector<Submission> &submissions,
+                         std::vector<Folder> &folders)
+{
+    for (const auto &entry : run.results["submissions"]) {
+        const bool named = entry.is_object() && entry.contains("name") && entry.at("name").is_string();
+        const std::string old = named ? entry.at("name").get<std::string>() : fs::path(run.dir).filename().string();
+        const std::string name = name_for(old, taken);
+        std::string why;
+        try {
+            why = entry.is_object() ? what_is_wrong(entry, old) : _("it is no entry that conform writes");
+            if (why.empty())
+                submissions.push_back(read_entry(entry, run.results, name, out, facts.rubric));
+        } catch (const nlohmann::json::exception &e) {
+            why = e.what();
+        }
+        if (!why.empty()) {
+            submissions.push_back(
+                not_checked(name, harness::printable(old), format(_("its results cannot be read: %s"), why.c_str())));
+            continue;
+        }
+        // Only a folder of the run's own: a name is one such, as conform
+        // makes them, never a way out of it.
+        if (old.find('/') == std::string::npos && old != "." && old != "..")
+            folders.emplace_back(run.dir + "/" + old, name);
+    }
+}
+
+// Each submission's folder, copied whole; one that cannot be is not
+// checked, and the others are still merged.
+static void copy_folders(const std::vector<Folder> &folders, const std::string &out,
+                         std::vector<Submission> &submissions)
+{
+    for (const auto &folder : folders) {
+        std::error_code error;
+        if (fs::symlink_status(folder.first, error).type() == fs::file_type::not_found)
+            continue;
+        const std::string why = copy_run_folder(folder.first, fs::path(out) / folder.second);
+        if (why.empty())
+            continue;
+        const auto s = std::find_if(submissions.begin(), submissions.end(),
+                                    [&](const Submission &t) { return t.name == folder.second; });
+        *s = not_checked(s->name, s->given, format(_("its run's folder cannot be taken: %s"), why.c_str()));
+        for (const char *sub : {"", "/pictures", "/reports"})
+            fs::create_directories(s->dir(out) + sub);
+    }
+}
+
 std::vector<Submission> merge_runs(const std::vector<std::string> &dirs, const std::string &out, RunFacts &facts)
 {
     std::vector<RunResults> runs;
@@ -227,78 +315,19 @@ std::vector<Submission> merge_runs(const std::vector<std::string> &dirs, const s
     }
     bool facts_read = false;
     std::vector<Submission> submissions;
-    std::vector<std::pair<std::string, std::string>> folders; // a run's submission folder, and its place here
+    std::vector<Folder> folders;
     std::set<std::string> taken;
     for (const auto &run : runs) {
         if (run.results.is_null()) {
-            Submission s;
-            s.given = fs::path(run.dir).filename().string();
-            s.name = name_for(run.dir, taken);
-            s.refused.not_checked = run.why_none;
-            submissions.push_back(std::move(s));
+            const std::string given = fs::path(run.dir).filename().string();
+            submissions.push_back(not_checked(name_for(run.dir, taken), given, run.why_none));
             continue;
         }
-        RunFacts these;
-        read_facts(run.results, these);
-        if (!facts_read) {
-            facts = these;
-            facts_read = true;
-        } else if (these.exercise != facts.exercise) {
-            throw OtherExercise(format(_("%s was checked against the exercise %s, where the class is of %s"),
-                                       run.dir.c_str(), these.exercise.c_str(), facts.exercise.c_str()));
-        } else if (these.sandbox != facts.sandbox || these.rubric != facts.rubric) {
-            std::fprintf(stderr,
-                         _("conform: WARNING: %s was checked in the %s sandbox by %s; the class page tells "
-                           "the first run's, the %s sandbox by %s\n"),
-                         run.dir.c_str(), these.sandbox.c_str(), these.rubric.c_str(), facts.sandbox.c_str(),
-                         facts.rubric.c_str());
-        }
-        for (const auto &entry : run.results["submissions"]) {
-            const std::string fallback = fs::path(run.dir).filename().string();
-            const bool named = entry.is_object() && entry.contains("name") && entry.at("name").is_string();
-            const std::string old = named ? entry.at("name").get<std::string>() : fallback;
-            const std::string name = name_for(old, taken);
-            // A crafted entry is not checked; the others of its run are.
-            std::string why;
-            try {
-                why = entry.is_object() ? what_is_wrong(entry, old) : _("it is no entry that conform writes");
-                if (why.empty())
-                    submissions.push_back(read_entry(entry, run.results, name, out, facts.rubric));
-            } catch (const nlohmann::json::exception &e) {
-                why = e.what();
-            }
-            if (!why.empty()) {
-                Submission s;
-                s.name = name;
-                s.given = harness::printable(old);
-                s.refused.not_checked = format(_("its results cannot be read: %s"), why.c_str());
-                submissions.push_back(std::move(s));
-                continue;
-            }
-            // Only a folder of the run's own: a name is one such, as
-            // conform makes them, never a way out of it.
-            if (old.find('/') == std::string::npos && old != "." && old != "..")
-                folders.emplace_back(run.dir + "/" + old, name);
-        }
+        take_facts(run, facts, facts_read);
+        take_entries(run, facts, out, taken, submissions, folders);
     }
     prepare_output(out, submissions);
-    for (const auto &[from, name] : folders) {
-        std::error_code error;
-        if (fs::symlink_status(from, error).type() == fs::file_type::not_found)
-            continue;
-        const std::string why = copy_run_folder(from, fs::path(out) / name);
-        if (why.empty())
-            continue;
-        auto s =
-            std::find_if(submissions.begin(), submissions.end(), [&](const Submission &t) { return t.name == name; });
-        Submission refused;
-        refused.name = s->name;
-        refused.given = s->given;
-        refused.refused.not_checked = format(_("its run's folder cannot be taken: %s"), why.c_str());
-        *s = std::move(refused);
-        for (const char *sub : {"", "/pictures", "/reports"})
-            fs::create_directories(s->dir(out) + sub);
-    }
+    copy_folders(folders, out, submissions);
     score_the_ungraded(submissions);
     // Where a source did not compile, the compiler's messages came along.
     for (auto &s : submissions)
