@@ -13,10 +13,10 @@ using namespace harness;
 // The class's submissions: sources, then programs.
 static const char *const class_sources[] = {MAIN_SOURCE, COPIES_DIR "/main.c", COPIES_DIR "/does_not_compile.cpp",
                                             COPIES_DIR "/double_without_swap.cpp", COPIES_DIR "/ortho_of_one.cpp"};
-static const char *const class_programs[] = {"no_flush",          "white_points_of_size_4", "quits_on_a_key",
-                                             "window_500_by_501", "leaks_each_frame",       "reads_unwritten_memory",
-                                             "never_rests",       "prints_ready",           "accented_title",
-                                             "double_buffered"};
+static const char *const class_programs[] = {
+    "no_flush",       "white_points_of_size_4", "quits_on_a_key", "window_500_by_501", "leaks_each_frame",
+    "leaks_once",     "reads_unwritten_memory", "never_rests",    "prints_ready",      "accented_title",
+    "double_buffered"};
 
 std::vector<std::string> correct_sources()
 {

@@ -86,6 +86,13 @@ static const Expected expected[] = {
      {"memory"},
      {"window", "image", "geometry", "calls", "command line", "ending", "output", "faults", "input"},
      {{"memory", {"lost"}}}},
+    // Lost in its first frame alone: memcheck sees the program to a plain
+    // end, where no stale copy of the pointer is left on a live stack.
+    {"leaks_once",
+     8.5,
+     {"memory"},
+     {"window", "image", "geometry", "calls", "command line", "ending", "output", "faults", "input"},
+     {{"memory", {"1048576 bytes in 1 block, definitely lost"}}}},
     {"reads_unwritten_memory",
      8.5,
      {"memory"},

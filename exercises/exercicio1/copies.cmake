@@ -14,6 +14,9 @@ exercicio1_copy(quits_on_a_key "    glutDisplayFunc(display);\n"
 exercicio1_copy(window_500_by_501 "glutInitWindowSize(500, 500)" "glutInitWindowSize(500, 501)")
 exercicio1_copy(leaks_each_frame "static void display()\n{\n"
   "void *kept_block;\n\nstatic void display()\n{\n    kept_block = malloc(64 * 1024);\n")
+# ... and a block lost once, in the first frame alone.
+exercicio1_copy(leaks_once "static void display()\n{\n"
+  "static void *volatile kept_once;\nstatic int frames_drawn;\n\nstatic void display()\n{\n    kept_once = ++frames_drawn == 1 ? malloc(1 << 20) : nullptr;\n")
 # A branch on a block never written: an error of memcheck's, not a leak.
 exercicio1_copy(reads_unwritten_memory "static void display()\n{\n"
   "static int *volatile unwritten;\n\nstatic void display()\n{\n    unwritten = static_cast<int *>(malloc(sizeof(int)));\n    if (*unwritten == 42)\n        glFinish();\n    free(unwritten);\n")
@@ -33,5 +36,5 @@ exercicio1_copy(double_buffered "GLUT_RGBA | GLUT_SINGLE" "GLUT_RGBA | GLUT_DOUB
 # that is flushed but double-buffered, and a projection of half the size.
 exercicio1_copy_source(double_without_swap.cpp "GLUT_RGBA | GLUT_SINGLE" "GLUT_RGBA | GLUT_DOUBLE")
 exercicio1_copy_source(ortho_of_one.cpp "gluOrtho2D(-2.0, 2.0, -2.0, 2.0)" "gluOrtho2D(-1.0, 1.0, -1.0, 1.0)")
-set(EXERCICIO1_COPIES no_flush white_points_of_size_4 quits_on_a_key window_500_by_501 leaks_each_frame
+set(EXERCICIO1_COPIES no_flush white_points_of_size_4 quits_on_a_key window_500_by_501 leaks_each_frame leaks_once
   reads_unwritten_memory never_rests prints_ready accented_title double_buffered)

@@ -1,39 +1,54 @@
 #include "sandbox_ids.hpp"
 
 #include <cerrno>
-#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace harness {
 
+namespace {
+
+// Root's alone: a program, as any other user, can neither see nor hold a
+// lock of it (an abstract socket's name, which ids were held by before, any
+// process of the machine may bind).
+const char *const id_folder = "/run/exercicio1-sandbox-ids";
+
+void make_id_folder()
+{
+    if (mkdir(id_folder, 0700) != 0 && errno != EEXIST)
+        throw std::runtime_error(std::string("cannot make ") + id_folder + ": " + std::strerror(errno));
+    struct stat st {};
+    if (lstat(id_folder, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & 077) != 0)
+        throw std::runtime_error(std::string(id_folder) + " is not a folder of root's alone");
+}
+
+} // namespace
+
 uid_t SandboxIds::take()
 {
+    make_id_folder();
     // From where the process id points, so that runs at once rarely try
     // the same ids first.
     const uid_t start = static_cast<uid_t>(getpid()) % sandbox_id_count;
     for (uid_t i = 0; i < sandbox_id_count; ++i) {
         const uid_t id = sandbox_id_first + (start + i) % sandbox_id_count;
-        Descriptor socket_fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (socket_fd.get() < 0)
-            throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string name = "exercicio1-sandbox-id-" + std::to_string(id);
-        // Abstract: the name starts with a NUL, and no file is made.
-        std::memcpy(address.sun_path + 1, name.data(), name.size());
-        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-        if (bind(socket_fd.get(), reinterpret_cast<const sockaddr *>(&address), length) == 0) {
-            held_.push_back(std::move(socket_fd));
+        const std::string file = std::string(id_folder) + "/" + std::to_string(id);
+        Descriptor lock(open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (lock.get() < 0)
+            throw std::runtime_error("cannot hold a sandbox id: " + file + ": " + std::strerror(errno));
+        // The kernel lets the lock go when the process ends, however it ends.
+        if (flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+            held_.push_back(std::move(lock));
             return id;
         }
-        if (errno != EADDRINUSE)
-            throw std::runtime_error(std::string("cannot hold a sandbox id: ") + std::strerror(errno));
+        if (errno != EWOULDBLOCK)
+            throw std::runtime_error("cannot hold a sandbox id: " + file + ": " + std::strerror(errno));
     }
     throw std::runtime_error("every id kept for the sandbox is held by another run");
 }

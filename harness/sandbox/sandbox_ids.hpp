@@ -18,8 +18,9 @@ inline constexpr uid_t sandbox_id_first = 0x70000000;
 inline constexpr uid_t sandbox_id_count = 0x10000;
 
 // Takes ids that no other process of this machine holds, for as long as
-// this object lives: each is held by an abstract socket of its own name,
-// which the kernel frees when the process ends, however it ends.
+// this object lives: each is held by a lock on a file of its own name, in a
+// folder of root's alone, which the kernel frees when the process ends,
+// however it ends. As root only.
 class SandboxIds {
 public:
     // Throws where every id is held.
