@@ -155,16 +155,14 @@ LaunchPlan FallbackSandbox::enclose(const LaunchPlan &program)
     // An older kernel has no Landlock: the lines say so.
     if (landlock_abi() > 0)
         plan.argv.insert(plan.argv.end(), {"--landlock", descriptor_of(LandlockSlot)});
+    // Xlib then reaches its X server by the socket file that Landlock lets
+    // it reach, not by the abstract socket that it keeps out.
     plan.argv.insert(plan.argv.end(),
-                     {"--exec", reachable(program.argv.front()), descriptor_of(StatusSlot), descriptor_of(ArgvSlot)});
+                     {"--exec", reachable(program.argv.front()), "--preload",
+                      reachable_by_sandbox(HARNESS_X_SOCKET_FILE), descriptor_of(StatusSlot), descriptor_of(ArgvSlot)});
     if (program.report >= 0)
         plan.argv.insert(plan.argv.end(), {descriptor_of(ReportSlot), std::to_string(tool_report_descriptor)});
     plan.env = {"PATH=/usr/bin:/bin", "HOME=" + box_ + "/home", "TMPDIR=" + box_ + "/tmp"};
-    // Xlib then reaches its X server by the socket file that Landlock lets
-    // it reach, not by the abstract socket that it keeps out.
-    const std::string preloads = value_of(program.env, "LD_PRELOAD");
-    plan.env.push_back("LD_PRELOAD=" + reachable_by_sandbox(HARNESS_X_SOCKET_FILE) +
-                       (preloads.empty() ? "" : ":" + reachable(preloads)));
     for (const auto &item : program.env) {
         const std::string name = item.substr(0, item.find('='));
         // The X server's cookie, in a file that the program may read.
@@ -175,7 +173,7 @@ LaunchPlan FallbackSandbox::enclose(const LaunchPlan &program)
                 throw std::runtime_error("cannot hand the X cookie to the sandbox's user: " +
                                          std::string(std::strerror(errno)));
             plan.env.push_back("XAUTHORITY=" + cookie);
-        } else if (name != "HOME" && name != "TMPDIR" && name != "PATH" && name != "LD_PRELOAD") {
+        } else if (name != "HOME" && name != "TMPDIR" && name != "PATH") {
             plan.env.push_back(reachable(item));
         }
     }

@@ -11,10 +11,11 @@
 // filter, a BPF program, for this process to load before all else,
 // --landlock FD the paths that the program may read ("r/PATH"), list
 // ("l/PATH") and write ("w/PATH"), NUL-separated, its own /proc/self and its report with them,
-// and --exec PATH the file to run, a copy, where the program's argv[0]
-// names the original.
+// --exec PATH the file to run, a copy, where the program's argv[0]
+// names the original, and --preload PATH a library to put first in the
+// program's LD_PRELOAD.
 //
-//   sandbox-reaper [--seccomp FD] [--landlock FD] [--exec PATH] STATUS-FD ARGV-FD [REPORT-FD TO]
+//   sandbox-reaper [--seccomp FD] [--landlock FD] [--exec PATH] [--preload PATH] STATUS-FD ARGV-FD [REPORT-FD TO]
 
 #include "landlock.hpp"
 
@@ -70,6 +71,8 @@ static harness::LandlockRules rules_from(int fd)
     return rules;
 }
 
+static const char *preload = nullptr;
+
 // The program, in this process: under Landlock where given (a failure goes
 // to `failed` as its errno), with 0, 1 and 2 only, and the report as `to`.
 [[noreturn]] static void become_program(std::optional<harness::LandlockRules> &landlock, int report_fd, int report_to,
@@ -95,6 +98,11 @@ static harness::LandlockRules rules_from(int fd)
         setrlimit(RLIMIT_NOFILE, &files);
     } else {
         close_range(3, ~0U, 0);
+    }
+    if (preload != nullptr) {
+        const char *given = std::getenv("LD_PRELOAD");
+        const std::string all = given != nullptr && *given != '\0' ? std::string(preload) + ":" + given : preload;
+        setenv("LD_PRELOAD", all.c_str(), 1);
     }
     execv(path, args);
     std::perror(args[0]);
@@ -185,6 +193,10 @@ int main(int argc, char **argv)
     if (const char *fd = option(argc, argv, "--landlock"))
         landlock = rules_from(descriptor(fd));
     const char *exec_path = option(argc, argv, "--exec");
+    // A library for the program alone, first of its LD_PRELOAD: this
+    // process and the program's children go without it.
+    if (const char *library = option(argc, argv, "--preload"))
+        preload = library;
     if (argc != 3 && argc != 5)
         return 127;
     // The program runs as the same user: it may not read or write this
