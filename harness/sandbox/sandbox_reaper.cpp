@@ -171,6 +171,24 @@ static void end_descendants()
     }
 }
 
+// The program's wait status, once it ends; none if whatever started this
+// process is gone first (a run stopped with SIGKILL), when no one would
+// ever read it. The program's orphans are reaped meanwhile.
+static std::optional<int> program_end(pid_t child, pid_t parent)
+{
+    while (parent_gone == 0) {
+        int raw = 0;
+        const pid_t ended = waitpid(-1, &raw, 0);
+        if (ended == child)
+            return raw;
+        if (ended < 0 && errno != EINTR)
+            break;
+        if (getppid() != parent)
+            parent_gone = 1;
+    }
+    return std::nullopt;
+}
+
 int main(int argc, char **argv)
 {
     // Every process that the program leaves comes here, not to a process
@@ -235,19 +253,7 @@ int main(int argc, char **argv)
     }
     close(failed[0]);
     dprintf(status_fd, "started\n");
-    // Until the program ends; or until whatever started this process is
-    // gone (a run stopped with SIGKILL), when no one would ever read how.
-    std::optional<int> status;
-    while (!status && parent_gone == 0) {
-        int raw = 0;
-        const pid_t ended = waitpid(-1, &raw, 0);
-        if (ended == child)
-            status = raw;
-        else if (ended < 0 && errno != EINTR)
-            break;
-        if (getppid() != parent)
-            parent_gone = 1;
-    }
+    const std::optional<int> status = program_end(child, parent);
     // Whatever the program left (a daemon, a fork of a fork) goes with it.
     end_descendants();
     if (!status)
