@@ -1,6 +1,6 @@
 // The users of their own that make conform takes as root: no two holders
-// share one, a program cannot hold one, and one is free again once its
-// holder dies, however it dies.
+// share one, a program cannot hold one, one is free again once its holder
+// dies, however it dies, and one released leaves no file.
 
 #include "sandbox_ids.hpp"
 
@@ -56,6 +56,14 @@ TEST(SandboxIds, AreEachHoldersOwnUntilItDies)
     waitpid(child, nullptr, 0);
     EXPECT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0) << "its holder is dead";
     close(lock);
+    // One that ends as it should leaves no file of its ids behind.
+    uid_t released = 0;
+    {
+        SandboxIds scoped;
+        released = scoped.take();
+        EXPECT_EQ(access(("/run/exercicio1-sandbox-ids/" + std::to_string(released)).c_str(), F_OK), 0);
+    }
+    EXPECT_NE(access(("/run/exercicio1-sandbox-ids/" + std::to_string(released)).c_str(), F_OK), 0);
     // Nothing of the folder is any other user's to reach.
     struct stat st {};
     ASSERT_EQ(lstat("/run/exercicio1-sandbox-ids", &st), 0);

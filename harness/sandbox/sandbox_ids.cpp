@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -28,6 +29,28 @@ void make_id_folder()
         throw std::runtime_error(std::string(id_folder) + " is not a folder of root's alone");
 }
 
+// The lock on `file`, or none where another holds it. A lock taken on a
+// file that its holder removed meanwhile is on a file of no name: the
+// name is tried again.
+std::optional<Descriptor> lock_of(const std::string &file)
+{
+    for (;;) {
+        Descriptor lock(open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (lock.get() < 0)
+            throw std::runtime_error("cannot hold a sandbox id: " + file + ": " + std::strerror(errno));
+        // The kernel lets the lock go when the process ends, however it ends.
+        if (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK)
+                throw std::runtime_error("cannot hold a sandbox id: " + file + ": " + std::strerror(errno));
+            return std::nullopt;
+        }
+        struct stat locked {
+        }, named{};
+        if (fstat(lock.get(), &locked) == 0 && stat(file.c_str(), &named) == 0 && locked.st_ino == named.st_ino)
+            return lock;
+    }
+}
+
 } // namespace
 
 uid_t SandboxIds::take()
@@ -39,18 +62,20 @@ uid_t SandboxIds::take()
     for (uid_t i = 0; i < sandbox_id_count; ++i) {
         const uid_t id = sandbox_id_first + (start + i) % sandbox_id_count;
         const std::string file = std::string(id_folder) + "/" + std::to_string(id);
-        Descriptor lock(open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (lock.get() < 0)
-            throw std::runtime_error("cannot hold a sandbox id: " + file + ": " + std::strerror(errno));
-        // The kernel lets the lock go when the process ends, however it ends.
-        if (flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
-            held_.push_back(std::move(lock));
+        if (auto lock = lock_of(file)) {
+            held_.emplace_back(std::move(*lock), file);
             return id;
         }
-        if (errno != EWOULDBLOCK)
-            throw std::runtime_error("cannot hold a sandbox id: " + file + ": " + std::strerror(errno));
     }
     throw std::runtime_error("every id kept for the sandbox is held by another run");
+}
+
+SandboxIds::~SandboxIds()
+{
+    // Removed while still held, so that the folder keeps only the ids
+    // that are held; one whose holder was killed stays, free to take.
+    for (const auto &[lock, file] : held_)
+        unlink(file.c_str());
 }
 
 } // namespace harness

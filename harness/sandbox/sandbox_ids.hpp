@@ -6,6 +6,8 @@
 
 #include "posix.hpp"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -23,11 +25,16 @@ inline constexpr uid_t sandbox_id_count = 0x10000;
 // however it ends. As root only.
 class SandboxIds {
 public:
+    SandboxIds() = default;
+    ~SandboxIds();
+    SandboxIds(const SandboxIds &) = delete;
+    SandboxIds &operator=(const SandboxIds &) = delete;
+
     // Throws where every id is held.
     uid_t take();
 
 private:
-    std::vector<Descriptor> held_;
+    std::vector<std::pair<Descriptor, std::string>> held_; // each lock, and its file
 };
 
 } // namespace harness

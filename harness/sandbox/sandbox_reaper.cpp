@@ -193,8 +193,9 @@ int main(int argc, char **argv)
 {
     // Every process that the program leaves comes here, not to a process
     // outside; and when what started this one dies, it is told, where it
-    // would otherwise be killed (its death signal) or kept (set-user-ID
-    // credentials clear that signal) without a word to the program's tree.
+    // would otherwise be killed by its death signal, or kept (setpriv's
+    // change of user clears that signal), with no word to the program's
+    // tree either way.
     const pid_t parent = getppid();
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     struct sigaction told {};
