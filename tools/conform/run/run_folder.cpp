@@ -1,6 +1,7 @@
 #include "run_folder.hpp"
 
 #include "language.hpp"
+#include "posix.hpp"
 #include "printable.hpp"
 
 #include <algorithm>
@@ -20,19 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int deepest_folder = 8;
-
-// Closes what it holds, however the copy ends.
-struct Descriptor {
-    int fd;
-    explicit Descriptor(int d) : fd(d) {}
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-};
 
 // A FIFO opened for reading without O_NONBLOCK waits for a writer for ever.
 int open_regular(const std::string &path, std::uintmax_t largest, std::uintmax_t &size, std::string &why)
@@ -60,21 +48,21 @@ std::string copy_file(const std::string &from, const std::string &to, std::uintm
 {
     std::string why;
     std::uintmax_t size = 0;
-    const Descriptor in(open_regular(from, largest_run_file, size, why));
-    if (in.fd < 0)
+    const harness::Descriptor in(open_regular(from, largest_run_file, size, why));
+    if (in.get() < 0)
         return why;
     if (size > left)
         return format(_("%s takes its folder past %ju MiB"), harness::printable(from).c_str(),
                       largest_submission_folder >> 20);
     left -= size;
-    const Descriptor out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (out.fd < 0)
+    const harness::Descriptor out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (out.get() < 0)
         return format(_("%s cannot be written: %s"), harness::printable(to).c_str(), std::strerror(errno));
     std::vector<char> buffer(std::size_t{1} << 16);
     // No more than fstat said, whatever the file grows to meanwhile.
     for (std::uintmax_t copied = 0; copied < size;) {
-        const ssize_t n = read(in.fd, buffer.data(), std::min<std::uintmax_t>(buffer.size(), size - copied));
-        if (n <= 0 || write(out.fd, buffer.data(), static_cast<std::size_t>(n)) != n)
+        const ssize_t n = read(in.get(), buffer.data(), std::min<std::uintmax_t>(buffer.size(), size - copied));
+        if (n <= 0 || write(out.get(), buffer.data(), static_cast<std::size_t>(n)) != n)
             return format(_("%s cannot be copied: %s"), harness::printable(from).c_str(),
                           n == 0 ? _("it grew shorter") : std::strerror(errno));
         copied += static_cast<std::uintmax_t>(n);
@@ -118,13 +106,13 @@ std::string copy_folder(const fs::path &from, const fs::path &to, std::uintmax_t
 std::string read_run_file(const std::string &path, std::uintmax_t largest, std::string &why)
 {
     std::uintmax_t size = 0;
-    const Descriptor in(open_regular(path, largest, size, why));
-    if (in.fd < 0)
+    const harness::Descriptor in(open_regular(path, largest, size, why));
+    if (in.get() < 0)
         return "";
     std::string text(size, '\0');
     std::size_t at = 0;
     while (at < text.size()) {
-        const ssize_t n = read(in.fd, text.data() + at, text.size() - at);
+        const ssize_t n = read(in.get(), text.data() + at, text.size() - at);
         if (n <= 0)
             break;
         at += static_cast<std::size_t>(n);
