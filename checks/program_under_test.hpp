@@ -66,14 +66,22 @@ bool checking_our_own_build();
         ::checks::not_checked(not_checked_);                                                                           \
         GTEST_SKIP() << not_checked_;                                                                                  \
     } while (false)
+// Stops a check unjudged for the exercise's sake, for `reason`: the
+// reference gives no contract there, and the student loses nothing by it.
+#define EXERCISE_GAP(reason)                                                                                           \
+    do {                                                                                                               \
+        const std::string exercise_gap_ = (reason);                                                                    \
+        ::checks::exercise_gap(exercise_gap_);                                                                         \
+        GTEST_SKIP() << exercise_gap_;                                                                                 \
+    } while (false)
 // Stops a check that compares pictures or frames unjudged where the
 // reference draws differently at each moment: until frames can be matched
 // in time, what it shows at one is no contract.
 #define NEEDS_STILL_PICTURES()                                                                                         \
     do {                                                                                                               \
         if (::reference::animated())                                                                                   \
-            NOT_CHECKED(_("the reference draws differently at each moment (a timer or an idle callback), and its "     \
-                          "pictures and frames cannot yet be matched in time"));                                       \
+            EXERCISE_GAP(_("the reference draws differently at each moment (a timer or an idle callback), and its "    \
+                           "pictures and frames cannot yet be matched in time"));                                      \
     } while (false)
 // The built program; EXERCICIO1_UNDER_TEST may name another build of it, so
 // that a deliberately broken copy can show which tests catch the fault.

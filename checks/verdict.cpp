@@ -123,6 +123,12 @@ void not_checked(const std::string &reason)
     current.details += reason + "\n";
 }
 
+void exercise_gap(const std::string &reason)
+{
+    not_checked(reason);
+    current.exercise_gap = true;
+}
+
 void found(Fault fault, const std::string &where, bool after)
 {
     const Finding finding{name_of(fault), where, after};

@@ -25,6 +25,8 @@ void declare(harness::Behaviour behaviour, harness::DesktopKind desktop);
 void add_picture(const std::string &path);
 // What kept the check from judging: it is not checked, for this reason.
 void not_checked(const std::string &reason);
+// The same, for the exercise's sake: the reference gives no contract here.
+void exercise_gap(const std::string &reason);
 // Why the check fails, where it can tell: make conform tells the student
 // each fault once. `where` is "FILE:LINE", or empty.
 void found(harness::Fault fault, const std::string &where = "", bool after = false);

@@ -35,7 +35,8 @@ void write_record(const std::string &path, const VerdictRecord &record)
                            {"desktop", record.desktop},     {"verdict", verdict},
                            {"reason", record.reason},       {"details", record.details},
                            {"pictures", record.pictures},   {"checker_error", record.checker_error},
-                           {"held_back", record.held_back}, {"findings", nlohmann::json::array()}};
+                           {"held_back", record.held_back}, {"exercise_gap", record.exercise_gap},
+                           {"findings", nlohmann::json::array()}};
     for (const auto &finding : record.findings)
         json["findings"].push_back({{"fault", finding.fault}, {"where", finding.where}, {"after", finding.after}});
     // What a program printed may be any bytes: a byte that is no UTF-8
@@ -67,6 +68,7 @@ std::optional<VerdictRecord> read_record(const std::string &path)
         record.pictures = json.value("pictures", std::vector<std::string>{});
         record.checker_error = json.value("checker_error", "");
         record.held_back = json.value("held_back", false);
+        record.exercise_gap = json.value("exercise_gap", false);
         for (const auto &finding : json.value("findings", nlohmann::json::array()))
             record.findings.push_back(
                 {finding.value("fault", ""), finding.value("where", ""), finding.value("after", false)});

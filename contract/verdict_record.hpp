@@ -36,6 +36,9 @@ struct VerdictRecord {
     std::vector<Finding> findings;
     std::string checker_error; // the checker's own trouble, where there was some
     bool held_back = false;    // a wait ran out as a busy machine held it back
+    // Not checked for the exercise's sake, not the program's: its reference
+    // never rests, or did not do the same twice. It costs no points.
+    bool exercise_gap = false;
 };
 
 // Writes it whole or not at all: a reader never meets half a record.

@@ -30,6 +30,7 @@ struct CheckResult {
     std::vector<std::string> pictures;
     std::vector<harness::Finding> findings; // why it failed, where the check could tell
     bool held_back = false;                 // a wait ran out as the machine held it back
+    bool exercise_gap = false;              // not checked for the exercise's sake: it costs no points
 };
 
 // One line of the report: a behaviour, on one desktop.

@@ -37,6 +37,7 @@ static void take_verdict(CheckResult &result, const harness::VerdictRecord &reco
         break;
     }
     result.held_back = result.status != Status::Pass && record.held_back;
+    result.exercise_gap = result.status == Status::NotChecked && record.exercise_gap;
 }
 
 CheckResult result_of(const std::string &check, const std::optional<harness::ExitStatus> &status,
