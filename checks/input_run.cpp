@@ -4,8 +4,10 @@
 #include "reference.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <sstream>
+#include <stdexcept>
 
 using namespace harness;
 
@@ -43,6 +45,58 @@ void send_input(XClient &x, const Geometry &g, int side)
         x.move_pointer(inside_x + step * 5, inside_y - step * 5);
     x.move_pointer(g.x + side + 50, g.y + side + 50); // leaves
     x.move_pointer(inside_x, inside_y);               // and enters again
+}
+
+void point_into(XClient &x, WindowId window)
+{
+    if (const auto g = x.geometry(window))
+        x.move_pointer(g->x + g->width / 2, g->y + g->height / 2);
+}
+
+void play(XClient &x, WindowId window, const InputStep &step)
+{
+    const auto g = x.geometry(window);
+    if (!g)
+        throw std::runtime_error("the window could not be read");
+    // At a fraction of the client area as it is now, from its top left.
+    const auto go_to = [&](double fx, double fy) {
+        x.move_pointer(g->x + static_cast<int>(std::floor(fx * g->width)),
+                       g->y + static_cast<int>(std::floor(fy * g->height)));
+    };
+    constexpr int drag_moves = 10;
+    switch (step.kind) {
+    case StepKind::Key:
+        point_into(x, window);
+        x.press_key(step.key.c_str());
+        break;
+    case StepKind::Click:
+        go_to(step.x, step.y);
+        x.click(step.button);
+        break;
+    case StepKind::Drag:
+        go_to(step.x, step.y);
+        x.press_button(step.button);
+        for (int move = 1; move <= drag_moves; ++move)
+            go_to(step.x + (step.to_x - step.x) * move / drag_moves, step.y + (step.to_y - step.y) * move / drag_moves);
+        x.release_button(step.button);
+        break;
+    case StepKind::Wheel:
+        point_into(x, window);
+        x.click(step.button);
+        break;
+    case StepKind::Resize:
+        x.resize(window, step.width, step.height);
+        break;
+    }
+}
+
+void InputTest::end_run()
+{
+    if (!program)
+        return;
+    program.reset();
+    window = 0;
+    harness::wait_until([&] { return x.client_windows().empty(); }, window_timeout);
 }
 
 ::testing::AssertionResult InputTest::resize_for_counting()

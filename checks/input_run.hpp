@@ -6,6 +6,8 @@
 #include "gl_trace.hpp"
 #include "program_under_test.hpp"
 
+#include "exercise_input.hpp"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +27,14 @@ std::vector<std::string> keys_to_press();
 // at `g` (of `side` pixels), out of it and into it again.
 void send_input(harness::XClient &x, const harness::Geometry &g, int side);
 
+// The pointer to the middle of the window, where keys go on a desktop
+// without a manager.
+void point_into(harness::XClient &x, harness::WindowId window);
+// One of the exercise's own steps, as a person does it: a click where it
+// lands, a drag from one place to another, the wheel and keys with the
+// pointer in the window, and a resize as a manager makes one.
+void play(harness::XClient &x, harness::WindowId window, const harness::InputStep &step);
+
 // The window's side while the input's frames are counted.
 inline constexpr int counted_side = 600;
 
@@ -40,6 +50,9 @@ protected:
     // both at once: one frame. (The second round trip makes sure the server
     // has written them out.)
     ::testing::AssertionResult resize_for_counting();
+    // Ends the run, and waits for its window to go, so that the next start
+    // is a run of its own.
+    void end_run();
 };
 
 // The call that marks the start, and the display calls since it, or

@@ -43,6 +43,8 @@ protected:
 // nothing. A program that never rests is judged so too.
 TEST_F(Input, LeavesTheWindowAsItWasAndTheProgramRunning)
 {
+    if (reference::input())
+        return; // the exercise's own, which InputSteps plays
     NEEDS_STILL_PICTURES();
     NEEDS(start_and_wait_for_window(), "a window (window)");
     NEEDS(wait_until_handled(), "a program that handles its events (load)");
@@ -53,19 +55,23 @@ TEST_F(Input, LeavesTheWindowAsItWasAndTheProgramRunning)
 
     send_input(x, *g, std::min(g->width, g->height));
     ASSERT_HOLDS(!x.take_error());
-    ASSERT_NO_FATAL_FAILURE(expect_no_notice_taken(printed_before, [&] { return program->output(); }));
     // Of a reference that the input changes, what it showed after the same
-    // input; else what the window showed before.
+    // input, before any redisplay of ours: a program that changes what it
+    // would draw, and never asks to draw it, shows it only then.
+    const auto left_out = reference::left_out("Input-after");
     if (reference::picture("Input-after")) {
+        NEEDS(wait_until_handled(), "a program that handles its events (load)");
         const auto as_reference = wait_until_as_reference("Input-after");
         EXPECT_HOLDS(as_reference ? as_reference
                                   : ::testing::AssertionFailure()
                                         << format(_("after the input (keys, clicks, the wheel and the pointer's "
                                                     "motion), %s"),
                                                   as_reference.message()));
-    } else if (const auto after = x.capture(window); !after) {
+    }
+    ASSERT_NO_FATAL_FAILURE(expect_no_notice_taken(printed_before, [&] { return program->output(); }));
+    if (!reference::picture("Input-after") && !left_out) {
+        const auto after = x.capture(window);
         ASSERT_HOLDS(after) << _("the window could not be read");
-    } else {
         // (Within the exercise's tolerance, where Mesa does not draw its
         // scene the same from frame to frame.)
         const size_t changed = reference::pixels_differing(*after, *before);
@@ -84,11 +90,17 @@ TEST_F(Input, LeavesTheWindowAsItWasAndTheProgramRunning)
             << format(_("on %s, the reference ends with status %d; yours %s"), ending->key.c_str(), ending->status,
                       status->describe().c_str());
     }
+    if (left_out && !HasFailure())
+        EXERCISE_GAP(format(_("the rest passed, but the reference did not do the same in two runs: after the "
+                              "input, %s"),
+                            left_out->c_str()));
 }
 
 // With apitrace, the frames: the input causes none.
 TEST_F(Input, ChangesNothing)
 {
+    if (reference::input())
+        return;
     NEEDS_STILL_PICTURES();
     TraceFile trace;
     NEEDS(start_and_wait_for_window({{}, trace.preloads(), trace.env(), {}, trace.fd()}), "a window (window)");
@@ -124,16 +136,12 @@ TEST_F(Input, ChangesNothing)
                       : ::testing::AssertionFailure() << format(_("no %s in the trace"), counting_marker().c_str()),
           "the toolkit's viewport after a resize (geometry)");
     const size_t frames = *frames_seen;
-    // A reference that draws anew on the input draws as often as the input
-    // comes apart, which is the machine's to say: a program that does too
-    // draws more than those 2, however many, and its picture after the input
-    // is judged above.
-    if (const auto drawn = reference::text("input_frames"); drawn && *drawn != "2") {
-        EXPECT_HOLDS(frames > 2U) << format(_("the reference draws anew on the input (%s display calls since the "
-                                              "resize); yours draws only the resize's and the expose's"),
-                                            drawn->c_str());
+    // Of another exercise, how often its program draws on the input is no
+    // contract: freeglut draws a redisplay that it asked for and an expose
+    // that comes with it as one frame or two, as the machine hands them
+    // over. What a person sees after it, the plain run above judges.
+    if (!reference::is_exercise_1())
         return;
-    }
     EXPECT_HOLDS(frames == 2U) << format(_("%zu display calls since the resize, where 2 belong (the resize's and the "
                                            "expose's): the input caused the rest"),
                                          frames);

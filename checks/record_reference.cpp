@@ -22,19 +22,11 @@
 using namespace harness;
 
 // What the window shows once the program has handled all it was sent and
-// the X server has drawn it: two looks in a row that agree.
-static std::optional<Image> settled(XClient &x, WindowId window)
+// the X server and the manager have drawn it: only once all of them rest,
+// which on a loaded machine can be long after the program's last frame.
+static bool never(const Image & /*image*/)
 {
-    std::optional<Image> last = x.capture(window);
-    wait_until(
-        [&] {
-            auto now = x.capture(window);
-            const bool same = now && last && now->width == last->width && now->rows == last->rows;
-            last = std::move(now);
-            return same;
-        },
-        settle_timeout);
-    return last;
+    return false;
 }
 
 class RecordWindow : public ProgramTest {
@@ -83,7 +75,7 @@ TEST_P(RecordPictures, AtFirstAndAfterEachRedisplay)
     ASSERT_HOLDS(start_and_wait_for_window());
     ASSERT_HOLDS(wait_until_handled());
     const std::string desktop = name_of(GetParam());
-    const auto first = settled(x, window);
+    const auto first = look(never);
     ASSERT_HOLDS(first) << _("the window could not be read");
     reference::record(desktop + "-first", *first);
     for (const auto &redisplay : redisplays) {
@@ -91,7 +83,7 @@ TEST_P(RecordPictures, AtFirstAndAfterEachRedisplay)
             x.paint(window, white);
             redisplay.trigger(x, window, round);
             ASSERT_HOLDS(wait_until_handled());
-            const auto seen = settled(x, window);
+            const auto seen = look(never);
             ASSERT_HOLDS(seen) << _("the window could not be read");
             reference::record(desktop + "-" + redisplay.name + "-" + std::to_string(round), *seen);
         }
@@ -153,6 +145,8 @@ protected:
 // ends with, or "" where none does.
 TEST_F(RecordKeys, UntilOneEndsIt)
 {
+    if (reference::input())
+        GTEST_SKIP() << "the notes give the exercise's input";
     ASSERT_HOLDS(start_and_wait_for_window());
     ASSERT_HOLDS(wait_until_handled());
     // The keys go where the pointer is, on a desktop without a manager.
@@ -173,56 +167,122 @@ TEST_F(RecordKeys, UntilOneEndsIt)
     reference::record("ends_on", "");
 }
 
-class RecordInput : public InputTest {};
+class RecordInput : public InputTest {
+protected:
+    // A picture after the same input in each of two runs: the first, where
+    // they agree within the exercise's tolerance; else it is left out of
+    // the contract, with why.
+    static void keep_if_alike(const std::string &name, const std::optional<Image> &first,
+                              const std::optional<Image> &second)
+    {
+        if (!first || !second) {
+            reference::record(name + "-left_out", _("the reference did not show it in both runs"));
+            return;
+        }
+        if (const size_t apart = reference::pixels_differing(*first, *second); apart != 0)
+            reference::record(name + "-left_out",
+                              format(_("the reference itself showed two pictures after it, %zu pixels apart"), apart));
+        else
+            reference::record(name, *first);
+    }
+};
 
-// The input of the input's checks, once the keys that end the reference
-// are known (above): what it shows after it, and whether it printed.
+// The checks' own input, where the notes give none, in two runs: what it
+// shows after it before any redisplay of ours (where it changed anything),
+// and whether it printed.
 TEST_F(RecordInput, WhatItShowsAfterIt)
 {
     if (reference::animated())
         GTEST_SKIP() << "the reference never rests";
-    ASSERT_HOLDS(start_and_wait_for_window());
-    ASSERT_HOLDS(wait_until_handled());
-    const auto before = settled(x, window);
-    const auto g = x.geometry(window);
-    ASSERT_HOLDS(before && g) << _("the window could not be read");
-    const std::string printed_before = program->output();
-    send_input(x, *g, std::min(g->width, g->height));
-    x.expose(window);
-    ASSERT_HOLDS(wait_until_handled());
-    ASSERT_HOLDS(program->running()) << format(_("the input ended the reference before its ending key (%s)"),
-                                               program->poll()->describe().c_str());
-    const auto seen = settled(x, window);
-    ASSERT_HOLDS(seen) << _("the window could not be read");
-    // Only a picture that the input changed is the contract: one that it
-    // left as it was says that a program takes no notice, whatever it shows.
-    if (reference::pixels_differing(*seen, *before) != 0)
-        reference::record("Input-after", *seen);
-    reference::record("input_prints", program->output() != printed_before ? "1" : "0");
+    if (reference::input())
+        GTEST_SKIP() << "the notes give the exercise's input";
+    std::optional<Image> after[2];
+    bool changed = false, printed = false;
+    for (auto &seen : after) {
+        end_run();
+        ASSERT_HOLDS(start_and_wait_for_window());
+        ASSERT_HOLDS(wait_until_handled());
+        const auto before = look(never);
+        const auto g = x.geometry(window);
+        ASSERT_HOLDS(before && g) << _("the window could not be read");
+        const std::string printed_before = program->output();
+        send_input(x, *g, std::min(g->width, g->height));
+        ASSERT_HOLDS(wait_until_handled());
+        ASSERT_HOLDS(program->running()) << format(_("the input ended the reference before its ending key (%s)"),
+                                                   program->poll()->describe().c_str());
+        seen = look(never);
+        ASSERT_HOLDS(seen) << _("the window could not be read");
+        // Only a picture that the input changed is the contract: one that
+        // it left as it was says that a program takes no notice, whatever
+        // it shows.
+        changed = changed || reference::pixels_differing(*seen, *before) != 0;
+        x.expose(window);
+        ASSERT_HOLDS(wait_until_handled());
+        printed = printed || program->output() != printed_before;
+    }
+    if (changed)
+        keep_if_alike("Input-after", after[0], after[1]);
+    reference::record("input_prints", printed ? "1" : "0");
 }
 
-// And under apitrace, how many display calls the resize that marks the
-// count and the input make, where a program that takes no notice makes 2.
-TEST_F(RecordInput, TheFramesItDraws)
+// The exercise's own steps, in two runs: the picture after each step that
+// the notes compare.
+TEST_F(RecordInput, AfterEachStep)
 {
+    const auto input = reference::input();
+    if (!input || input->steps.empty())
+        GTEST_SKIP() << "the notes give no steps";
     if (reference::animated())
         GTEST_SKIP() << "the reference never rests";
-    TraceFile trace;
-    ASSERT_HOLDS(start_and_wait_for_window({{}, trace.preloads(), trace.env(), {}, trace.fd()}));
-    ASSERT_HOLDS(wait_until_handled(frame_timeout, true));
-    ASSERT_HOLDS(resize_for_counting());
-    ASSERT_HOLDS(wait_until_handled(frame_timeout, true));
-    const auto g = x.geometry(window);
-    ASSERT_HOLDS(g);
-    send_input(x, *g, counted_side);
-    // As the input's check counts: its frames, then the expose's.
-    ASSERT_HOLDS(wait_until_handled());
-    x.expose(window);
-    ASSERT_HOLDS(wait_until_handled());
-    ASSERT_HOLDS(closes_with_status_zero());
-    const auto frames = frames_since_marker(read_trace(trace.path));
-    ASSERT_HOLDS(frames) << format(_("no %s in the trace"), counting_marker().c_str());
-    reference::record("input_frames", std::to_string(*frames));
+    const auto &steps = input->steps;
+    std::vector<std::optional<Image>> runs[2];
+    for (auto &seen : runs) {
+        end_run();
+        ASSERT_HOLDS(start_and_wait_for_window());
+        point_into(x, window);
+        ASSERT_HOLDS(wait_until_handled());
+        for (size_t i = 0; i < steps.size(); ++i) {
+            play(x, window, steps[i]);
+            ASSERT_HOLDS(!x.take_error()) << format(_("the X server refused step %zu"), i + 1);
+            ASSERT_HOLDS(wait_until_handled());
+            ASSERT_HOLDS(program->running()) << format(_("step %zu (%s) ended the reference (%s)"), i + 1,
+                                                       describe(steps[i]).c_str(), program->poll()->describe().c_str());
+            seen.push_back(steps[i].compare ? look(never) : std::nullopt);
+        }
+    }
+    for (size_t i = 0; i < steps.size(); ++i)
+        if (steps[i].compare)
+            keep_if_alike("Step-" + std::to_string(i + 1), runs[0][i], runs[1][i]);
+}
+
+// Each key that the notes say ends it, twice, each time in a run of its
+// own: the status it ends with.
+TEST_F(RecordInput, EachEndingKey)
+{
+    const auto input = reference::input();
+    if (!input)
+        GTEST_SKIP() << "the notes give no input";
+    for (const auto &key : input->ending_keys) {
+        int statuses[2] = {};
+        for (int &code : statuses) {
+            end_run();
+            ASSERT_HOLDS(start_and_wait_for_window());
+            point_into(x, window);
+            ASSERT_HOLDS(wait_until_handled());
+            x.press_key(key.c_str());
+            const auto status = program->wait_for_exit(exit_timeout);
+            ASSERT_HOLDS(status) << format(_("the notes say that %s ends the reference, and it goes on"), key.c_str());
+            ASSERT_HOLDS(!status->signaled)
+                << format(_("the key %s ended the reference: %s"), key.c_str(), status->describe().c_str());
+            code = status->code;
+        }
+        if (statuses[0] == statuses[1])
+            reference::record("ends-" + key, std::to_string(statuses[0]));
+        else
+            reference::record("ends-" + key + "-left_out",
+                              format(_("the reference itself ended with status %d in one run and %d in another"),
+                                     statuses[0], statuses[1]));
+    }
 }
 
 class RecordManagerActions : public ProgramTest, public ::testing::WithParamInterface<ManagerAction> {
@@ -240,7 +300,7 @@ TEST_P(RecordManagerActions, AfterTheAction)
     ASSERT_HOLDS(wait_until_handled());
     ASSERT_HOLDS(GetParam().act(x, window));
     ASSERT_HOLDS(wait_until_handled());
-    const auto seen = settled(x, window);
+    const auto seen = look(never);
     ASSERT_HOLDS(seen) << _("the window could not be read");
     reference::record(std::string(name_of(DesktopKind::Openbox)) + "-" + GetParam().name, *seen);
 }

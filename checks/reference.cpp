@@ -203,6 +203,26 @@ std::pair<int, int> placed_by_geometry(int x, int y, bool &own)
     return own ? *position() : std::pair(x, y);
 }
 
+std::optional<harness::ExerciseInput> input()
+{
+    if (folder().empty())
+        return std::nullopt;
+    std::ifstream in(path_of("input", ".json"));
+    if (!in)
+        return std::nullopt;
+    const std::string recorded{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string error;
+    auto parsed = harness::parse_input(recorded, error);
+    if (!parsed)
+        throw std::runtime_error("the record's input.json: " + error);
+    return parsed;
+}
+
+std::optional<std::string> left_out(const std::string &name)
+{
+    return text(name + "-left_out");
+}
+
 bool animated()
 {
     return text("animated") == "1";

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "contract.hpp"
+#include "exercise_input.hpp"
 #include "gl_trace.hpp"
 #include "image.hpp"
 
@@ -60,6 +61,13 @@ std::optional<std::pair<int, int>> position();
 // position wins over it, as the recorder saw (glutInitWindowPosition after
 // glutInit): then at that. Whether it is the reference's, in `own`.
 std::pair<int, int> placed_by_geometry(int x, int y, bool &own);
+
+// The exercise's own input, where its notes give one: then it is played
+// in place of the checks' own list.
+std::optional<harness::ExerciseInput> input();
+// Why the recorder left `name` out of the contract (the reference did not
+// show or do the same in two runs), or nothing where it kept it.
+std::optional<std::string> left_out(const std::string &name);
 
 // Whether the reference never rests: a timer or an idle callback draws
 // it anew without end, differently at each moment.

@@ -13,6 +13,9 @@ RecordedScene recorded_scene(const std::string &record)
     RecordedScene scene;
     if (record.empty())
         return scene;
+    // A record is the contract whole: what it lacks is no one's, never
+    // this exercise's by default.
+    scene = RecordedScene{"", 0, 0, false};
     const auto text = [&](const char *name) -> std::optional<std::string> {
         std::ifstream in(record + "/" + name);
         if (!in)

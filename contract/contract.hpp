@@ -35,7 +35,8 @@ inline constexpr std::array<const char *, 12> exercise_1_frame = {
 };
 // A teacher's reference's window and frames, as its recorder wrote them in
 // `record` (title.txt, size.txt, exercise_1.txt); this exercise's where
-// there is no record ("") or it lacks one of them.
+// there is no record (""). What a record lacks is empty, never this
+// exercise's: a window of this exercise's never passes for another's.
 struct RecordedScene {
     std::string title = window_title;
     int width = window_width, height = window_height;

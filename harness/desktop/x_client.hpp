@@ -113,6 +113,8 @@ public:
     void move_pointer(int root_x, int root_y);
     void press_key(const char *keysym);
     void click(unsigned int button);
+    void press_button(unsigned int button);
+    void release_button(unsigned int button);
 
     // Whether a window manager shows a window of ours that asks to be
     // mapped, within `timeout`: it announces itself before it handles

@@ -135,7 +135,18 @@ void XClient::press_key(const char *keysym)
 
 void XClient::click(unsigned int button)
 {
+    press_button(button);
+    release_button(button);
+}
+
+void XClient::press_button(unsigned int button)
+{
     XTestFakeButtonEvent(dpy_, button, True, CurrentTime);
+    XSync(dpy_, False);
+}
+
+void XClient::release_button(unsigned int button)
+{
     XTestFakeButtonEvent(dpy_, button, False, CurrentTime);
     XSync(dpy_, False);
 }

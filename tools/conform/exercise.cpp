@@ -107,14 +107,20 @@ Exercise exercise_of(const json &notes, const std::string &id, const std::string
             exercise.tolerance = value.get<int>();
         } else if (key == "require") {
             exercise.require = required_calls(value);
+        } else if (key == "input") {
+            std::string error;
+            exercise.input = harness::parse_input(value.dump(), error);
+            if (!exercise.input)
+                refuse(error);
         } else if (key == "rubric") {
             std::string error;
             exercise.rubric = parse_rubric(value.dump(), name, error);
             if (!exercise.rubric)
                 refuse(error);
         } else {
-            refuse(format(_("\"%s\" is nothing the notes hold: they hold name, advice, tolerance, require and rubric"),
-                          key.c_str()));
+            refuse(format(
+                _("\"%s\" is nothing the notes hold: they hold name, advice, tolerance, require, input and rubric"),
+                key.c_str()));
         }
     }
     return exercise;

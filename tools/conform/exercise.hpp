@@ -6,6 +6,8 @@
 
 #include "rubric.hpp"
 
+#include "exercise_input.hpp"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -35,6 +37,8 @@ struct Exercise {
     std::map<std::string, Advice> advice; // by the contract's name of the fault
     std::optional<int> tolerance;         // of a colour channel, 0 to 255
     std::vector<std::string> require;     // calls the teacher requires (gluOrtho2D...)
+    // The exercise's own input, played in place of the checks' own list.
+    std::optional<harness::ExerciseInput> input;
     std::optional<Rubric> rubric;
 };
 

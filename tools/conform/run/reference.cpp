@@ -105,6 +105,8 @@ RecordedReference record_reference(const std::string &out, const std::string &pa
         for (const auto &call : notes->require)
             required << call << "\n";
     }
+    if (notes && notes->input)
+        std::ofstream(record + "/input.json") << harness::input_json(*notes->input);
     harness::Spawn spawn;
     // What the first recording that fails needs, the rest need too.
     spawn.argv = {RECORD_BINARY, "--gtest_color=no", "--gtest_fail_fast"};
