@@ -241,6 +241,19 @@ static const BadNotes bad_notes[] = {
     {"RequireOfWords", R"({"require": ["gluOrtho2D; rm -rf"]})", "require is a list of the names of calls"},
     {"RequireAsText", R"({"require": "gluOrtho2D"})", "require is a list of the names of calls"},
     {"RubricOfNoBehaviour", R"({"rubric": {"points": {"colours": 1}}})", "names \"colours\", which is no behaviour"},
+    // The input: a key's X name is also a file name of the record.
+    {"KeyOfAPath", R"({"input": {"steps": [{"key": "../r"}]}})", "step 1.key is a key's X name"},
+    {"ClickOutsideTheWindow", R"({"input": {"steps": [{"key": "r"}, {"click": [0.5, 1]}]}})",
+     "click is [x, y], fractions of the window from 0 up to 1"},
+    {"StepOfTwoKinds", R"({"input": {"steps": [{"key": "r", "wheel": "up"}]}})",
+     "step 1 is one of key, click, drag, wheel and resize"},
+    {"ButtonOfAKey", R"({"input": {"steps": [{"key": "r", "button": "left"}]}})", "only a click or a drag"},
+    {"UnknownButton", R"({"input": {"steps": [{"click": [0.1, 0.1], "button": "fourth"}]}})",
+     "button is one of \"left\", \"middle\", \"right\""},
+    {"ResizeToNothing", R"({"input": {"steps": [{"resize": [0, 300]}]}})", "resize is [width, height]"},
+    {"EndingKeyAsAStep", R"({"input": {"steps": [{"key": "q"}], "ending_keys": ["q"]}})",
+     "the key q ends the program, and is tried on its own"},
+    {"UnknownInputKey", R"({"input": {"keys": ["r"]}})", "input names \"keys\"; it holds steps and ending_keys"},
 };
 
 class Notes : public ::testing::TestWithParam<BadNotes> {};
@@ -269,4 +282,32 @@ TEST(Notes, GiveTheExercisesNameRubricToleranceAndRequiredCalls)
     ASSERT_TRUE(exercise->rubric);
     EXPECT_EQ(exercise->rubric->name, "exercises/exercicio2/notes.json");
     EXPECT_EQ(exercise->rubric->max_points(), 10);
+}
+
+// Each kind of step, as the notes give it and the record keeps it: what the
+// recorder writes, the checks read back the same.
+TEST(Notes, GiveTheExercisesInputAsTheRecordKeepsIt)
+{
+    std::string error;
+    const auto exercise = parse_notes(R"({"input": {"steps": [
+        {"key": "r"}, {"click": [0.25, 0.2], "button": "right", "compare": false},
+        {"drag": [[0.1, 0.1], [0.9, 0.5]]}, {"wheel": "down"}, {"resize": [400, 300]}],
+        "ending_keys": ["q", "Escape"]}})",
+                                      "x", "notes.json", error);
+    ASSERT_TRUE(exercise) << error;
+    ASSERT_TRUE(exercise->input);
+    const auto &steps = exercise->input->steps;
+    ASSERT_EQ(steps.size(), 5U);
+    EXPECT_EQ(steps[0].kind, harness::StepKind::Key);
+    EXPECT_EQ(steps[1].button, 3U);
+    EXPECT_FALSE(steps[1].compare);
+    EXPECT_EQ(steps[2].to_x, 0.9);
+    EXPECT_EQ(steps[3].button, 5U);
+    EXPECT_EQ(steps[4].height, 300);
+    EXPECT_EQ(exercise->input->ending_keys, (std::vector<std::string>{"q", "Escape"}));
+    const auto again = harness::parse_input(harness::input_json(*exercise->input), error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ(*again, *exercise->input);
+    EXPECT_EQ(harness::describe(steps[1]), "a right click at (25%, 20%) of the window");
+    EXPECT_EQ(harness::describe(steps[2]), "a left drag from (10%, 10%) to (90%, 50%) of the window");
 }

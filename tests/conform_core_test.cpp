@@ -23,6 +23,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 using namespace conform;
 using harness::ExitStatus;
 using harness::Verdict;
@@ -367,4 +369,26 @@ TEST(Printable, EscapesWhatATerminalWouldObey)
     for (const auto &[text, expected] : shown)
         EXPECT_EQ(harness::printable(text), expected) << harness::printable(text);
     EXPECT_EQ(harness::printable("a\nb", true), "a\nb");
+}
+
+// A teacher's record is the contract whole: one that keeps Exercise 1's
+// title but lacks its size or frames is not Exercise 1, and a record that
+// lacks the title asks for none of Exercise 1's.
+TEST(RecordedScene, IsExercise1OnlyWhereTheRecordSaysAllOfIt)
+{
+    const auto record = std::filesystem::temp_directory_path() / ("scene-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(record);
+    const auto write = [&](const char *name, const char *text) { std::ofstream(record / name) << text; };
+    EXPECT_TRUE(harness::is_exercise_1(harness::recorded_scene("")));
+    write("title.txt", harness::window_title);
+    EXPECT_FALSE(harness::is_exercise_1(harness::recorded_scene(record)));
+    EXPECT_EQ(harness::recorded_scene(record).width, 0);
+    write("size.txt", "500 500");
+    EXPECT_FALSE(harness::is_exercise_1(harness::recorded_scene(record)));
+    write("exercise_1.txt", "1");
+    EXPECT_TRUE(harness::is_exercise_1(harness::recorded_scene(record)));
+    std::filesystem::remove(record / "title.txt");
+    EXPECT_EQ(harness::recorded_scene(record).title, "");
+    EXPECT_FALSE(harness::is_exercise_1(harness::recorded_scene(record)));
+    std::filesystem::remove_all(record);
 }
