@@ -155,6 +155,25 @@ static const Copy copies[] = {
      {},
      "display_mode",
      "Change single_buffered.cpp:36 to: <code>glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);</code>"},
+    // Seen before any redisplay of the checker's: one that the click never
+    // asks for is not drawn.
+    {"exercicio3",
+     "no_redisplay.cpp",
+     {{"input", "after the input (keys, clicks, the wheel and the pointer's motion), "}}},
+    // The notes' own steps: colour keys, and two keys that end it.
+    {"exercicio6", "reference.cpp", {}},
+    {"exercicio6", "r_makes_green.cpp", {{"input", "after step 1 of 5 (the key r), "}}},
+    {"exercicio6", "no_redisplay.cpp", {{"input", "after step 1 of 5 (the key r), "}}},
+    {"exercicio6", "q_does_not_quit.cpp", {{"input", "the reference ends on q; yours goes on"}}},
+    // A point per left click, where it lands, in a window first wide and
+    // then square.
+    {"exercicio7", "reference.cpp", {}},
+    {"exercicio7", "no_y_flip.cpp", {{"input", "after step 1 of 7 (a left click at (25%, 20%) of the window), "}}},
+    {"exercicio7",
+     "keeps_last_point.cpp",
+     {{"input", "after step 2 of 7 (a left click at (75%, 60%) of the window), "}}},
+    {"exercicio7", "any_button.cpp", {{"input", "after step 3 of 7 (a right click at (50%, 50%) of the window), "}}},
+    {"exercicio7", "pixels_not_fractions.cpp", {{"input", "after step 5 of 7 (a resize to 400 x 400), "}}},
 };
 
 class OtherExercises : public ::testing::TestWithParam<Copy> {};
@@ -264,6 +283,21 @@ TEST(SecondExerciseRun, RecordsTheReferenceWhereThePageShowsIt)
         std::ifstream in(output_of("exercicio2") + "/reference/" + file);
         EXPECT_TRUE(in) << "no " << file << " in the reference's record";
     }
+}
+
+// The notes' steps, each recorded in two runs that agreed, and each key
+// that ends it, in runs of its own; none of the checks' own list.
+TEST(InputExerciseRun, RecordsEachStepAndEndingKey)
+{
+    const ClassRun &run = exercise_run("exercicio6");
+    ASSERT_TRUE(run.status) << "still running after 25 minutes";
+    const std::string record = output_of("exercicio6") + "/reference/";
+    for (const char *file : {"input.json", "Step-1.png", "Step-5.png", "ends-q.txt", "ends-Escape.txt"})
+        EXPECT_TRUE(std::filesystem::exists(record + file)) << "no " << file << " in the reference's record";
+    for (const char *file : {"Step-1-left_out.txt", "ends_on.txt", "Input-after.png"})
+        EXPECT_FALSE(std::filesystem::exists(record + file)) << file << " in the reference's record";
+    std::ifstream ends(record + "ends-q.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(ends), {}), "0");
 }
 
 // Exercise 1 given main.cpp as its reference: the same line, status and
