@@ -165,6 +165,13 @@ static const Copy copies[] = {
     {"exercicio6", "r_makes_green.cpp", {{"input", "after step 1 of 5 (the key r), "}}},
     {"exercicio6", "no_redisplay.cpp", {{"input", "after step 1 of 5 (the key r), "}}},
     {"exercicio6", "q_does_not_quit.cpp", {{"input", "the reference ends on q; yours goes on"}}},
+    // Exercise 1's title never makes Exercise 1 the contract.
+    {"exercicio6",
+     "exercise_1_title.cpp",
+     {{"window", "is \"GLUT: Exercicio 1\"; the exercise asks for \"GLUT: Exercicio 6\""}},
+     {},
+     "title",
+     "Change exercise_1_title.cpp:51 to: <code>glutCreateWindow(&quot;GLUT: Exercicio 6&quot;);</code>"},
     // A point per left click, where it lands, in a window first wide and
     // then square.
     {"exercicio7", "reference.cpp", {}},
