@@ -112,6 +112,19 @@ TEST(Verdicts, HeldBackCountsOnlyWhereItDidNotPass)
     EXPECT_TRUE(result_of("S.C", failed, failing, "").held_back);
 }
 
+// An exercise gap costs nothing only where the check was not checked: a
+// verdict of its own outweighs the record's flag.
+TEST(Verdicts, ExerciseGapCountsOnlyWhereNotChecked)
+{
+    auto gap = record(Verdict::NotChecked, "the reference never rests");
+    gap.exercise_gap = true;
+    EXPECT_TRUE(result_of("S.C", exited, gap, "").exercise_gap);
+    auto failing = record(Verdict::Failed, "white");
+    failing.exercise_gap = true;
+    EXPECT_FALSE(result_of("S.C", failed, failing, "").exercise_gap);
+    EXPECT_FALSE(result_of("S.C", std::nullopt, gap, "").exercise_gap) << "out of time is its own";
+}
+
 TEST(Verdicts, DetailsAreBounded)
 {
     auto r = record(Verdict::Failed, "long");
@@ -130,6 +143,7 @@ TEST(Records, RoundTrip)
     r.details = std::string("printed \xff\xfe bytes");
     r.pictures = {"/out/a.png"};
     r.held_back = true;
+    r.exercise_gap = true;
     harness::write_record(path, r);
     const auto back = harness::read_record(path);
     ASSERT_TRUE(back);
@@ -137,6 +151,7 @@ TEST(Records, RoundTrip)
     EXPECT_EQ(back->verdict, Verdict::Failed);
     EXPECT_EQ(back->pictures, r.pictures);
     EXPECT_TRUE(back->held_back);
+    EXPECT_TRUE(back->exercise_gap);
     EXPECT_EQ(back->details, "printed \xef\xbf\xbd\xef\xbf\xbd bytes");
     for (const char *text : {"", "{\"verdict\": ", "[1, 2]", "{\"pictures\": 3}"}) {
         std::ofstream(path) << text;
@@ -265,6 +280,31 @@ TEST(Summary, TheChecksThemselvesCanBeWrong)
     const auto s = checked_with(all);
     EXPECT_EQ(checker_errors(s), "the check A.Misspelt declares no known behaviour (\"memroy\")\n"
                                  "no check judges memory\n");
+}
+
+// A line is an exercise gap only where every check of it that did not pass
+// is one; the counts name such lines apart.
+TEST(Summary, ExerciseGapsAreLinesOfGapsAlone)
+{
+    const auto s = checked_with({
+        hand_made_gap("A.Input", "input", "bare"),
+        hand_made_gap("A.Input2", "input", "bare"),
+        hand_made_result("A.InputOpenbox", "input", "openbox", Status::Pass),
+        hand_made_gap("A.InputOpenbox2", "input", "openbox"),
+        hand_made_result("A.Load", "load", "bare", Status::NotChecked, "needs a window"),
+        hand_made_gap("A.Load2", "load", "bare"),
+        hand_made_gap("A.Image", "image", "bare"),
+        hand_made_result("A.Image2", "image", "bare", Status::Fail, "white"),
+    });
+    ASSERT_EQ(s.lines.size(), 4U);
+    EXPECT_FALSE(s.lines[0].exercise_gap) << "a FAIL outweighs it";
+    EXPECT_FALSE(s.lines[1].exercise_gap) << "a check of its own not checked";
+    EXPECT_TRUE(s.lines[2].exercise_gap);
+    EXPECT_TRUE(s.lines[3].exercise_gap);
+    EXPECT_EQ(shown_reason(s.lines[2]),
+              "the reference draws differently at each moment (the exercise's, not yours: it costs no points)");
+    EXPECT_EQ(shown_reason(s.lines[1]), "needs a window");
+    EXPECT_EQ(counts(s), "0 passed, 1 failed, 1 not checked, 2 not checked for this exercise");
 }
 
 TEST(Rubrics, RefuseWhatWillNotDo)

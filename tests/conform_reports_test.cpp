@@ -285,6 +285,8 @@ static const Crafted crafted[] = {
     {"points_below_nothing", [](const auto &, auto &r) { r["submissions"][0]["points"][0]["points"] = -5; },
      "its points"},
     {"an_entry_that_is_no_object", [](const auto &, auto &r) { r["submissions"][0] = 42; }, "no entry"},
+    {"points_of_an_excused_behaviour",
+     [](const auto &, auto &r) { r["submissions"][0]["points"][0]["excused"] = true; }, "its points"},
     {"escapes_in_its_name",
      [](const auto &, auto &r) {
          r["submissions"][0]["given"] = "\x1b[2J\xc2\x9b"

@@ -16,3 +16,13 @@ inline conform::CheckResult hand_made_result(const char *check, const char *beha
     r.details = reason;
     return r;
 }
+
+// One that the exercise kept from being checked, as the reference that
+// never rests does.
+inline conform::CheckResult hand_made_gap(const char *check, const char *behaviour, const char *desktop)
+{
+    auto r = hand_made_result(check, behaviour, desktop, conform::Status::NotChecked,
+                              "the reference draws differently at each moment");
+    r.exercise_gap = true;
+    return r;
+}

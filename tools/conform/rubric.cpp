@@ -106,15 +106,49 @@ Grades grade(const Submission &submission, const Rubric &rubric)
         g.behaviour = behaviour;
         g.max_points = points;
         const auto is_it = [&, name = behaviour](const Line &l) { return l.behaviour == name; };
-        g.passed = submission.checked() && std::any_of(submission.lines.begin(), submission.lines.end(), is_it) &&
-                   std::all_of(submission.lines.begin(), submission.lines.end(),
-                               [&](const Line &l) { return !is_it(l) || l.status == Status::Pass; });
+        const auto all_its = [&](const auto &holds) {
+            return std::all_of(submission.lines.begin(), submission.lines.end(),
+                               [&](const Line &l) { return !is_it(l) || holds(l); });
+        };
+        const bool judged =
+            submission.checked() && std::any_of(submission.lines.begin(), submission.lines.end(), is_it);
+        g.passed = judged && all_its([](const Line &l) { return l.status == Status::Pass; });
+        // What the exercise alone kept unchecked is no fault of the
+        // student's: the score is out of what could be checked.
+        g.excused =
+            judged && !g.passed && all_its([](const Line &l) { return l.status == Status::Pass || l.exercise_gap; });
         g.points = g.passed ? points : 0;
         grades.score += g.points;
-        grades.max_score += g.max_points;
+        grades.max_score += g.excused ? 0 : g.max_points;
         grades.behaviours.push_back(g);
     }
     return grades;
+}
+
+std::string excused_words(const Grades &grades)
+{
+    std::vector<std::string> names;
+    for (const auto &g : grades.behaviours)
+        if (g.excused)
+            names.push_back(g.behaviour);
+    if (names.empty())
+        return "";
+    if (names.size() == grades.behaviours.size())
+        return _("nothing could be checked for this exercise");
+    std::string list;
+    for (const auto &name : names)
+        list += (list.empty() ? "" : ", ") + shown_name(name);
+    // TRANSLATORS: behaviours left out of the score, as the exercise kept
+    // them from being checked: "input could not be checked for this exercise".
+    return format(ngettext("%s could not be checked for this exercise", "%s could not be checked for this exercise",
+                           names.size()),
+                  list.c_str());
+}
+
+std::string excused_note(const Grades &grades)
+{
+    const std::string excused = excused_words(grades);
+    return excused.empty() ? "" : " (" + excused + ")";
 }
 
 } // namespace conform

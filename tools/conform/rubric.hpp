@@ -1,7 +1,8 @@
 // Points per behaviour, as a teacher grades: a rubric read from JSON,
 // {"points": {"window": 1, "image": 2, ...}}, and a submission's grade by it.
 // A behaviour passes only if every line of it passes, and then earns all its
-// points; one that the rubric does not name is worth 0.
+// points; one that the rubric does not name is worth 0. One that only the
+// exercise kept from being checked is excused: left out of the score.
 #pragma once
 
 #include "submission.hpp"
@@ -29,5 +30,12 @@ std::optional<Rubric> read_rubric(const std::string &path, std::string &error);
 
 // The grading stage: what the submission earns by the rubric.
 Grades grade(const Submission &submission, const Rubric &rubric);
+
+// What a score is out of, for a person: "input could not be checked for
+// this exercise", or "nothing could be ..." where no behaviour could; ""
+// where none was excused.
+std::string excused_words(const Grades &grades);
+// The same as a score's aside, " (...)", or "".
+std::string excused_note(const Grades &grades);
 
 } // namespace conform

@@ -42,6 +42,9 @@ struct Line {
     int checks = 0;
     int passed = 0;
     std::vector<const CheckResult *> not_passed;
+    // NOT CHECKED for the exercise's sake alone: each check that did not
+    // pass is an exercise gap.
+    bool exercise_gap = false;
 
     // "image", or "image (openbox)" off the bare X server; shown_title() is
     // the same as a person reads it, in the user's language.
@@ -112,15 +115,18 @@ struct Cause {
 struct BehaviourGrade {
     std::string behaviour;
     bool passed = false; // every line of it passed
+    // Left out of the score: every line that did not pass is an exercise
+    // gap. It earns nothing and is not counted in the most.
+    bool excused = false;
     double points = 0;
-    double max_points = 0;
+    double max_points = 0; // the rubric's, excused or not
 };
 
 struct Grades {
     std::string rubric; // its name
     std::vector<BehaviourGrade> behaviours;
     double score = 0;
-    double max_score = 0;
+    double max_score = 0; // of the behaviours that could be checked
 };
 
 // Each stage adds its own part and only reads the earlier ones': `given`

@@ -59,8 +59,22 @@ void summarize(Submission &submission)
         }
     }
     submission.lines.clear();
-    for (auto &[key, line] : lines)
+    for (auto &[key, line] : lines) {
+        line.exercise_gap = line.status == Status::NotChecked &&
+                            std::all_of(line.not_passed.begin(), line.not_passed.end(), [](const CheckResult *r) {
+                                return r->status == Status::NotChecked && r->exercise_gap;
+                            });
         submission.lines.push_back(line);
+    }
+}
+
+std::string shown_reason(const Line &line)
+{
+    if (!line.exercise_gap)
+        return line.reason;
+    // TRANSLATORS: a line's reason, where the exercise kept it from being
+    // checked, not the student's program.
+    return format(_("%s (the exercise's, not yours: it costs no points)"), line.reason.c_str());
 }
 
 std::string checker_errors(const Submission &submission)
@@ -82,9 +96,10 @@ std::string checker_errors(const Submission &submission)
 
 std::string counts(const Submission &submission)
 {
-    size_t passed = 0, failed = 0, not_checked = 0, trouble = 0;
+    size_t passed = 0, failed = 0, not_checked = 0, gaps = 0, trouble = 0;
     for (const auto &line : submission.lines)
         (line.status == Status::Pass           ? passed
+         : line.exercise_gap                   ? gaps
          : line.status == Status::NotChecked   ? not_checked
          : line.status == Status::CheckerError ? trouble
                                                : failed) += 1;
@@ -94,6 +109,9 @@ std::string counts(const Submission &submission)
                        format(ngettext(", %zu failed", ", %zu failed", failed), failed);
     if (not_checked > 0)
         text += format(ngettext(", %zu not checked", ", %zu not checked", not_checked), not_checked);
+    if (gaps > 0)
+        text +=
+            format(ngettext(", %zu not checked for this exercise", ", %zu not checked for this exercise", gaps), gaps);
     if (trouble > 0)
         text += format(ngettext(", %zu checker error", ", %zu checker errors", trouble), trouble);
     return text;

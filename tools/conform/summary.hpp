@@ -18,12 +18,17 @@ extern const std::vector<std::string> desktops;
 // Fills in the submission's lines from its results.
 void summarize(Submission &submission);
 
+// A line's reason as a person reads it: where the exercise kept it from
+// being checked, with that said, for it costs nothing.
+std::string shown_reason(const Line &line);
+
 // What is wrong with the checks themselves: a check that declares no known
 // behaviour, or a behaviour that no check judged. Empty when nothing is.
 std::string checker_errors(const Submission &submission);
 
-// "N passed, N failed" (and ", N not checked", ", N checker errors" when
-// there are any), counted in lines; TIMEOUT and CRASH count as failed.
+// "N passed, N failed" (and ", N not checked", ", N not checked for this
+// exercise", ", N checker errors" when there are any), counted in lines;
+// TIMEOUT and CRASH count as failed.
 std::string counts(const Submission &submission);
 
 } // namespace conform

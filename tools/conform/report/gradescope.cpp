@@ -5,14 +5,17 @@
 #include "language.hpp"
 #include "printable.hpp"
 #include "rubric.hpp"
+#include "summary.hpp"
 
 #include "posix.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace conform {
 
@@ -66,6 +69,29 @@ static void write_refusal(FILE *to, const std::string &why, const RunFacts &fact
                {"tests", nlohmann::json::array()}});
 }
 
+// A behaviour's test: its points, and each of its lines in Markdown.
+static nlohmann::json behaviour_test(const Submission &s, const BehaviourGrade &g)
+{
+    std::string output;
+    if (!s.checked())
+        output = _("Not checked: ") + markdown_text(s.checker_error().empty() ? s.stop_reason() : s.checker_error());
+    for (const auto &line : s.lines)
+        if (line.behaviour == g.behaviour)
+            output += std::string("- **") + _(label(line.status)) + "** " + markdown_text(line.shown_title()) +
+                      (line.reason.empty() ? "" : ": " + markdown_text(shown_reason(line))) + "\n";
+    nlohmann::json test = {{"name", shown_name(g.behaviour)},
+                           {"score", g.points},
+                           {"max_score", g.excused ? 0 : g.max_points},
+                           {"status", g.passed ? "passed" : "failed"},
+                           {"output", output},
+                           {"output_format", "md"},
+                           {"visibility", "visible"}};
+    // Neither passed nor failed: it is out of the total, worth nothing.
+    if (g.excused)
+        test.erase("status");
+    return test;
+}
+
 void write_gradescope(const Outcome &outcome, FILE *to)
 {
     const auto &facts = outcome.facts;
@@ -79,27 +105,12 @@ void write_gradescope(const Outcome &outcome, FILE *to)
     }
     const Submission &s = outcome.submissions.front();
     nlohmann::json tests = nlohmann::json::array();
-    for (const auto &g : s.grades.behaviours) {
-        std::string output;
-        if (!s.checked())
-            output =
-                _("Not checked: ") + markdown_text(s.checker_error().empty() ? s.stop_reason() : s.checker_error());
-        for (const auto &line : s.lines)
-            if (line.behaviour == g.behaviour)
-                output += std::string("- **") + _(label(line.status)) + "** " + markdown_text(line.shown_title()) +
-                          (line.reason.empty() ? "" : ": " + markdown_text(line.reason)) + "\n";
-        tests.push_back({{"name", shown_name(g.behaviour)},
-                         {"score", g.points},
-                         {"max_score", g.max_points},
-                         {"status", g.passed ? "passed" : "failed"},
-                         {"output", output},
-                         {"output_format", "md"},
-                         {"visibility", "visible"}});
-    }
+    std::transform(s.grades.behaviours.begin(), s.grades.behaviours.end(), std::back_inserter(tests),
+                   [&](const BehaviourGrade &g) { return behaviour_test(s, g); });
     std::string summary = facts.exercise + ": " +
                           format(_("%s of %s, by %s"), shown_number(s.grades.score).c_str(),
                                  shown_points(s.grades.max_score).c_str(), shown_name(s.grades.rubric).c_str()) +
-                          ". " + sandbox_words(facts);
+                          excused_note(s.grades) + ". " + sandbox_words(facts);
     for (size_t i = 0; i < s.causes.size(); ++i)
         summary += "\n" + cause_line(s, i);
     if (!s.checked()) {

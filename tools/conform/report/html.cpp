@@ -95,10 +95,16 @@ static const BehaviourGrade *grade_of(const Submission &s, const std::string &be
     return g == s.grades.behaviours.end() ? nullptr : &*g;
 }
 
-// The points of a behaviour, "2/2" or "0/2".
+// The points of a behaviour, "2/2" or "0/2"; one the exercise kept from
+// being checked counts none.
 static std::string points_of(const Submission &s, const std::string &behaviour)
 {
     const auto *g = grade_of(s, behaviour);
+    if (g != nullptr && g->excused) {
+        // TRANSLATORS: in place of the points of a behaviour left out of
+        // the score.
+        return _("not counted");
+    }
     return g == nullptr ? "" : shown_number(g->points) + "/" + shown_number(g->max_points);
 }
 
@@ -208,7 +214,7 @@ void write_submission_page(const std::string &out, const Submission &s, const Ru
          << "<br>"
          << format(_("Score: <strong>%s</strong>, by %s"), score_of(s).c_str(),
                    escape(shown_name(facts.rubric)).c_str())
-         << "</p>\n"
+         << escape(excused_note(s.grades)) << "</p>\n"
          << "<p><a href=\"../index.html\">" << _("The class") << "</a></p>\n";
     if (!s.checked()) {
         page << why_not_checked(s, dir) << sandbox_note(facts) << "</body></html>\n";
@@ -234,7 +240,7 @@ void write_submission_page(const std::string &out, const Submission &s, const Ru
                 page << "<td></td>";
                 continue;
             }
-            page << "<td class=\"" << css_class(line->status) << "\" title=\"" << escape(line->reason) << "\">"
+            page << "<td class=\"" << css_class(line->status) << "\" title=\"" << escape(shown_reason(*line)) << "\">"
                  << "<a href=\"#" << anchor(*line) << "\">" << _(label(line->status)) << "</a> <small>" << line->passed
                  << "/" << line->checks << "</small></td>";
         }
@@ -244,7 +250,7 @@ void write_submission_page(const std::string &out, const Submission &s, const Ru
          << "</th><th>" << _("what was seen") << "</th></tr>\n";
     for (const auto &line : s.lines)
         page << "<tr id=\"" << anchor(line) << "\"><td>" << escape(line.shown_title()) << "</td><td class=\""
-             << css_class(line.status) << "\">" << _(label(line.status)) << "</td><td>" << escape(line.reason)
+             << css_class(line.status) << "\">" << _(label(line.status)) << "</td><td>" << escape(shown_reason(line))
              << "</td></tr>\n";
     page << "</table></div>\n<h2>" << _("The window") << "</h2>\n";
     for (const auto &picture : s.look.pictures)
@@ -282,7 +288,8 @@ static std::string behaviour_cell(const Submission &s, const std::string &behavi
     const auto ok = std::count_if(lines.begin(), lines.end(), [](const Line *l) { return l->status == Status::Pass; });
     std::string tip;
     for (const Line *l : lines)
-        tip += l->shown_title() + ": " + _(label(l->status)) + (l->reason.empty() ? "" : " - " + l->reason) + "\n";
+        tip +=
+            l->shown_title() + ": " + _(label(l->status)) + (l->reason.empty() ? "" : " - " + shown_reason(*l)) + "\n";
     std::string cell = "<td class=\"" + css_class(worst->status) + "\" title=\"" + escape(tip) + "\"><a href=\"" +
                        escape(link) + "#" + anchor(*worst) + "\">" + _(label(worst->status)) + "</a>";
     if (lines.size() > 1)
@@ -290,8 +297,10 @@ static std::string behaviour_cell(const Submission &s, const std::string &behavi
     // "1/1 point", "0/2 points": the word agrees with the most it may earn.
     const auto *g = grade_of(s, behaviour);
     const unsigned long most = g != nullptr && g->max_points == 1 ? 1 : 2;
-    return cell + "<br><small>" + format(ngettext("%s point", "%s points", most), points_of(s, behaviour).c_str()) +
-           "</small></td>";
+    const std::string points = g != nullptr && g->excused
+                                   ? points_of(s, behaviour)
+                                   : format(ngettext("%s point", "%s points", most), points_of(s, behaviour).c_str());
+    return cell + "<br><small>" + points + "</small></td>";
 }
 
 // A submission that could not be checked: its reason across the row.
@@ -346,8 +355,10 @@ void write_class_page(const Outcome &outcome, FILE *to)
     page << "</tr>\n";
     for (const auto &s : submissions) {
         const std::string link = s.name + "/index.html";
-        page << R"(<tr><td class="name"><a href=")" << escape(link) << "\">" << escape(s.given) << "</a></td><td>"
-             << score_of(s) << "</td>";
+        // What the score is out of, to hover over: the cells say "not counted".
+        const std::string excused = excused_words(s.grades);
+        page << R"(<tr><td class="name"><a href=")" << escape(link) << "\">" << escape(s.given) << "</a></td><td"
+             << (excused.empty() ? "" : " title=\"" + escape(excused) + "\"") << ">" << score_of(s) << "</td>";
         if (!s.checked()) {
             page << reason_row(s, link) << "</tr>\n";
             continue;

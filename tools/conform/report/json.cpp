@@ -15,11 +15,9 @@ static nlohmann::json check_entry(const std::string &out, const CheckResult &r)
     nlohmann::json pictures = nlohmann::json::array();
     std::transform(r.pictures.begin(), r.pictures.end(), std::back_inserter(pictures),
                    [&](const std::string &p) { return within(out, p); });
-    return {{"check", r.check},
-            {"status", label(r.status)},
-            {"reason", r.reason},
-            {"details", within(out, r.details)},
-            {"pictures", pictures}};
+    return {{"check", r.check},     {"status", label(r.status)},
+            {"reason", r.reason},   {"details", within(out, r.details)},
+            {"pictures", pictures}, {"exercise_gap", r.exercise_gap}};
 }
 
 void write_results(const Outcome &outcome, FILE *to)
@@ -60,6 +58,7 @@ void write_results(const Outcome &outcome, FILE *to)
                                            {"reason", line.reason},
                                            {"checks", line.checks},
                                            {"passed", line.passed},
+                                           {"exercise_gap", line.exercise_gap},
                                            {"not_passed", checks}});
         }
         entry["causes"] = nlohmann::json::array();
@@ -73,8 +72,11 @@ void write_results(const Outcome &outcome, FILE *to)
                                        {"points", c.points}});
         entry["points"] = nlohmann::json::array();
         for (const auto &g : s.grades.behaviours)
-            entry["points"].push_back(
-                {{"behaviour", g.behaviour}, {"passed", g.passed}, {"points", g.points}, {"max_points", g.max_points}});
+            entry["points"].push_back({{"behaviour", g.behaviour},
+                                       {"passed", g.passed},
+                                       {"excused", g.excused},
+                                       {"points", g.points},
+                                       {"max_points", g.max_points}});
         all["submissions"].push_back(entry);
     }
     // Whatever bytes a program printed, the file is valid UTF-8.

@@ -2,6 +2,7 @@
 
 #include "language.hpp"
 #include "rubric.hpp"
+#include "summary.hpp"
 
 #include <libxml/xmlwriter.h>
 #include <nlohmann/json.hpp>
@@ -82,7 +83,7 @@ void write_line(Writer &xml, const std::string &out, const Submission &s, const 
     xml.attribute("name", line.title());
     if (line.status != Status::Pass) {
         xml.start(failure_kind(line.status));
-        xml.attribute("message", line.reason);
+        xml.attribute("message", shown_reason(line));
         if (line.status != Status::NotChecked) {
             xml.attribute("type", label(line.status));
             std::string details;

@@ -11,12 +11,12 @@
 
 namespace conform {
 
-// "image, calls" of the lines with that status.
-static std::string titles(const Submission &s, const std::function<bool(Status)> &which)
+// "image, calls" of the lines that are so.
+static std::string titles(const Submission &s, const std::function<bool(const Line &)> &which)
 {
     std::string list;
     for (const auto &line : s.lines)
-        if (which(line.status))
+        if (which(line))
             list += (list.empty() ? "" : ", ") + line.shown_title();
     return list;
 }
@@ -31,18 +31,27 @@ static std::string score(const Submission &s)
     return text;
 }
 
-// "Score: 7.5 of 10 (window 1/1, image 0/2, ...)"
+// The same, and what it is out of where the exercise kept a behaviour from
+// being checked: "9 of 9 (input could not be checked for this exercise)".
+static std::string score_out_of(const Submission &s)
+{
+    return score(s) + excused_note(s.grades);
+}
+
+// "Score: 7.5 of 10 (window 1/1, image 0/2, ..., input not counted)"
 static std::string score_line(const Submission &s)
 {
     std::string each;
-    for (const auto &g : s.grades.behaviours)
-        each.append(each.empty() ? "" : ", ")
-            .append(shown_name(g.behaviour))
-            .append(" ")
-            .append(shown_number(g.points))
-            .append("/")
-            .append(shown_number(g.max_points));
-    return _("Score: ") + score(s) + " (" + each + ")";
+    bool any_counted = false;
+    for (const auto &g : s.grades.behaviours) {
+        each.append(each.empty() ? "" : ", ");
+        any_counted = any_counted || !g.excused;
+        const std::string name = shown_name(g.behaviour);
+        // TRANSLATORS: a behaviour left out of the score: "input not counted".
+        each.append(g.excused ? format(_("%s not counted"), name.c_str())
+                              : name + " " + shown_number(g.points) + "/" + shown_number(g.max_points));
+    }
+    return any_counted ? _("Score: ") + score(s) + " (" + each + ")" : _("Score: ") + score_out_of(s);
 }
 
 // Each cause once, before the lines it fails: what is wrong, what to
@@ -78,16 +87,18 @@ static std::string class_line(const Submission &s, const std::string &out)
         return std::string(_(label(Status::NotChecked))) + "  " + s.given + ": " + harness::printable(s.not_checked());
     if (!s.checked())
         return std::string(_(label(Status::Fail))) + "  " + s.given + ": " + harness::printable(s.unusable()) +
-               compiler_messages(s, out) + _("; score ") + score(s);
-    const auto failed = titles(s, [](Status st) { return st != Status::Pass && st != Status::NotChecked; });
-    const auto not_checked = titles(s, [](Status st) { return st == Status::NotChecked; });
+               compiler_messages(s, out) + _("; score ") + score_out_of(s);
+    const auto failed =
+        titles(s, [](const Line &l) { return l.status != Status::Pass && l.status != Status::NotChecked; });
+    // The exercise's gaps are its score's to tell: they cost nothing.
+    const auto not_checked = titles(s, [](const Line &l) { return l.status == Status::NotChecked && !l.exercise_gap; });
     std::string line = _(label(s.troubled() ? Status::CheckerError : s.passed() ? Status::Pass : Status::Fail));
     line.append("  ").append(s.given).append(": ").append(counts(s));
     if (!failed.empty())
         line.append(_("; failed: ")).append(failed);
     if (!not_checked.empty())
         line.append(_("; not checked: ")).append(not_checked);
-    return line.append(_("; score ")).append(score(s));
+    return line.append(_("; score ")).append(score_out_of(s));
 }
 
 // The terminal's lines: for one submission, a line per behaviour; for a
@@ -124,7 +135,7 @@ void write_lines(const Outcome &outcome, FILE *to)
         print_causes(s, to);
         for (const auto &line : s.lines)
             std::fprintf(to, "%-4s  %s%s%s\n", _(label(line.status)), line.shown_title().c_str(),
-                         line.status == Status::Pass ? "" : ": ", line.reason.c_str());
+                         line.status == Status::Pass ? "" : ": ", shown_reason(line).c_str());
         std::fprintf(to, "%s\n%s\n", counts(s).c_str(), score_line(s).c_str());
         std::fprintf(to, _("The report: %s/index.html\n"), s.dir(out).c_str());
         print_sandbox(facts, to);

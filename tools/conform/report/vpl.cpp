@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 #include <string>
 
 namespace conform {
@@ -48,7 +49,8 @@ void write_vpl(const Outcome &outcome, FILE *grade_stream)
     const Grades &g = s.grades;
     std::fprintf(grade_stream, "Comment :=>>-%s: %s\n", outcome.facts.exercise.c_str(),
                  one_line(format(_("%s of %s, by %s"), shown_number(g.score).c_str(), shown_points(g.max_score).c_str(),
-                                 shown_name(g.rubric).c_str()))
+                                 shown_name(g.rubric).c_str()) +
+                          excused_note(g))
                      .c_str());
     if (!s.checked())
         std::fprintf(grade_stream, "Comment :=>>%s\n",
@@ -61,15 +63,27 @@ void write_vpl(const Outcome &outcome, FILE *grade_stream)
     for (const auto &b : g.behaviours) {
         if (b.passed)
             continue;
-        std::fprintf(grade_stream, "Comment :=>>-%s: %s\n", shown_name(b.behaviour).c_str(),
-                     format(_("0 of %s"), shown_points(b.max_points).c_str()).c_str());
+        std::fprintf(
+            grade_stream, "Comment :=>>-%s: %s\n", shown_name(b.behaviour).c_str(),
+            (b.excused ? std::string(_("not counted")) : format(_("0 of %s"), shown_points(b.max_points).c_str()))
+                .c_str());
         for (const auto &line : s.lines)
             if (line.behaviour == b.behaviour && line.status != Status::Pass)
                 std::fprintf(grade_stream, "Comment :=>>%s %s: %s\n", _(label(line.status)), line.shown_title().c_str(),
-                             one_line(line.reason).c_str());
+                             one_line(shown_reason(line)).c_str());
     }
+    // Nothing could be checked for this exercise: no grade, as where the
+    // run stopped, rather than a 0 the student did nothing to earn.
+    if (g.max_score <= 0 && !excused_words(g).empty()) {
+        std::fflush(grade_stream);
+        return;
+    }
+    // Where VPL gives no scale, the rubric's whole, excused behaviours too:
+    // the share of what could be checked maps onto it.
+    const double whole = std::accumulate(g.behaviours.begin(), g.behaviours.end(), 0.0,
+                                         [](double sum, const BehaviourGrade &b) { return sum + b.max_points; });
     const double min = from_environment("VPL_GRADEMIN", 0);
-    const double max = from_environment("VPL_GRADEMAX", g.max_score);
+    const double max = from_environment("VPL_GRADEMAX", whole);
     const double share = g.max_score > 0 ? g.score / g.max_score : 0;
     std::fprintf(grade_stream, "Grade :=>> %s\n", points_text(min + (max - min) * share).c_str());
     std::fflush(grade_stream);

@@ -107,7 +107,8 @@ static std::string what_is_wrong(const nlohmann::json &entry, const std::string 
         return _("its score is more than its most");
     for (const auto &g : entry.value("points", nlohmann::json::array()))
         if (out_of_range(g, "points", most_points) || out_of_range(g, "max_points", most_points) ||
-            g.value("points", 0.0) > g.value("max_points", most_points))
+            g.value("points", 0.0) > g.value("max_points", most_points) ||
+            (g.value("excused", false) && g.value("points", 0.0) > 0))
             return format(_("its %s is no number that conform writes"), "points");
     for (const auto &b : entry.value("behaviours", nlohmann::json::array())) {
         if (out_of_range(b, "checks", most_points) || out_of_range(b, "passed", most_points))
@@ -161,6 +162,7 @@ static Submission read_entry(const nlohmann::json &entry, const nlohmann::json &
             r.status = status_named(shown(c, "status"));
             r.reason = shown(c, "reason");
             r.details = shown(c, "details");
+            r.exercise_gap = r.status == Status::NotChecked && c.value("exercise_gap", false);
             for (const auto &p : c.value("pictures", std::vector<std::string>{}))
                 r.pictures.push_back(moved(p, old, now));
             s.results.push_back(std::move(r));
@@ -175,6 +177,7 @@ static Submission read_entry(const nlohmann::json &entry, const nlohmann::json &
         l.reason = shown(b, "reason");
         l.checks = b.value("checks", 0);
         l.passed = b.value("passed", 0);
+        l.exercise_gap = l.status == Status::NotChecked && b.value("exercise_gap", false);
         for (size_t n = b.value("not_passed", nlohmann::json::array()).size(); n > 0; --n)
             l.not_passed.push_back(&s.results[next++]);
         s.lines.push_back(std::move(l));
@@ -183,8 +186,8 @@ static Submission read_entry(const nlohmann::json &entry, const nlohmann::json &
     s.grades.score = entry.value("score", 0.0);
     s.grades.max_score = entry.value("max_score", 0.0);
     for (const auto &g : entry.value("points", nlohmann::json::array()))
-        s.grades.behaviours.push_back(
-            {shown(g, "behaviour"), g.value("passed", false), g.value("points", 0.0), g.value("max_points", 0.0)});
+        s.grades.behaviours.push_back({shown(g, "behaviour"), g.value("passed", false), g.value("excused", false),
+                                       g.value("points", 0.0), g.value("max_points", 0.0)});
     for (const auto &c : entry.value("causes", nlohmann::json::array())) {
         Cause cause;
         cause.fault = shown(c, "fault");
@@ -199,7 +202,8 @@ static Submission read_entry(const nlohmann::json &entry, const nlohmann::json &
     return s;
 }
 
-// One that no run graded scores nothing, out of what the others could.
+// One that no run graded scores nothing, out of the whole rubric that the
+// others were graded by: no check of its own was the exercise's gap.
 static void score_the_ungraded(std::vector<Submission> &submissions)
 {
     const auto graded = std::find_if(submissions.begin(), submissions.end(),
@@ -210,9 +214,12 @@ static void score_the_ungraded(std::vector<Submission> &submissions)
         if (s.grades.behaviours.empty()) {
             s.grades = graded->grades;
             s.grades.score = 0;
+            s.grades.max_score = 0;
             for (auto &g : s.grades.behaviours) {
                 g.passed = false;
+                g.excused = false;
                 g.points = 0;
+                s.grades.max_score += g.max_points;
             }
         }
 }

@@ -66,6 +66,9 @@ CheckResult result_of(const std::string &check, const std::optional<harness::Exi
         result.status = Status::CheckerError;
         result.reason = format(_("the check ended before it started the program: %s"), result.reason.c_str());
     }
+    // A check that ran out of time or died after its verdict is judged by
+    // that, whatever the record said.
+    result.exercise_gap = result.exercise_gap && result.status == Status::NotChecked;
     if (result.status != Status::Pass && result.details.empty())
         result.details = output;
     if (result.details.size() > details_kept)
