@@ -109,6 +109,9 @@ TEST_P(Excusals, LeaveOutOnlyTheExercisesGaps)
     EXPECT_DOUBLE_EQ(its->points, 0);
     EXPECT_DOUBLE_EQ(its->max_points, 0.5) << "the rubric's, excused or not";
     EXPECT_EQ(excused_words(g).empty(), !e.excused);
+    // Nor does a gap fail the submission: it passes, as far as it could be
+    // checked, and make conform's status says so.
+    EXPECT_EQ(s.passed(), e.excused && e.rest != Rest::NoWindow) << "every other line passed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rubrics, Excusals, ::testing::ValuesIn(excusals),
@@ -237,6 +240,10 @@ TEST_P(Gaps, EveryReportSaysWhatTheScoreIsOutOf)
         EXPECT_EQ(has(test["output"].get<std::string>(), "it costs no points"), g.gap_line) << test.dump();
     }
     EXPECT_DOUBLE_EQ(most, g.max_score);
+    // Its score is held against the assignment's whole, as VPL's grade.
+    if (g.vpl_grade != nullptr) {
+        EXPECT_DOUBLE_EQ(gradescope["score"].get<double>(), std::stod(g.vpl_grade)) << gradescope.dump();
+    }
     EXPECT_TRUE(has(gradescope["output"].get<std::string>(), " points, by the default rubric" + aside(g)))
         << gradescope["output"];
 

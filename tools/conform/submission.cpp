@@ -51,8 +51,10 @@ std::string Submission::stop_reason() const
 
 bool Submission::passed() const
 {
-    return checked() && !lines.empty() &&
-           std::all_of(lines.begin(), lines.end(), [](const Line &l) { return l.status == Status::Pass; });
+    // What only the exercise kept from being checked is no fault of its.
+    return checked() && !lines.empty() && std::all_of(lines.begin(), lines.end(), [](const Line &l) {
+               return l.status == Status::Pass || (l.status == Status::NotChecked && l.exercise_gap);
+           });
 }
 
 bool Submission::troubled() const

@@ -166,6 +166,7 @@ struct Submission {
     // its fault, or that it was not checked and why.
     std::string stop_reason() const;
     bool checked() const { return !stop().stopped(); }
+    // Whether every line passed, or went unchecked only for the exercise's sake.
     bool passed() const;
     // Whether any line is a checker error: the checker's trouble, not its.
     bool troubled() const;

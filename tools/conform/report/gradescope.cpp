@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <numeric>
 
 namespace conform {
 
@@ -122,7 +123,13 @@ void write_gradescope(const Outcome &outcome, FILE *to)
             summary += "\n\n" + first_error(harness::read_file(outcome.out + "/" + s.name + "/" + s.build.compile_log),
                                             s.build.source, s.given);
     }
-    write(to, {{"score", s.grades.score},
+    // Gradescope holds the score against the assignment's own total, the
+    // rubric's whole: what could be checked is scaled to it, so that what
+    // the exercise kept from being checked costs nothing there either.
+    const double whole = std::accumulate(s.grades.behaviours.begin(), s.grades.behaviours.end(), 0.0,
+                                         [](double sum, const BehaviourGrade &g) { return sum + g.max_points; });
+    const double score = s.grades.max_score > 0 ? s.grades.score * whole / s.grades.max_score : s.grades.score;
+    write(to, {{"score", score},
                {"execution_time", seconds_since(facts)},
                {"output", harness::printable(summary, true)},
                {"output_format", "text"},
