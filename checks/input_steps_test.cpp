@@ -15,7 +15,7 @@ using namespace harness;
 class InputSteps : public InputTest {
 protected:
     // What was left out of the contract, told once the rest has passed.
-    void tell_left_out(const std::vector<std::string> &left_out)
+    static void tell_left_out(const std::vector<std::string> &left_out)
     {
         if (left_out.empty())
             return;

@@ -67,6 +67,36 @@ std::pair<double, double> place_of(const json &value, const char *what)
     return {value[0].get<double>(), value[1].get<double>()};
 }
 
+// What the step does, from the one field of it that says: false where
+// `field` says nothing of that.
+bool take_kind(InputStep &step, const std::string &field, const json &v, const std::string &what)
+{
+    if (field == "key") {
+        step.kind = StepKind::Key, step.key = key_of(v, what + ".key");
+    } else if (field == "click") {
+        step.kind = StepKind::Click;
+        std::tie(step.x, step.y) = place_of(v, "click");
+    } else if (field == "drag") {
+        step.kind = StepKind::Drag;
+        if (!v.is_array() || v.size() != 2)
+            refuse(_("drag is [[x, y], [x, y]]: where it starts and where it ends"));
+        std::tie(step.x, step.y) = place_of(v[0], "drag");
+        std::tie(step.to_x, step.to_y) = place_of(v[1], "drag");
+    } else if (field == "wheel") {
+        step.kind = StepKind::Wheel, step.button = named(v, wheel, "wheel");
+    } else if (field == "resize") {
+        const auto side = [](const json &s) {
+            return s.is_number_integer() && s.get<int>() > 0 && s.get<int>() <= largest_side;
+        };
+        if (!v.is_array() || v.size() != 2 || !side(v[0]) || !side(v[1]))
+            refuse(format(_("resize is [width, height], in pixels from 1 to %d"), largest_side));
+        step.kind = StepKind::Resize, step.width = v[0].get<int>(), step.height = v[1].get<int>();
+    } else {
+        return false;
+    }
+    return true;
+}
+
 InputStep step_of(const json &value, size_t number)
 {
     const std::string what = format(_("step %zu"), number);
@@ -75,33 +105,11 @@ InputStep step_of(const json &value, size_t number)
     InputStep step;
     int kinds = 0;
     for (const auto &[field, v] : value.items()) {
-        if (field == "key") {
-            step.kind = StepKind::Key, step.key = key_of(v, what + ".key"), ++kinds;
-        } else if (field == "click" || field == "drag") {
+        if (take_kind(step, field, v, what))
             ++kinds;
-            if (field == "click") {
-                step.kind = StepKind::Click;
-                std::tie(step.x, step.y) = place_of(v, "click");
-            } else {
-                step.kind = StepKind::Drag;
-                if (!v.is_array() || v.size() != 2)
-                    refuse(_("drag is [[x, y], [x, y]]: where it starts and where it ends"));
-                std::tie(step.x, step.y) = place_of(v[0], "drag");
-                std::tie(step.to_x, step.to_y) = place_of(v[1], "drag");
-            }
-        } else if (field == "wheel") {
-            step.kind = StepKind::Wheel, step.button = named(v, wheel, "wheel"), ++kinds;
-        } else if (field == "resize") {
-            const auto side = [](const json &s) {
-                return s.is_number_integer() && s.get<int>() > 0 && s.get<int>() <= largest_side;
-            };
-            if (!v.is_array() || v.size() != 2 || !side(v[0]) || !side(v[1]))
-                refuse(format(_("resize is [width, height], in pixels from 1 to %d"), largest_side));
-            step.kind = StepKind::Resize, step.width = v[0].get<int>(), step.height = v[1].get<int>(), ++kinds;
-        } else if (field != "button" && field != "compare") {
+        else if (field != "button" && field != "compare")
             refuse(format(_("%s names \"%s\"; a step is a key, click, drag, wheel or resize, with button and compare"),
                           what.c_str(), field.c_str()));
-        }
     }
     if (kinds != 1)
         refuse(format(_("%s is one of key, click, drag, wheel and resize"), what.c_str()));

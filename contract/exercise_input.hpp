@@ -33,9 +33,9 @@ struct ExerciseInput {
     }
 };
 
-// The input in `json` (the notes' "input"), or nothing, with what is wrong
+// The input in `text`, JSON (the notes' "input"), or nothing, with what is wrong
 // in `error`.
-std::optional<ExerciseInput> parse_input(const std::string &json, std::string &error);
+std::optional<ExerciseInput> parse_input(const std::string &text, std::string &error);
 std::string input_json(const ExerciseInput &input);
 
 // The step as a person reads it: "the key r", "a right click at (25%, 20%)".

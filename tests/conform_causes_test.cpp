@@ -249,7 +249,7 @@ static const BadNotes bad_notes[] = {
      "step 1 is one of key, click, drag, wheel and resize"},
     {"ButtonOfAKey", R"({"input": {"steps": [{"key": "r", "button": "left"}]}})", "only a click or a drag"},
     {"UnknownButton", R"({"input": {"steps": [{"click": [0.1, 0.1], "button": "fourth"}]}})",
-     "button is one of \"left\", \"middle\", \"right\""},
+     R"(button is one of "left", "middle", "right")"},
     {"ResizeToNothing", R"({"input": {"steps": [{"resize": [0, 300]}]}})", "resize is [width, height]"},
     {"EndingKeyAsAStep", R"({"input": {"steps": [{"key": "q"}], "ending_keys": ["q"]}})",
      "the key q ends the program, and is tried on its own"},

@@ -416,19 +416,19 @@ TEST(Printable, EscapesWhatATerminalWouldObey)
 // lacks the title asks for none of Exercise 1's.
 TEST(RecordedScene, IsExercise1OnlyWhereTheRecordSaysAllOfIt)
 {
-    const auto record = std::filesystem::temp_directory_path() / ("scene-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(record);
-    const auto write = [&](const char *name, const char *text) { std::ofstream(record / name) << text; };
+    const auto folder = std::filesystem::temp_directory_path() / ("scene-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto write = [&](const char *name, const char *text) { std::ofstream(folder / name) << text; };
     EXPECT_TRUE(harness::is_exercise_1(harness::recorded_scene("")));
     write("title.txt", harness::window_title);
-    EXPECT_FALSE(harness::is_exercise_1(harness::recorded_scene(record)));
-    EXPECT_EQ(harness::recorded_scene(record).width, 0);
+    EXPECT_FALSE(harness::is_exercise_1(harness::recorded_scene(folder)));
+    EXPECT_EQ(harness::recorded_scene(folder).width, 0);
     write("size.txt", "500 500");
-    EXPECT_FALSE(harness::is_exercise_1(harness::recorded_scene(record)));
+    EXPECT_FALSE(harness::is_exercise_1(harness::recorded_scene(folder)));
     write("exercise_1.txt", "1");
-    EXPECT_TRUE(harness::is_exercise_1(harness::recorded_scene(record)));
-    std::filesystem::remove(record / "title.txt");
-    EXPECT_EQ(harness::recorded_scene(record).title, "");
-    EXPECT_FALSE(harness::is_exercise_1(harness::recorded_scene(record)));
-    std::filesystem::remove_all(record);
+    EXPECT_TRUE(harness::is_exercise_1(harness::recorded_scene(folder)));
+    std::filesystem::remove(folder / "title.txt");
+    EXPECT_EQ(harness::recorded_scene(folder).title, "");
+    EXPECT_FALSE(harness::is_exercise_1(harness::recorded_scene(folder)));
+    std::filesystem::remove_all(folder);
 }

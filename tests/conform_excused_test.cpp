@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <unistd.h>
@@ -154,8 +155,8 @@ static std::vector<Submission> class_of(const Gap &g, const std::vector<std::str
 {
     std::vector<Submission> all;
     all.reserve(names.size());
-    for (const auto &name : names)
-        all.push_back(checked(g.input, g.all_gaps, name));
+    std::transform(names.begin(), names.end(), std::back_inserter(all),
+                   [&](const std::string &name) { return checked(g.input, g.all_gaps, name); });
     return all;
 }
 

@@ -168,7 +168,7 @@ static const Copy copies[] = {
     // Exercise 1's title never makes Exercise 1 the contract.
     {"exercicio6",
      "exercise_1_title.cpp",
-     {{"window", "is \"GLUT: Exercicio 1\"; the exercise asks for \"GLUT: Exercicio 6\""}},
+     {{"window", R"(is "GLUT: Exercicio 1"; the exercise asks for "GLUT: Exercicio 6")"}},
      {},
      "title",
      "Change exercise_1_title.cpp:51 to: <code>glutCreateWindow(&quot;GLUT: Exercicio 6&quot;);</code>"},

@@ -87,6 +87,15 @@ std::vector<std::string> required_calls(const json &value)
     return value.get<std::vector<std::string>>();
 }
 
+harness::ExerciseInput input_of(const json &value)
+{
+    std::string error;
+    auto input = harness::parse_input(value.dump(), error);
+    if (!input)
+        refuse(error);
+    return *input;
+}
+
 Exercise exercise_of(const json &notes, const std::string &id, const std::string &name)
 {
     if (!notes.is_object())
@@ -108,10 +117,7 @@ Exercise exercise_of(const json &notes, const std::string &id, const std::string
         } else if (key == "require") {
             exercise.require = required_calls(value);
         } else if (key == "input") {
-            std::string error;
-            exercise.input = harness::parse_input(value.dump(), error);
-            if (!exercise.input)
-                refuse(error);
+            exercise.input = input_of(value);
         } else if (key == "rubric") {
             std::string error;
             exercise.rubric = parse_rubric(value.dump(), name, error);
