@@ -84,7 +84,8 @@ static SharedProcess shared_process_of(const std::string &check)
     // At rest first, then the flood, in each run of the load checks.
     if (in({"/Load."}))
         return {"load " + last, in({".ExposeAndResizeBursts"}) ? 1 : 0};
-    for (const char *suite : {"Calls.", "CallsSeenFromOutside.", "Faults.", "Input.", "Output.", "Ending."})
+    for (const char *suite :
+         {"Calls.", "CallsSeenFromOutside.", "Faults.", "Input.", "InputSteps.", "Output.", "Ending."})
         if (check.rfind(suite, 0) == 0)
             return {"runs on a bare desktop"};
     return {};
