@@ -57,10 +57,23 @@ static Session::Parts parts_for(DesktopKind kind)
     return Session::fresh(kind, runs_several_checks());
 }
 
-ProgramTest::ProgramTest(Behaviour behaviour, DesktopKind kind)
-    : Session(parts_for(kind)), kind_(kind), handed_on_(std::exchange(launch_handed_on, std::nullopt))
+// Declared before its desktop starts: a check whose X server or manager
+// never comes still counts under its own behaviour, and as the checker's
+// trouble, never the program's.
+static Session::Parts declared(Behaviour behaviour, DesktopKind kind)
 {
     declare_check(behaviour, kind);
+    try {
+        return parts_for(kind);
+    } catch (const std::exception &e) {
+        checks::checker_error(e.what());
+        throw;
+    }
+}
+
+ProgramTest::ProgramTest(Behaviour behaviour, DesktopKind kind)
+    : Session(declared(behaviour, kind)), kind_(kind), handed_on_(std::exchange(launch_handed_on, std::nullopt))
+{
 }
 
 void end_handed_on_run()

@@ -280,6 +280,13 @@ TEST(Summary, TheChecksThemselvesCanBeWrong)
     const auto s = checked_with(all);
     EXPECT_EQ(checker_errors(s), "the check A.Misspelt declares no known behaviour (\"memroy\")\n"
                                  "no check judges memory\n");
+    // A check that died before it declared (its Xvfb never started, say) is
+    // the machine's trouble: its own line's CHECKER ERROR, and no more.
+    all.back() = hand_made_result("A.Memory", "", "", Status::CheckerError,
+                                  "the check ended before it started the program: Xvfb did not start");
+    EXPECT_EQ(checker_errors(checked_with(all)), "");
+    all.back() = hand_made_result("A.Memory", "", "", Status::Crash, "killed by signal 9");
+    EXPECT_EQ(checker_errors(checked_with(all)), "");
 }
 
 // A line is an exercise gap only where every check of it that did not pass

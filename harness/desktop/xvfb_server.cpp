@@ -63,6 +63,20 @@ void make_socket_folder()
         chmod(folder, 01777); // past the umask
 }
 
+// A server that was killed leaves its lock and socket behind. Another server
+// (weston's Xwayland, say) that finds the lock stale unlinks the socket of
+// whichever server has taken the number since, so they go at once.
+void remove_leftovers_of(int number, pid_t server)
+{
+    const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+    std::ifstream in(lock);
+    pid_t owner = 0;
+    if (in >> owner && owner == server) {
+        unlink(("/tmp/.X11-unix/X" + std::to_string(number)).c_str());
+        unlink(lock.c_str());
+    }
+}
+
 } // namespace
 
 XvfbServer::XvfbServer(bool shared_memory, bool resets, int width, int height)
@@ -99,6 +113,12 @@ XvfbServer::XvfbServer(bool shared_memory, bool resets, int width, int height)
         return listening;
     };
     make_socket_folder();
+    // A loaded machine can hold a server back past any one deadline: one
+    // that is slow to start is stopped and tried anew, a few times, each
+    // given twice as long, before it is said not to start.
+    constexpr int most_slow_starts = 3;
+    auto deadline = std::chrono::seconds(10);
+    int slow_starts = 0;
     const int start = static_cast<int>(getpid()) % displays;
     for (int attempt = 0; attempt < displays && display_.empty(); ++attempt) {
         const int number = first_display + (start + attempt) % displays;
@@ -119,11 +139,17 @@ XvfbServer::XvfbServer(bool shared_memory, bool resets, int width, int height)
             spawn.argv.insert(spawn.argv.end(), {"-extension", "MIT-SHM"});
         spawn.death_signal = SIGTERM;
         process_ = std::make_unique<ChildProcess>(spawn);
-        if (wait_until([&] { return ready(number) || !process_->running(); }, std::chrono::seconds(10)) &&
-            process_->running())
+        if (wait_until([&] { return ready(number) || !process_->running(); }, deadline) && process_->running()) {
             display_ = ":" + std::to_string(number);
-        else if (process_->running())
-            throw std::runtime_error("Xvfb did not start: " + process_->stderr_text());
+        } else if (process_->running()) {
+            if (++slow_starts == most_slow_starts)
+                throw std::runtime_error("Xvfb did not start, " + std::to_string(slow_starts) +
+                                         " times, the last within " + std::to_string(deadline.count()) +
+                                         " s: " + process_->stderr_text());
+            process_->kill();
+            remove_leftovers_of(number, process_->pid());
+            deadline *= 2;
+        }
     }
     if (display_.empty())
         throw std::runtime_error("Xvfb found no free display: " + process_->stderr_text());
@@ -142,19 +168,9 @@ void XvfbServer::kill()
     remove_leftovers();
 }
 
-// A server that was killed leaves its lock and socket behind. Another server
-// (weston's Xwayland, say) that finds the lock stale unlinks the socket of
-// whichever server has taken the number since, so they go at once.
 void XvfbServer::remove_leftovers()
 {
-    const std::string number = display_.substr(1);
-    const std::string lock = "/tmp/.X" + number + "-lock";
-    std::ifstream in(lock);
-    pid_t owner = 0;
-    if (in >> owner && owner == process_->pid()) {
-        unlink(("/tmp/.X11-unix/X" + number).c_str());
-        unlink(lock.c_str());
-    }
+    remove_leftovers_of(std::stoi(display_.substr(1)), process_->pid());
 }
 
 std::map<std::string, std::optional<std::string>> XvfbServer::client_env() const

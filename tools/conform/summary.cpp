@@ -81,15 +81,23 @@ std::string checker_errors(const Submission &submission)
 {
     std::string errors;
     std::set<std::string> judged;
+    // Only a check that ran to its end says what the checks are: one that
+    // died (out of time, killed, its server gone before it declared) is
+    // the machine's trouble, its own line's, and may never have got as far
+    // as saying.
+    bool all_ended = true;
     for (const auto &result : submission.results) {
-        if (result.status == Status::Timeout || result.status == Status::Crash)
-            continue; // it may not have got as far as saying
+        if (result.status == Status::Timeout || result.status == Status::Crash ||
+            result.status == Status::CheckerError) {
+            all_ended = false;
+            continue;
+        }
         if (rank(behaviours, result.behaviour) == behaviours.size())
             errors += "the check " + result.check + " declares no known behaviour (\"" + result.behaviour + "\")\n";
         judged.insert(result.behaviour);
     }
     for (const auto &behaviour : behaviours)
-        if (judged.count(behaviour) == 0)
+        if (all_ended && judged.count(behaviour) == 0)
             errors += "no check judges " + behaviour + "\n";
     return errors;
 }

@@ -22,8 +22,10 @@ void summarize(Submission &submission);
 // being checked, with that said, for it costs nothing.
 std::string shown_reason(const Line &line);
 
-// What is wrong with the checks themselves: a check that declares no known
-// behaviour, or a behaviour that no check judged. Empty when nothing is.
+// What is wrong with the checks themselves: a check that ran to its end and
+// declares no known behaviour, or, where every check ran to its end, a
+// behaviour that none judged. Empty when nothing is: a check that died is
+// the machine's trouble, said on its own line, and the class goes on.
 std::string checker_errors(const Submission &submission);
 
 // "N passed, N failed" (and ", N not checked", ", N not checked for this
