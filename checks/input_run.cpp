@@ -90,15 +90,6 @@ void play(XClient &x, WindowId window, const InputStep &step)
     }
 }
 
-void InputTest::end_run()
-{
-    if (!program)
-        return;
-    program.reset();
-    window = 0;
-    harness::wait_until([&] { return x.client_windows().empty(); }, window_timeout);
-}
-
 ::testing::AssertionResult InputTest::resize_for_counting()
 {
     program->signal(SIGSTOP);

@@ -50,9 +50,6 @@ protected:
     // both at once: one frame. (The second round trip makes sure the server
     // has written them out.)
     ::testing::AssertionResult resize_for_counting();
-    // Ends the run, and waits for its window to go, so that the next start
-    // is a run of its own.
-    void end_run();
 };
 
 // The call that marks the start, and the display calls since it, or

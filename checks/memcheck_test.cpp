@@ -9,7 +9,11 @@
 #include "tool_launches.hpp"
 #include "tool_report.hpp"
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
 
 using namespace harness;
 
@@ -48,9 +52,52 @@ static std::string findings(const std::optional<MemcheckReport> &report, const E
     return said;
 }
 
+// valgrind's own words, where it failed before the program ran (as while
+// the machine's C library is being upgraded): the machine's trouble, never
+// the program's.
+static std::optional<std::string> valgrind_failed_to_start(const std::string &output)
+{
+    // (Or valgrind could not be run at all: "PATH: No such file or directory".)
+    if (const auto at = output.find(std::string(VALGRIND) + ": ");
+        at == 0 || (at != std::string::npos && output[at - 1] == '\n'))
+        return output.substr(at, output.find('\n', at) - at);
+    for (const char *said : {"Fatal error at startup", "failed to start tool"}) {
+        const auto at = output.find(said);
+        if (at == std::string::npos)
+            continue;
+        const auto line = output.rfind('\n', at);
+        const auto from = line == std::string::npos ? 0 : line + 1;
+        if (output.compare(from, 9, "valgrind:") == 0)
+            return output.substr(from, output.find("\n\n", from) - from);
+    }
+    return std::nullopt;
+}
+
 class Memcheck : public ProgramTest {
 protected:
     Memcheck() : ProgramTest(Behaviour::Memory) {}
+
+    // Starts the program under memcheck; where valgrind itself fails to
+    // start, tries again a few times, each after a longer pause, and then
+    // says it is the checker's trouble, in valgrind's words.
+    ::testing::AssertionResult start_under_memcheck(const Launch &launch)
+    {
+        constexpr int most_starts = 3;
+        auto pause = std::chrono::milliseconds(500);
+        for (int start = 1;; ++start) {
+            auto started = start_and_wait_for_window(launch, valgrind_timeout);
+            const auto failed = started ? std::nullopt : valgrind_failed_to_start(program->output());
+            if (!failed)
+                return started;
+            if (start == most_starts) {
+                checks::checker_error(format(_("valgrind did not start, %d times: %s"), start, failed->c_str()));
+                return ::testing::AssertionFailure() << *failed;
+            }
+            end_run();
+            std::this_thread::sleep_for(pause);
+            pause *= 2;
+        }
+    }
 };
 
 TEST_F(Memcheck, FindsNothingFromStartToClose)
@@ -60,7 +107,9 @@ TEST_F(Memcheck, FindsNothingFromStartToClose)
 #endif
     ToolReport report(ToolReport::Kind::Stream);
     const Launch launch{{}, {}, memcheck_env(), memcheck_command(), report.fd()};
-    NEEDS(start_and_wait_for_window(launch, valgrind_timeout), "a window (window)");
+    const auto started = start_under_memcheck(launch);
+    ASSERT_HOLDS(started || !checks::has_checker_error()) << started.message();
+    NEEDS(started, "a window (window)"); // NOLINT(performance-unnecessary-copy-initialization): the macro keeps a copy
     NEEDS(wait_until_handled(valgrind_timeout), "a program that waits for events (load)");
     for (int round = 1; round <= 3; ++round) {
         x.expose(window);

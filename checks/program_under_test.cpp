@@ -71,6 +71,15 @@ static Session::Parts declared(Behaviour behaviour, DesktopKind kind)
     }
 }
 
+void ProgramTest::end_run()
+{
+    if (!program)
+        return;
+    program.reset();
+    window = 0;
+    harness::wait_until([&] { return x.client_windows().empty(); }, window_timeout);
+}
+
 ProgramTest::ProgramTest(Behaviour behaviour, DesktopKind kind)
     : Session(declared(behaviour, kind)), kind_(kind), handed_on_(std::exchange(launch_handed_on, std::nullopt))
 {

@@ -139,6 +139,9 @@ protected:
     // Starts the program, or takes over the run that the check before
     // handed on if it was started so; does not wait for anything.
     harness::ChildProcess &start(const Launch &launch = {});
+    // Ends the run, and waits for its window to go, so that the next start
+    // is a run of its own.
+    void end_run();
     // Starts the program and waits for its window, and says so if none comes.
     ::testing::AssertionResult start_and_wait_for_window(const Launch &launch = {},
                                                          std::chrono::steady_clock::duration timeout = window_timeout);

@@ -141,6 +141,11 @@ void checker_error(const std::string &error)
     current.checker_error = error;
 }
 
+bool has_checker_error()
+{
+    return !current.checker_error.empty();
+}
+
 void held_back()
 {
     current.held_back = true;

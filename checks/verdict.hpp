@@ -32,6 +32,7 @@ void exercise_gap(const std::string &reason);
 void found(harness::Fault fault, const std::string &where = "", bool after = false);
 // The checker's own trouble, not the program's.
 void checker_error(const std::string &error);
+bool has_checker_error();
 void held_back();
 
 // The listener that keeps and writes the records; main() installs it.
