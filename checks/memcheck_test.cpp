@@ -58,7 +58,7 @@ static std::string findings(const std::optional<MemcheckReport> &report, const E
 static std::optional<std::string> valgrind_failed_to_start(const std::string &output)
 {
     // (Or valgrind could not be run at all: "PATH: No such file or directory".)
-    if (const auto at = output.find(std::string(VALGRIND) + ": ");
+    if (const auto at = output.find(valgrind_path() + ": ");
         at == 0 || (at != std::string::npos && output[at - 1] == '\n'))
         return output.substr(at, output.find('\n', at) - at);
     for (const char *said : {"Fatal error at startup", "failed to start tool"}) {

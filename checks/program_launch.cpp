@@ -2,6 +2,7 @@
 // a preload, the sandbox), and what is left of it when the check ends.
 
 #include "program_under_test.hpp"
+#include "valgrind_path.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -66,8 +67,11 @@ void contain(Spawn &spawn)
             if (library.rfind("/usr/", 0) != 0)
                 spec.read_only.push_back(library);
     }
-    if (std::find(spawn.argv.begin(), spawn.argv.end(), VALGRIND) != spawn.argv.end())
+    if (std::find(spawn.argv.begin(), spawn.argv.end(), valgrind_path()) != spawn.argv.end()) {
         spec.read_only.emplace_back(VALGRIND_SUPPRESSIONS);
+        if (valgrind_path().rfind("/usr/", 0) != 0)
+            spec.read_only.push_back(valgrind_path());
+    }
     spawn.enclosure = contained(spec);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tool_report.hpp"
+#include "valgrind_path.hpp"
 
 #include <map>
 #include <optional>
@@ -14,7 +15,7 @@
 // report's descriptor.
 inline std::vector<std::string> memcheck_command()
 {
-    return {VALGRIND, "--tool=memcheck", "--error-exitcode=99", "--leak-check=full", "--xml=yes",
+    return {valgrind_path(), "--tool=memcheck", "--error-exitcode=99", "--leak-check=full", "--xml=yes",
             "--xml-fd=" + std::to_string(harness::tool_report_descriptor),
             // A child it forks would write a report of its own into the same file.
             "--child-silent-after-fork=yes", "--show-leak-kinds=definite", "--errors-for-leak-kinds=definite",

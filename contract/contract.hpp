@@ -204,6 +204,9 @@ inline constexpr const char *never_rests = "EXERCICIO1_NEVER_RESTS"; // why, whe
 inline constexpr const char *sandbox_id = "EXERCICIO1_SANDBOX_ID";   // as root, the user that the sandbox runs as
 inline constexpr const char *language = language_variable;           // the language of the reasons: "pt_BR"
 inline constexpr const char *reference = "EXERCICIO1_REFERENCE";     // what a teacher's reference was seen to do
+// Stand-ins for the tools, for the tests of a machine whose tools fail.
+inline constexpr const char *valgrind = "EXERCICIO1_VALGRIND";
+inline constexpr const char *xvfb = "EXERCICIO1_XVFB";
 } // namespace variable
 
 // How a check's message names a picture that it saved: "[picture: PATH]",

@@ -28,9 +28,11 @@ std::vector<std::string> correct_sources()
     return sources;
 }
 
-ClassRun run_conform(const std::string &out, const std::vector<std::string> &args)
+ClassRun run_conform(const std::string &out, const std::vector<std::string> &args,
+                     const std::map<std::string, std::optional<std::string>> &env)
 {
     Spawn spawn;
+    spawn.env = env;
     spawn.argv = {CONFORM, out};
     spawn.argv.insert(spawn.argv.end(), args.begin(), args.end());
     ChildProcess conform(spawn);

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,8 +31,10 @@ ClassRun run_class(const std::string &out, unsigned busy, const std::set<std::st
 std::vector<std::string> correct_sources();
 
 // A run of the checker with these arguments after its output folder `out`,
-// seen to its end (or to 25 minutes), with the results.json it wrote.
-ClassRun run_conform(const std::string &out, const std::vector<std::string> &args);
+// and these variables besides the test's own, seen to its end (or to 25
+// minutes), with the results.json it wrote.
+ClassRun run_conform(const std::string &out, const std::vector<std::string> &args,
+                     const std::map<std::string, std::optional<std::string>> &env = {});
 
 // One run of the checker for every test of the class; it takes a while.
 const ClassRun &class_run();

@@ -48,7 +48,7 @@ ChildProcess &start(Session &session, const Part &part, const std::vector<std::s
     for (const auto &[name, value] : part.env)
         if (name == "LD_PRELOAD" && value)
             spec.read_only.push_back(*value);
-    if (!part.wrapper.empty() && part.wrapper.front() == VALGRIND)
+    if (!part.wrapper.empty() && part.wrapper.front() == valgrind_path())
         spec.read_only.emplace_back(VALGRIND_SUPPRESSIONS);
     spawn.enclosure = contained(spec);
     return session.launch(spawn);

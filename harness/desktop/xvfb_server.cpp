@@ -1,5 +1,6 @@
 #include "xvfb_server.hpp"
 
+#include "contract.hpp"
 #include "deadline.hpp"
 
 #include <cerrno>
@@ -123,7 +124,8 @@ XvfbServer::XvfbServer(bool shared_memory, bool resets, int width, int height)
     for (int attempt = 0; attempt < displays && display_.empty(); ++attempt) {
         const int number = first_display + (start + attempt) % displays;
         Spawn spawn;
-        spawn.argv = {HARNESS_XVFB,
+        const char *stand_in = std::getenv(variable::xvfb);
+        spawn.argv = {stand_in != nullptr && *stand_in != '\0' ? stand_in : HARNESS_XVFB,
                       ":" + std::to_string(number),
                       "-auth",
                       authority_file_,

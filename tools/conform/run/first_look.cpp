@@ -65,9 +65,9 @@ static std::string how_it_ended(ChildProcess &program)
 }
 
 // The program on a desktop of its own, in the sandbox unless told not.
-static std::unique_ptr<Session> started(const Submission &submission, bool sandboxed, const std::string &preload = "")
+// The submission started on the session's desktop, its window found.
+static void start_in(Session &run, const Submission &submission, bool sandboxed, const std::string &preload = "")
 {
-    auto run = std::make_unique<Session>();
     Spawn spawn;
     spawn.argv = {submission.program()};
     SandboxSpec spec{{submission.program()}, {}};
@@ -78,8 +78,14 @@ static std::unique_ptr<Session> started(const Submission &submission, bool sandb
     if (sandboxed)
         spawn.enclosure = contained(spec);
     spawn.output_limit = program_output_limit;
-    run->launch(spawn);
-    run->find_window();
+    run.launch(spawn);
+    run.find_window();
+}
+
+static std::unique_ptr<Session> started(const Submission &submission, bool sandboxed, const std::string &preload = "")
+{
+    auto run = std::make_unique<Session>();
+    start_in(*run, submission, sandboxed, preload);
     return run;
 }
 
@@ -110,8 +116,11 @@ static std::string seconds_of(Clock::duration time)
 void first_look(const Submission &submission, const std::string &dir, bool sandboxed, Look &look)
 {
     const std::string &path = submission.program();
+    // The desktop first: how long its X server takes to start is the
+    // machine's, not the program's.
+    const auto run = std::make_unique<Session>();
     Deadline to_window(window_timeout);
-    const auto run = started(submission, sandboxed);
+    start_in(*run, submission, sandboxed);
     ChildProcess &program = *run->program;
     if (run->window == 0) {
         if (program.running())
