@@ -12,19 +12,7 @@
 
 using namespace harness;
 
-class InputSteps : public InputTest {
-protected:
-    // What was left out of the contract, told once the rest has passed.
-    static void tell_left_out(const std::vector<std::string> &left_out)
-    {
-        if (left_out.empty())
-            return;
-        std::string all;
-        for (const auto &one : left_out)
-            all += (all.empty() ? "" : "; ") + one;
-        EXERCISE_GAP(format(_("the rest passed, but the reference did not do the same in two runs: %s"), all.c_str()));
-    }
-};
+class InputSteps : public InputTest {};
 
 TEST_F(InputSteps, EachAsTheReference)
 {

@@ -59,7 +59,8 @@ TEST_F(Input, LeavesTheWindowAsItWasAndTheProgramRunning)
     // input, before any redisplay of ours: a program that changes what it
     // would draw, and never asks to draw it, shows it only then.
     const auto left_out = reference::left_out("Input-after");
-    if (reference::picture("Input-after")) {
+    const bool input_changes_it = reference::picture("Input-after").has_value();
+    if (input_changes_it) {
         NEEDS(wait_until_handled(), "a program that handles its events (load)");
         const auto as_reference = wait_until_as_reference("Input-after");
         EXPECT_HOLDS(as_reference ? as_reference
@@ -69,7 +70,7 @@ TEST_F(Input, LeavesTheWindowAsItWasAndTheProgramRunning)
                                                   as_reference.message()));
     }
     ASSERT_NO_FATAL_FAILURE(expect_no_notice_taken(printed_before, [&] { return program->output(); }));
-    if (!reference::picture("Input-after") && !left_out) {
+    if (!input_changes_it && !left_out) {
         const auto after = x.capture(window);
         ASSERT_HOLDS(after) << _("the window could not be read");
         // (Within the exercise's tolerance, where Mesa does not draw its
@@ -91,9 +92,8 @@ TEST_F(Input, LeavesTheWindowAsItWasAndTheProgramRunning)
                       status->describe().c_str());
     }
     if (left_out && !HasFailure())
-        EXERCISE_GAP(format(_("the rest passed, but the reference did not do the same in two runs: after the "
-                              "input, %s"),
-                            left_out->c_str()));
+        tell_left_out(
+            {format(_("after the input (keys, clicks, the wheel and the pointer's motion), %s"), left_out->c_str())});
 }
 
 // With apitrace, the frames: the input causes none.

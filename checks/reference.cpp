@@ -49,16 +49,22 @@ void record(const std::string &name, const harness::Image &picture)
         throw std::runtime_error(error);
 }
 
-std::optional<std::string> text(const std::string &name)
+// The record's file of that name and suffix, whole; none where there is none.
+static std::optional<std::string> contents(const std::string &name, const char *suffix)
 {
     if (folder().empty())
         return std::nullopt;
-    std::ifstream in(path_of(name, ".txt"));
+    std::ifstream in(path_of(name, suffix));
     if (!in)
         return std::nullopt;
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();
+}
+
+std::optional<std::string> text(const std::string &name)
+{
+    return contents(name, ".txt");
 }
 
 std::string picture_path(const std::string &name)
@@ -205,14 +211,11 @@ std::pair<int, int> placed_by_geometry(int x, int y, bool &own)
 
 std::optional<harness::ExerciseInput> input()
 {
-    if (folder().empty())
+    const auto recorded = contents("input", ".json");
+    if (!recorded)
         return std::nullopt;
-    std::ifstream in(path_of("input", ".json"));
-    if (!in)
-        return std::nullopt;
-    const std::string recorded{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::string error;
-    auto parsed = harness::parse_input(recorded, error);
+    auto parsed = harness::parse_input(*recorded, error);
     if (!parsed)
         throw std::runtime_error("the record's input.json: " + error);
     return parsed;

@@ -115,8 +115,7 @@ Grades grade(const Submission &submission, const Rubric &rubric)
         g.passed = judged && all_its([](const Line &l) { return l.status == Status::Pass; });
         // What the exercise alone kept unchecked is no fault of the
         // student's: the score is out of what could be checked.
-        g.excused =
-            judged && !g.passed && all_its([](const Line &l) { return l.status == Status::Pass || l.exercise_gap; });
+        g.excused = judged && !g.passed && all_its([](const Line &l) { return l.costs_nothing(); });
         g.points = g.passed ? points : 0;
         grades.score += g.points;
         grades.max_score += g.excused ? 0 : g.max_points;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 
 namespace conform {
 
@@ -49,12 +50,16 @@ std::string Submission::stop_reason() const
     return not_checked().empty() ? unusable() : format(_("not checked: %s"), not_checked().c_str());
 }
 
+double Grades::whole() const
+{
+    return std::accumulate(behaviours.begin(), behaviours.end(), 0.0,
+                           [](double sum, const BehaviourGrade &b) { return sum + b.max_points; });
+}
+
 bool Submission::passed() const
 {
-    // What only the exercise kept from being checked is no fault of its.
-    return checked() && !lines.empty() && std::all_of(lines.begin(), lines.end(), [](const Line &l) {
-               return l.status == Status::Pass || (l.status == Status::NotChecked && l.exercise_gap);
-           });
+    return checked() && !lines.empty() &&
+           std::all_of(lines.begin(), lines.end(), [](const Line &l) { return l.costs_nothing(); });
 }
 
 bool Submission::troubled() const

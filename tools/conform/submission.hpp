@@ -45,6 +45,9 @@ struct Line {
     // NOT CHECKED for the exercise's sake alone: each check that did not
     // pass is an exercise gap.
     bool exercise_gap = false;
+    // Passed, or left unchecked for the exercise's sake alone: no fault of
+    // the submission's.
+    bool costs_nothing() const { return status == Status::Pass || exercise_gap; }
 
     // "image", or "image (openbox)" off the bare X server; shown_title() is
     // the same as a person reads it, in the user's language.
@@ -127,6 +130,8 @@ struct Grades {
     std::vector<BehaviourGrade> behaviours;
     double score = 0;
     double max_score = 0; // of the behaviours that could be checked
+    // The rubric's whole, excused behaviours too.
+    double whole() const;
 };
 
 // Each stage adds its own part and only reads the earlier ones': `given`

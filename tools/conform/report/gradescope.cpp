@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <numeric>
 
 namespace conform {
 
@@ -126,9 +125,8 @@ void write_gradescope(const Outcome &outcome, FILE *to)
     // Gradescope holds the score against the assignment's own total, the
     // rubric's whole: what could be checked is scaled to it, so that what
     // the exercise kept from being checked costs nothing there either.
-    const double whole = std::accumulate(s.grades.behaviours.begin(), s.grades.behaviours.end(), 0.0,
-                                         [](double sum, const BehaviourGrade &g) { return sum + g.max_points; });
-    const double score = s.grades.max_score > 0 ? s.grades.score * whole / s.grades.max_score : s.grades.score;
+    const double score =
+        s.grades.max_score > 0 ? s.grades.score * s.grades.whole() / s.grades.max_score : s.grades.score;
     write(to, {{"score", score},
                {"execution_time", seconds_since(facts)},
                {"output", harness::printable(summary, true)},

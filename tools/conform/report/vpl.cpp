@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <numeric>
 #include <string>
 
 namespace conform {
@@ -80,10 +79,8 @@ void write_vpl(const Outcome &outcome, FILE *grade_stream)
     }
     // Where VPL gives no scale, the rubric's whole, excused behaviours too:
     // the share of what could be checked maps onto it.
-    const double whole = std::accumulate(g.behaviours.begin(), g.behaviours.end(), 0.0,
-                                         [](double sum, const BehaviourGrade &b) { return sum + b.max_points; });
     const double min = from_environment("VPL_GRADEMIN", 0);
-    const double max = from_environment("VPL_GRADEMAX", whole);
+    const double max = from_environment("VPL_GRADEMAX", g.whole());
     const double share = g.max_score > 0 ? g.score / g.max_score : 0;
     std::fprintf(grade_stream, "Grade :=>> %s\n", points_text(min + (max - min) * share).c_str());
     std::fflush(grade_stream);
