@@ -25,6 +25,7 @@
 #include "console.hpp"
 #include "language.hpp"
 #include "report/report.hpp"
+#include "rerun.hpp"
 #include "rubric.hpp"
 #include "run/check_runs.hpp"
 #include "run/checks.hpp"
@@ -113,7 +114,28 @@ struct Options {
     std::string gradescope;                       // where Gradescope's results.json goes, if anywhere
     bool merge = false;                           // of earlier runs' output folders
     std::string reference;                        // the teacher's reference source, if any
+    std::string rubric_path;                      // the rubric as given, if any
 };
+
+// Those whose grade the checker's trouble left incomplete, and how to check
+// them again: the class itself went on.
+static void say_what_to_run_again(const std::vector<Submission> &submissions, const Options &options)
+{
+    const std::string commands =
+        rerun_commands(submissions, {options.reference, options.rubric_path, options.sandboxed});
+    if (commands.empty())
+        return;
+    const auto n = static_cast<unsigned long>(
+        std::count_if(submissions.begin(), submissions.end(), [](const Submission &s) { return s.grades.incomplete; }));
+    // TRANSLATORS: the commands follow, one a line.
+    std::fprintf(stderr,
+                 ngettext("conform: the checker's own trouble left %lu grade incomplete, no fault of the "
+                          "student's; to check it again:\n%s",
+                          "conform: the checker's own trouble left %lu grades incomplete, no fault of the "
+                          "students'; to check them again:\n%s",
+                          n),
+                 n, commands.c_str());
+}
 
 // The reports that a run ends with, stopped or not: the chosen one on the
 // standard output, and Gradescope's in its file where asked.
@@ -197,6 +219,7 @@ static int conform_all(const std::string &out, std::vector<Submission> &submissi
                           errors.empty() ? "" : format(_("the checks themselves are wrong: %s"), errors.c_str())};
     write_output_folder(outcome);
     report(outcome, options);
+    say_what_to_run_again(submissions, options);
     if (!errors.empty()) {
         std::fprintf(stderr, _("conform: CHECKER ERROR: the checks themselves are wrong:\n%s"), errors.c_str());
         return 2;
@@ -264,6 +287,7 @@ static std::optional<int> read_options(int argc, char **argv, Options &options,
             }
             options.rubric = *rubric;
             options.rubric_given = true;
+            options.rubric_path = optarg;
         } else if (c == Format) {
             options.format = report_named(optarg);
             if (options.format == nullptr) {

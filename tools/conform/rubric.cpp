@@ -116,11 +116,17 @@ Grades grade(const Submission &submission, const Rubric &rubric)
         // What the exercise alone kept unchecked is no fault of the
         // student's: the score is out of what could be checked.
         g.excused = judged && !g.passed && all_its([](const Line &l) { return l.costs_nothing(); });
+        // Where the checker's trouble alone kept it from passing, it is
+        // no grade yet; a line the submission failed loses it all the same.
+        g.incomplete = judged && !g.passed && !g.excused &&
+                       all_its([](const Line &l) { return l.costs_nothing() || l.status == Status::CheckerError; });
+        grades.incomplete = grades.incomplete || g.incomplete;
         g.points = g.passed ? points : 0;
         grades.score += g.points;
         grades.max_score += g.excused ? 0 : g.max_points;
         grades.behaviours.push_back(g);
     }
+    grades.incomplete = grades.incomplete || !submission.checker_error().empty();
     return grades;
 }
 
@@ -140,6 +146,27 @@ std::string excused_words(const Grades &grades)
     // TRANSLATORS: behaviours left out of the score, as the exercise kept
     // them from being checked: "input could not be checked for this exercise".
     return format(ngettext("%s could not be checked for this exercise", "%s could not be checked for this exercise",
+                           names.size()),
+                  list.c_str());
+}
+
+std::string incomplete_words(const Grades &grades)
+{
+    if (!grades.incomplete)
+        return "";
+    std::vector<std::string> names;
+    for (const auto &g : grades.behaviours)
+        if (g.incomplete)
+            names.push_back(shown_name(g.behaviour));
+    if (names.empty())
+        return _("incomplete: the checker's own trouble kept it from being checked; run it again");
+    std::string list;
+    for (const auto &name : names)
+        list += (list.empty() ? "" : ", ") + name;
+    // TRANSLATORS: a grade that is none yet: "incomplete: the checker's own
+    // trouble kept memory from being checked; run it again".
+    return format(ngettext("incomplete: the checker's own trouble kept %s from being checked; run it again",
+                           "incomplete: the checker's own trouble kept %s from being checked; run it again",
                            names.size()),
                   list.c_str());
 }

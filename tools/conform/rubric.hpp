@@ -37,5 +37,9 @@ Grades grade(const Submission &submission, const Rubric &rubric);
 std::string excused_words(const Grades &grades);
 // The same as a score's aside, " (...)", or "".
 std::string excused_note(const Grades &grades);
+// What stands in a score's place where the checker's trouble kept it from
+// being graded: "incomplete: the checker's own trouble kept memory from
+// being checked; run it again"; "" where it is graded.
+std::string incomplete_words(const Grades &grades);
 
 } // namespace conform

@@ -121,6 +121,10 @@ struct BehaviourGrade {
     // Left out of the score: every line that did not pass is an exercise
     // gap. It earns nothing and is not counted in the most.
     bool excused = false;
+    // Not judged whole, for the checker's trouble alone: a line of it is a
+    // CHECKER ERROR and none is the submission's fault. It must be run
+    // again; what it earns until then is no grade.
+    bool incomplete = false;
     double points = 0;
     double max_points = 0; // the rubric's, excused or not
 };
@@ -130,6 +134,9 @@ struct Grades {
     std::vector<BehaviourGrade> behaviours;
     double score = 0;
     double max_score = 0; // of the behaviours that could be checked
+    // The checker's trouble kept it from being graded: a behaviour is
+    // incomplete, or the checker could not check it at all.
+    bool incomplete = false;
     // The rubric's whole, excused behaviours too.
     double whole() const;
 };

@@ -79,6 +79,10 @@ static nlohmann::json behaviour_test(const Submission &s, const BehaviourGrade &
         if (line.behaviour == g.behaviour)
             output += std::string("- **") + _(label(line.status)) + "** " + markdown_text(line.shown_title()) +
                       (line.reason.empty() ? "" : ": " + markdown_text(shown_reason(line))) + "\n";
+    if (g.incomplete)
+        output = "**" +
+                 markdown_text(_("incomplete: the checker's own trouble kept it from being checked; run it again")) +
+                 "**\n" + output;
     nlohmann::json test = {{"name", shown_name(g.behaviour)},
                            {"score", g.points},
                            {"max_score", g.excused ? 0 : g.max_points},
@@ -86,8 +90,9 @@ static nlohmann::json behaviour_test(const Submission &s, const BehaviourGrade &
                            {"output", output},
                            {"output_format", "md"},
                            {"visibility", "visible"}};
-    // Neither passed nor failed: it is out of the total, worth nothing.
-    if (g.excused)
+    // Neither passed nor failed: it is out of the total, worth nothing; or
+    // not judged yet.
+    if (g.excused || g.incomplete)
         test.erase("status");
     return test;
 }
@@ -107,10 +112,16 @@ void write_gradescope(const Outcome &outcome, FILE *to)
     nlohmann::json tests = nlohmann::json::array();
     std::transform(s.grades.behaviours.begin(), s.grades.behaviours.end(), std::back_inserter(tests),
                    [&](const BehaviourGrade &g) { return behaviour_test(s, g); });
-    std::string summary = facts.exercise + ": " +
-                          format(_("%s of %s, by %s"), shown_number(s.grades.score).c_str(),
-                                 shown_points(s.grades.max_score).c_str(), shown_name(s.grades.rubric).c_str()) +
-                          excused_note(s.grades) + ". " + sandbox_words(facts);
+    // Gradescope holds a score whatever happens: where the checker's trouble
+    // kept it from being graded, the score is 0 and says first that it is
+    // none, to be run again (Regrade).
+    std::string summary =
+        facts.exercise + ": " +
+        (s.grades.incomplete ? format(_("INCOMPLETE, no grade: %s (Regrade)"), incomplete_words(s.grades).c_str())
+                             : format(_("%s of %s, by %s"), shown_number(s.grades.score).c_str(),
+                                      shown_points(s.grades.max_score).c_str(), shown_name(s.grades.rubric).c_str()) +
+                                   excused_note(s.grades)) +
+        ". " + sandbox_words(facts);
     for (size_t i = 0; i < s.causes.size(); ++i)
         summary += "\n" + cause_line(s, i);
     if (!s.checked()) {
@@ -125,8 +136,9 @@ void write_gradescope(const Outcome &outcome, FILE *to)
     // Gradescope holds the score against the assignment's own total, the
     // rubric's whole: what could be checked is scaled to it, so that what
     // the exercise kept from being checked costs nothing there either.
-    const double score =
-        s.grades.max_score > 0 ? s.grades.score * s.grades.whole() / s.grades.max_score : s.grades.score;
+    const double score = s.grades.incomplete      ? 0
+                         : s.grades.max_score > 0 ? s.grades.score * s.grades.whole() / s.grades.max_score
+                                                  : s.grades.score;
     write(to, {{"score", score},
                {"execution_time", seconds_since(facts)},
                {"output", harness::printable(summary, true)},

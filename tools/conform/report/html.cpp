@@ -82,9 +82,15 @@ static std::string sandbox_note(const RunFacts &facts)
            "</p>\n";
 }
 
-// "7.5 of 10", by the rubric.
+// "7.5 of 10", by the rubric; "incomplete" where the checker's trouble
+// kept it from being graded.
 static std::string score_of(const Submission &s)
 {
+    if (s.grades.incomplete) {
+        // TRANSLATORS: in place of a score, where the checker's trouble
+        // kept it from being graded; it must be run again.
+        return _("incomplete");
+    }
     return format(_("%s of %s"), shown_number(s.grades.score).c_str(), shown_number(s.grades.max_score).c_str());
 }
 
@@ -105,6 +111,8 @@ static std::string points_of(const Submission &s, const std::string &behaviour)
         // the score.
         return _("not counted");
     }
+    if (g != nullptr && g->incomplete)
+        return _("incomplete");
     return g == nullptr ? "" : shown_number(g->points) + "/" + shown_number(g->max_points);
 }
 
@@ -214,7 +222,7 @@ void write_submission_page(const std::string &out, const Submission &s, const Ru
          << "<br>"
          << format(_("Score: <strong>%s</strong>, by %s"), score_of(s).c_str(),
                    escape(shown_name(facts.rubric)).c_str())
-         << escape(excused_note(s.grades)) << "</p>\n"
+         << escape(s.grades.incomplete ? " (" + incomplete_words(s.grades) + ")" : excused_note(s.grades)) << "</p>\n"
          << "<p><a href=\"../index.html\">" << _("The class") << "</a></p>\n";
     if (!s.checked()) {
         page << why_not_checked(s, dir) << sandbox_note(facts) << "</body></html>\n";
@@ -297,7 +305,7 @@ static std::string behaviour_cell(const Submission &s, const std::string &behavi
     // "1/1 point", "0/2 points": the word agrees with the most it may earn.
     const auto *g = grade_of(s, behaviour);
     const unsigned long most = g != nullptr && g->max_points == 1 ? 1 : 2;
-    const std::string points = g != nullptr && g->excused
+    const std::string points = g != nullptr && (g->excused || g->incomplete)
                                    ? points_of(s, behaviour)
                                    : format(ngettext("%s point", "%s points", most), points_of(s, behaviour).c_str());
     return cell + "<br><small>" + points + "</small></td>";
@@ -356,7 +364,7 @@ void write_class_page(const Outcome &outcome, FILE *to)
     for (const auto &s : submissions) {
         const std::string link = s.name + "/index.html";
         // What the score is out of, to hover over: the cells say "not counted".
-        const std::string excused = excused_words(s.grades);
+        const std::string excused = s.grades.incomplete ? incomplete_words(s.grades) : excused_words(s.grades);
         page << R"(<tr><td class="name"><a href=")" << escape(link) << "\">" << escape(s.given) << "</a></td><td"
              << (excused.empty() ? "" : " title=\"" + escape(excused) + "\"") << ">" << score_of(s) << "</td>";
         if (!s.checked()) {

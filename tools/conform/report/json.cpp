@@ -41,6 +41,9 @@ void write_results(const Outcome &outcome, FILE *to)
         nlohmann::json entry = {
             {"name", s.name},       {"given", s.given},        {"page", s.name + "/index.html"}, {"passed", s.passed()},
             {"seconds", s.seconds}, {"score", s.grades.score}, {"max_score", s.grades.max_score}};
+        // Its score is no grade until it is run again.
+        if (s.grades.incomplete)
+            entry["incomplete"] = true;
         if (!s.unusable().empty())
             entry["unusable"] = s.unusable();
         if (!s.checker_error().empty())
@@ -71,12 +74,15 @@ void write_results(const Outcome &outcome, FILE *to)
                                        {"behaviours", c.behaviours},
                                        {"points", c.points}});
         entry["points"] = nlohmann::json::array();
-        for (const auto &g : s.grades.behaviours)
+        for (const auto &g : s.grades.behaviours) {
             entry["points"].push_back({{"behaviour", g.behaviour},
                                        {"passed", g.passed},
                                        {"excused", g.excused},
                                        {"points", g.points},
                                        {"max_points", g.max_points}});
+            if (g.incomplete)
+                entry["points"].back()["incomplete"] = true;
+        }
         all["submissions"].push_back(entry);
     }
     // Whatever bytes a program printed, the file is valid UTF-8.

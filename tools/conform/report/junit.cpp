@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace conform {
 
@@ -144,11 +146,15 @@ static void write_suite(Writer &xml, const std::string &out, const Submission &s
     xml.attribute("skipped", s.checked() ? count(Status::NotChecked) : stopped_as("skipped"));
     xml.attribute("time", std::to_string(s.seconds));
     xml.start("properties");
-    for (const auto &[name, value] : {std::pair<std::string, std::string>{"given", s.given},
-                                      {"score", points_text(s.grades.score)},
-                                      {"max_score", points_text(s.grades.max_score)},
-                                      {"rubric", facts.rubric},
-                                      {"sandboxed", facts.sandboxed ? "true" : "false"}}) {
+    std::vector<std::pair<std::string, std::string>> properties = {{"given", s.given},
+                                                                   {"score", points_text(s.grades.score)},
+                                                                   {"max_score", points_text(s.grades.max_score)},
+                                                                   {"rubric", facts.rubric},
+                                                                   {"sandboxed", facts.sandboxed ? "true" : "false"}};
+    // Its score is no grade until it is run again, and says so.
+    if (s.grades.incomplete)
+        properties.emplace_back("incomplete", incomplete_words(s.grades));
+    for (const auto &[name, value] : properties) {
         xml.start("property");
         xml.attribute("name", name);
         xml.attribute("value", value);

@@ -33,8 +33,11 @@ static std::string score(const Submission &s)
 
 // The same, and what it is out of where the exercise kept a behaviour from
 // being checked: "9 of 9 (input could not be checked for this exercise)".
+// Where the checker's trouble kept it from being graded, that in its place.
 static std::string score_out_of(const Submission &s)
 {
+    if (s.grades.incomplete)
+        return incomplete_words(s.grades);
     return score(s) + excused_note(s.grades);
 }
 
@@ -51,7 +54,8 @@ static std::string score_line(const Submission &s)
         each.append(g.excused ? format(_("%s not counted"), name.c_str())
                               : name + " " + shown_number(g.points) + "/" + shown_number(g.max_points));
     }
-    return any_counted ? _("Score: ") + score(s) + " (" + each + ")" : _("Score: ") + score_out_of(s);
+    return any_counted && !s.grades.incomplete ? _("Score: ") + score(s) + " (" + each + ")"
+                                               : _("Score: ") + score_out_of(s);
 }
 
 // Each cause once, before the lines it fails: what is wrong, what to

@@ -47,9 +47,10 @@ void write_vpl(const Outcome &outcome, FILE *grade_stream)
     const Submission &s = outcome.submissions.front();
     const Grades &g = s.grades;
     std::fprintf(grade_stream, "Comment :=>>-%s: %s\n", outcome.facts.exercise.c_str(),
-                 one_line(format(_("%s of %s, by %s"), shown_number(g.score).c_str(), shown_points(g.max_score).c_str(),
-                                 shown_name(g.rubric).c_str()) +
-                          excused_note(g))
+                 one_line(g.incomplete ? incomplete_words(g)
+                                       : format(_("%s of %s, by %s"), shown_number(g.score).c_str(),
+                                                shown_points(g.max_score).c_str(), shown_name(g.rubric).c_str()) +
+                                             excused_note(g))
                      .c_str());
     if (!s.checked())
         std::fprintf(grade_stream, "Comment :=>>%s\n",
@@ -62,10 +63,11 @@ void write_vpl(const Outcome &outcome, FILE *grade_stream)
     for (const auto &b : g.behaviours) {
         if (b.passed)
             continue;
-        std::fprintf(
-            grade_stream, "Comment :=>>-%s: %s\n", shown_name(b.behaviour).c_str(),
-            (b.excused ? std::string(_("not counted")) : format(_("0 of %s"), shown_points(b.max_points).c_str()))
-                .c_str());
+        std::fprintf(grade_stream, "Comment :=>>-%s: %s\n", shown_name(b.behaviour).c_str(),
+                     (b.excused      ? std::string(_("not counted"))
+                      : b.incomplete ? std::string(_("incomplete"))
+                                     : format(_("0 of %s"), shown_points(b.max_points).c_str()))
+                         .c_str());
         for (const auto &line : s.lines)
             if (line.behaviour == b.behaviour && line.status != Status::Pass)
                 std::fprintf(grade_stream, "Comment :=>>%s %s: %s\n", _(label(line.status)), line.shown_title().c_str(),
@@ -73,7 +75,9 @@ void write_vpl(const Outcome &outcome, FILE *grade_stream)
     }
     // Nothing could be checked for this exercise: no grade, as where the
     // run stopped, rather than a 0 the student did nothing to earn.
-    if (g.max_score <= 0 && !excused_words(g).empty()) {
+    // Nor where the checker's trouble kept it from being graded: it is to
+    // be run again.
+    if (g.incomplete || (g.max_score <= 0 && !excused_words(g).empty())) {
         std::fflush(grade_stream);
         return;
     }

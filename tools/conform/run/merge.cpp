@@ -185,9 +185,11 @@ static Submission read_entry(const nlohmann::json &entry, const nlohmann::json &
     s.grades.rubric = rubric;
     s.grades.score = entry.value("score", 0.0);
     s.grades.max_score = entry.value("max_score", 0.0);
+    s.grades.incomplete = entry.value("incomplete", false);
     for (const auto &g : entry.value("points", nlohmann::json::array()))
         s.grades.behaviours.push_back({shown(g, "behaviour"), g.value("passed", false), g.value("excused", false),
-                                       g.value("points", 0.0), g.value("max_points", 0.0)});
+                                       g.value("incomplete", false), g.value("points", 0.0),
+                                       g.value("max_points", 0.0)});
     for (const auto &c : entry.value("causes", nlohmann::json::array())) {
         Cause cause;
         cause.fault = shown(c, "fault");
@@ -218,6 +220,7 @@ static void score_the_ungraded(std::vector<Submission> &submissions)
             for (auto &g : s.grades.behaviours) {
                 g.passed = false;
                 g.excused = false;
+                g.incomplete = false;
                 g.points = 0;
                 s.grades.max_score += g.max_points;
             }
