@@ -53,6 +53,7 @@ struct Ending {
     Status expected;
     const char *reason_starts; // the reason, or how it starts
     const char *behaviour;
+    bool runs_again = false; // the machine's trouble: the program did nothing to end it so
 };
 
 static const Ending endings[] = {
@@ -67,16 +68,17 @@ static const Ending endings[] = {
          r.checker_error = "bwrap: no namespaces";
          return r;
      }(),
-     Status::CheckerError, "the checker could not run the program: bwrap: no namespaces", "image"},
+     Status::CheckerError, "the checker could not run the program: bwrap: no namespaces", "image", true},
     // Killed with its program: the record it wrote at once still says what it judged.
     {"DiedAfterDeclaring", killed, record(Verdict::Running), Status::Crash,
-     "the check itself ended, killed by signal 9", "image"},
+     "the check itself ended, killed by signal 9", "image", true},
     {"KilledAfterItsVerdict", killed, record(Verdict::Failed, "white"), Status::Crash,
-     "the check itself ended, killed by signal 9", "image"},
+     "the check itself ended, killed by signal 9", "image", true},
     {"OutOfTime", std::nullopt, record(Verdict::Running), Status::Timeout, "the check did not finish within 180 s",
      "image"},
     {"DiedBeforeDeclaring", failed, std::nullopt, Status::CheckerError,
-     "the check ended before it started the program: the check itself ended, exit status 1, and left no report", ""},
+     "the check ended before it started the program: the check itself ended, exit status 1, and left no report", "",
+     true},
 };
 
 static void PrintTo(const Ending &e, std::ostream *os)
@@ -94,6 +96,7 @@ TEST_P(Endings, GiveTheResult)
     EXPECT_EQ(r.reason.rfind(e.reason_starts, 0), 0U) << r.reason;
     EXPECT_EQ(r.behaviour, e.behaviour);
     EXPECT_EQ(r.check, "Suite.Check");
+    EXPECT_EQ(r.machine_trouble, e.runs_again);
     if (r.status != Status::Pass) {
         EXPECT_FALSE(r.details.empty());
     }

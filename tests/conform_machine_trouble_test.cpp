@@ -1,6 +1,7 @@
 // The machine's trouble, put in on purpose: a tool that is slow or fails to
-// start is started again, and where it never starts, its line is the
-// checker's trouble in the tool's own words. The student never pays for it.
+// start is started again, a check whose process is killed runs again, and
+// where a tool never starts, its line is the checker's trouble in the
+// tool's own words. The student never pays for it.
 
 #include "class_run.hpp"
 #include "contract.hpp"
@@ -13,21 +14,28 @@
 #include <string>
 #include <unistd.h>
 
+// What the stand-in leaves: every line passes after the tries again; or
+// one behaviour's lines, or the whole submission, are the checker's trouble
+// in the tool's words, and its grade is incomplete, to run again.
+enum class Left { Nothing, Memory, Whole };
+
 struct Trouble {
     const char *name;
     const char *variable; // the tool's stand-in
     const char *stand_in;
-    bool passes;        // every line, after the tries again
-    const char *memory; // else the memory line's status
-    const char *words;  // and its reason's words
-    int status;         // make conform's
+    Left left;
+    const char *words; // the checker error's words, where it left one
+    bool marks;        // the stand-in marks the start it spoiled
     friend void PrintTo(const Trouble &t, std::ostream *os) { *os << t.name; }
 };
 
 static const Trouble troubles[] = {
-    {"XvfbSlowAtFirst", harness::variable::xvfb, XVFB_SLOW_AT_FIRST, true, "PASS", "", 0},
-    {"ValgrindNeverStarts", harness::variable::valgrind, VALGRIND_FAILS_TO_START, false, "CHECKER ERROR",
-     "valgrind did not start, 3 times: valgrind:  Fatal error at startup: a function redirection", 2},
+    {"XvfbSlowAtFirst", harness::variable::xvfb, XVFB_SLOW_AT_FIRST, Left::Nothing, "", true},
+    {"CheckKilledOnce", harness::variable::xvfb, XVFB_KILLS_ITS_CHECK_ONCE, Left::Nothing, "", true},
+    {"XvfbNeverStarts", harness::variable::xvfb, XVFB_NEVER_STARTS, Left::Whole,
+     "Xvfb did not start, 3 times: Xvfb stand-in: cannot load the GLX module", false},
+    {"ValgrindNeverStarts", harness::variable::valgrind, VALGRIND_FAILS_TO_START, Left::Memory,
+     "valgrind did not start, 3 times: valgrind:  Fatal error at startup: a function redirection", false},
 };
 
 class MachineTrouble : public ::testing::TestWithParam<Trouble> {};
@@ -42,22 +50,27 @@ TEST_P(MachineTrouble, CostsTheStudentNothing)
     const ClassRun run =
         run_conform(out, {"--source", MAIN_SOURCE}, {{t.variable, t.stand_in}, {"XVFB_STAND_IN_MARK", mark}});
     ASSERT_TRUE(run.status) << "still running after 25 minutes";
-    EXPECT_TRUE(run.status->exited_with(t.status)) << run.status->describe() << "\n" << run.output;
+    EXPECT_TRUE(run.status->exited_with(t.left == Left::Nothing ? 0 : 2)) << run.status->describe() << "\n"
+                                                                          << run.output;
     const auto *s = submission_in(run.results, "main.cpp");
     ASSERT_NE(s, nullptr) << run.output;
-    EXPECT_EQ(s->at("passed"), t.passes) << run.output;
+    EXPECT_EQ(s->at("passed"), t.left == Left::Nothing) << run.output;
+    // Never a lower score: a grade to run again, and the command for it.
+    EXPECT_EQ(s->value("incomplete", false), t.left != Left::Nothing) << s->dump();
+    EXPECT_EQ(run.output.find("make conform SOURCE=") != std::string::npos, t.left != Left::Nothing) << run.output;
+    if (t.left == Left::Whole) {
+        EXPECT_NE(s->value("checker_error", "").find(t.words), std::string::npos) << s->dump();
+    }
     for (const auto &line : s->at("behaviours")) {
         const std::string behaviour = line.at("behaviour"), status = line.at("status"), reason = line.at("reason");
-        if (behaviour != "memory") {
+        if (t.left != Left::Memory || behaviour != "memory") {
             EXPECT_EQ(status, "PASS") << behaviour << " (" << line.at("desktop") << "): " << reason;
             continue;
         }
-        EXPECT_EQ(status, t.memory) << reason;
+        EXPECT_EQ(status, "CHECKER ERROR") << reason;
         EXPECT_NE(reason.find(t.words), std::string::npos) << reason;
     }
-    if (std::string(t.variable) == harness::variable::xvfb) {
-        EXPECT_TRUE(std::filesystem::exists(mark)) << "the stand-in never failed a start";
-    }
+    EXPECT_EQ(std::filesystem::exists(mark), t.marks) << "the stand-in never spoiled a start";
     std::filesystem::remove_all(mark);
 }
 

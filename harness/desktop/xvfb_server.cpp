@@ -117,9 +117,9 @@ XvfbServer::XvfbServer(bool shared_memory, bool resets, int width, int height)
     // A loaded machine can hold a server back past any one deadline: one
     // that is slow to start is stopped and tried anew, a few times, each
     // given twice as long, before it is said not to start.
-    constexpr int most_slow_starts = 3;
+    constexpr int most_slow_starts = 3, most_failed_starts = 3;
     auto deadline = std::chrono::seconds(10);
-    int slow_starts = 0;
+    int slow_starts = 0, failed_starts = 0;
     const int start = static_cast<int>(getpid()) % displays;
     for (int attempt = 0; attempt < displays && display_.empty(); ++attempt) {
         const int number = first_display + (start + attempt) % displays;
@@ -151,6 +151,12 @@ XvfbServer::XvfbServer(bool shared_memory, bool resets, int width, int height)
             process_->kill();
             remove_leftovers_of(number, process_->pid());
             deadline *= 2;
+        } else if (const std::string said = process_->stderr_text();
+                   said.find("already active") == std::string::npos &&
+                   said.find("already running") == std::string::npos) {
+            // Gone, and not for a display taken: it will not start on any.
+            if (++failed_starts == most_failed_starts)
+                throw std::runtime_error("Xvfb did not start, " + std::to_string(failed_starts) + " times: " + said);
         }
     }
     if (display_.empty())

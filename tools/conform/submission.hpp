@@ -30,7 +30,10 @@ struct CheckResult {
     std::vector<std::string> pictures;
     std::vector<harness::Finding> findings; // why it failed, where the check could tell
     bool held_back = false;                 // a wait ran out as the machine held it back
-    bool exercise_gap = false;              // not checked for the exercise's sake: it costs no points
+    // Ended by the machine's trouble: a tool or server that would not
+    // start, or its process killed from outside. It runs again.
+    bool machine_trouble = false;
+    bool exercise_gap = false; // not checked for the exercise's sake: it costs no points
 };
 
 // One line of the report: a behaviour, on one desktop.

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include <unistd.h>
 
@@ -35,6 +36,22 @@ static void too_busy_to_judge(CheckResult &result)
 {
     result.status = Status::CheckerError;
     result.reason = format(_("the machine was too busy to judge: %s"), result.reason.c_str());
+    result.details = result.reason + "\n" + result.details;
+    result.machine_trouble = false; // it was run again already
+}
+
+// What the machine's trouble still ended after every try: the checker's
+// trouble, never the program's.
+static void the_machines(CheckResult &result, int tries)
+{
+    result.machine_trouble = false;
+    if (result.status == Status::CheckerError)
+        return; // it says so, in the tool's words
+    result.status = Status::CheckerError;
+    // TRANSLATORS: a check's own process that died each time it ran, e.g.
+    // "the check's own process died, 3 times: the check itself ended,
+    // killed by signal 9 (Killed)".
+    result.reason = format(_("the check's own process died, %d times: %s"), tries, result.reason.c_str());
     result.details = result.reason + "\n" + result.details;
 }
 
@@ -241,6 +258,46 @@ static std::vector<Run> held_back_again(const std::string &out, std::vector<Subm
                     s.results[i] = std::move(r);
                     if (s.results[i].held_back)
                         too_busy_to_judge(s.results[i]);
+                    if (!s.results[i].machine_trouble)
+                        finished(s);
+                },
+                [](size_t) {}));
+        }
+    return again;
+}
+
+// How often a check that the machine's trouble ended runs again, and the
+// pause before each try, longer each time, for a tool being upgraded or a
+// machine short of memory to come right.
+static constexpr int trouble_tries = 2;
+static std::chrono::seconds trouble_pause(int attempt)
+{
+    return std::chrono::seconds(5 * attempt * attempt);
+}
+
+// A run again for each check that the machine's trouble ended; on the last
+// try, what is still trouble is said as the checker's.
+static std::vector<Run> troubled_again(const std::string &out, std::vector<Submission> &submissions,
+                                       const std::vector<std::string> &checks, bool sandboxed, int attempt,
+                                       const std::function<void(Submission &)> &finished)
+{
+    std::vector<Run> again;
+    for (auto &s : submissions)
+        for (size_t i = 0; i < s.results.size(); ++i) {
+            if (!s.results[i].machine_trouble)
+                continue;
+            const auto c =
+                static_cast<size_t>(std::find(checks.begin(), checks.end(), s.results[i].check) - checks.begin());
+            again.push_back(check_run(
+                out, s, checks, {c}, sandboxed,
+                [&s, i, attempt, &finished](size_t, CheckResult r) {
+                    s.results[i] = std::move(r);
+                    if (s.results[i].held_back)
+                        too_busy_to_judge(s.results[i]);
+                    if (s.results[i].machine_trouble && attempt < trouble_tries)
+                        return; // the next try's
+                    if (s.results[i].machine_trouble)
+                        the_machines(s.results[i], attempt + 1);
                     finished(s);
                 },
                 [](size_t) {}));
@@ -297,7 +354,7 @@ void run_checks(const std::string &out, std::vector<Submission> &submissions, bo
     const auto keep_in = [&finished](Submission &s) {
         return [&s, &finished](size_t, CheckResult r) {
             s.results.push_back(std::move(r));
-            if (!s.results.back().held_back)
+            if (!s.results.back().held_back && !s.results.back().machine_trouble)
                 finished(s);
         };
     };
@@ -343,6 +400,20 @@ void run_checks(const std::string &out, std::vector<Submission> &submissions, bo
                      again.size());
         std::fflush(progress_stream());
         run_all(again, cpus());
+    }
+    // What the machine's trouble ended, after a pause, at half the pace;
+    // the rest of the class is done by then.
+    for (int attempt = 1; attempt <= trouble_tries; ++attempt) {
+        again = troubled_again(out, submissions, checks, sandboxed, attempt, finished);
+        if (again.empty())
+            break;
+        std::fprintf(progress_stream(),
+                     ngettext("%zu check again, ended by the machine's trouble (try %d of %d)\n",
+                              "%zu checks again, ended by the machine's trouble (try %d of %d)\n", again.size()),
+                     again.size(), attempt, trouble_tries);
+        std::fflush(progress_stream());
+        std::this_thread::sleep_for(trouble_pause(attempt));
+        run_all(again, std::max(1, cpus() / 2));
     }
 }
 

@@ -66,6 +66,10 @@ CheckResult result_of(const std::string &check, const std::optional<harness::Exi
         result.status = Status::CheckerError;
         result.reason = format(_("the check ended before it started the program: %s"), result.reason.c_str());
     }
+    // Neither a check's process killed by a signal (the kernel's
+    // out-of-memory killer, say: the program runs apart from it) nor the
+    // checker's own trouble is the program's doing: either runs again.
+    result.machine_trouble = result.status == Status::CheckerError || (status && status->signaled);
     // A check that ran out of time or died after its verdict is judged by
     // that, whatever the record said.
     result.exercise_gap = result.exercise_gap && result.status == Status::NotChecked;
