@@ -9,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 // In a child of the test, which adopts orphans as conform's main does: its
@@ -40,4 +44,37 @@
 TEST(RunAll, EndsWhatARunKilledAtItsDeadlineLeft)
 {
     EXPECT_EXIT(kill_a_run_at_its_deadline(), ::testing::ExitedWithCode(0), "");
+}
+
+// Beside other work that keeps every core busy, conform takes half the
+// cores, not all and not none: a loaded machine checks slower, and still
+// checks.
+TEST(FreeCpus, GiveWayToOtherWorkButNeverBelowHalf)
+{
+    const int all = conform::cpus();
+    const int own = conform::free_cpus();
+    EXPECT_GE(own, std::max(1, all / 2));
+    EXPECT_LE(own, all);
+    std::vector<pid_t> loops;
+    for (int i = 0; i < all + 2; ++i) {
+        const pid_t pid = fork();
+        if (pid < 0)
+            break; // what was started still ends below
+        if (pid == 0)
+            for (;;) {
+            }
+        loops.push_back(pid);
+    }
+    // The kernel counts them as running once they are scheduled.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int loaded = all;
+    while (std::chrono::steady_clock::now() < deadline && (loaded = conform::free_cpus()) != std::max(1, all / 2)) {
+    }
+    for (const pid_t pid : loops) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    EXPECT_EQ(loops.size(), static_cast<size_t>(all + 2));
+    EXPECT_EQ(loaded, std::max(1, all / 2));
+    EXPECT_GE(conform::runs_that_fit_in_memory(), 1);
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <sched.h>
 #include <unistd.h>
@@ -83,6 +85,49 @@ int cpus()
     return std::min(allowed, cpus_of_quota().value_or(allowed));
 }
 
+// The tasks that the kernel has running right now, all users', over a
+// tenth of a second: /proc/stat's procs_running, which this one is among.
+static double running_tasks()
+{
+    constexpr int samples = 5;
+    double sum = 0;
+    for (int i = 0; i < samples; ++i) {
+        std::istringstream stat(read_file("/proc/stat"));
+        for (std::string word; stat >> word;)
+            if (word == "procs_running") {
+                double n = 0;
+                stat >> n;
+                sum += n - 1;
+                break;
+            }
+        std::this_thread::sleep_for(20ms);
+    }
+    return sum / samples;
+}
+
+int free_cpus()
+{
+    const int all = cpus();
+    const int busy = static_cast<int>(std::lround(running_tasks()));
+    return std::clamp(all - busy, std::max(1, all / 2), all);
+}
+
+// /proc/meminfo's MemAvailable, in bytes: what can be had without swapping.
+static std::optional<double> memory_available()
+{
+    std::istringstream info(read_file("/proc/meminfo"));
+    for (std::string line; std::getline(info, line);)
+        if (line.rfind("MemAvailable:", 0) == 0)
+            return std::strtod(line.c_str() + std::strlen("MemAvailable:"), nullptr) * 1024;
+    return std::nullopt;
+}
+
+int runs_that_fit_in_memory()
+{
+    const auto available = memory_available();
+    return available ? std::max(1, static_cast<int>(*available / memory_of_a_run)) : 1 << 20;
+}
+
 bool runs_bound_their_own_tasks(bool sandboxed)
 {
     return !sandboxed || sandbox_bounds_tasks_and_memory();
@@ -98,7 +143,10 @@ void run_all(std::vector<Run> &runs, int parallel)
     std::vector<Running> running;
     size_t next = 0;
     while (next < runs.size() || !running.empty()) {
-        while (next < runs.size() && running.size() < static_cast<size_t>(parallel)) {
+        // One more only while the machine has the memory for it: else the
+        // kernel's out-of-memory killer takes what runs.
+        const auto room = [&] { return running.empty() || runs_that_fit_in_memory() > 1; };
+        while (next < runs.size() && running.size() < static_cast<size_t>(parallel) && room()) {
             Run &run = runs[next++];
             auto process = std::make_unique<ChildProcess>(run.spawn);
             const pid_t pid = process->pid();
@@ -106,7 +154,9 @@ void run_all(std::vector<Run> &runs, int parallel)
             running.push_back({&run, std::move(process), Deadline(run.timeout, pid)});
         }
         const auto over = [](Running &r) { return !r.process->running() || r.deadline.passed(); };
-        wait_until([&] { return std::any_of(running.begin(), running.end(), over); }, 24h);
+        const bool waiting_for_room = next < runs.size() && running.size() < static_cast<size_t>(parallel);
+        wait_until([&] { return std::any_of(running.begin(), running.end(), over) || (waiting_for_room && room()); },
+                   24h);
         bool killed = false;
         for (auto it = running.begin(); it != running.end();) {
             if (!over(*it)) {

@@ -23,6 +23,15 @@ struct Run {
 };
 
 int cpus();
+// Of those, the ones that other work leaves free right now, and never
+// fewer than half: a loaded machine checks slower, and still checks.
+int free_cpus();
+
+// What one run may take of the machine's memory, with room to spare: a
+// class's checks, 30 at once, took some 0.8 GiB together.
+inline constexpr double memory_of_a_run = 256.0 * 1024 * 1024;
+// How many runs the memory available right now holds, at least one.
+int runs_that_fit_in_memory();
 
 // Whether each run's tasks are bounded on their own (a cgroup for each
 // sandbox), or there is no sandbox. Without that, the bound is the user's as

@@ -311,9 +311,12 @@ static std::vector<Run> troubled_again(const std::string &out, std::vector<Submi
 // keep them busy, and the checks' waits hold on a busy machine. Not where
 // runs share the user's bound on tasks: there, the fewer at once, the
 // fewer that a fork bomb can hold up.
+// On a machine that other work loads, by the cores it leaves free, and by
+// the memory there is.
 static int checks_at_once(bool bound)
 {
-    return bound ? 2 * cpus() : cpus();
+    const int cores = free_cpus();
+    return std::min(bound ? 2 * cores : cores, runs_that_fit_in_memory());
 }
 
 // Every check on every submission that can be checked, as many at once as
@@ -379,11 +382,13 @@ void run_checks(const std::string &out, std::vector<Submission> &submissions, bo
         runs.push_back(std::move(runs_of[p][s]));
     }
     // TRANSLATORS: the progress line before the checks run.
+    const int at_once = checks_at_once(bound);
     std::fprintf(progress_stream(),
-                 ngettext("%zu checks on %d core\n", "%zu checks on %d cores\n", static_cast<unsigned long>(cpus())),
-                 checks.size() * to_check, cpus());
+                 ngettext("%zu checks on %d core, %d at once\n", "%zu checks on %d cores, %d at once\n",
+                          static_cast<unsigned long>(cpus())),
+                 checks.size() * to_check, cpus(), at_once);
     std::fflush(progress_stream());
-    run_all(runs, checks_at_once(bound));
+    run_all(runs, at_once);
 
     // What a shared process did not see to its end, each alone; then what
     // a busy machine held back, once more.
