@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -77,23 +78,29 @@ class Memcheck : public ProgramTest {
 protected:
     Memcheck() : ProgramTest(Behaviour::Memory) {}
 
-    // Starts the program under memcheck; where valgrind itself fails to
-    // start, tries again a few times, each after a longer pause, and then
-    // says it is the checker's trouble, in valgrind's words.
-    ::testing::AssertionResult start_under_memcheck(const Launch &launch)
+    // Starts the program under memcheck, its report in `report`; where
+    // valgrind itself fails to start, tries again a few times, each after a
+    // longer pause, and then says it is the checker's trouble, in valgrind's
+    // words. Words alike from a program that valgrind did start (its XML
+    // says the program ran) are the program's own.
+    ::testing::AssertionResult start_under_memcheck(std::unique_ptr<ToolReport> &report)
     {
         constexpr int most_starts = 3;
         auto pause = std::chrono::milliseconds(500);
         for (int start = 1;; ++start) {
+            report = std::make_unique<ToolReport>(ToolReport::Kind::Stream);
+            const Launch launch{{}, {}, memcheck_env(), memcheck_command(), report->fd()};
             auto started = start_and_wait_for_window(launch, valgrind_timeout);
             const auto failed = started ? std::nullopt : valgrind_failed_to_start(program->output());
             if (!failed)
+                return started;
+            end_run();
+            if (report->text().find("<state>RUNNING</state>") != std::string::npos)
                 return started;
             if (start == most_starts) {
                 checks::checker_error(format(_("valgrind did not start, %d times: %s"), start, failed->c_str()));
                 return ::testing::AssertionFailure() << *failed;
             }
-            end_run();
             std::this_thread::sleep_for(pause);
             pause *= 2;
         }
@@ -105,9 +112,8 @@ TEST_F(Memcheck, FindsNothingFromStartToClose)
 #ifdef EXERCICIO1_SANITIZED
     NOT_CHECKED("valgrind cannot run a sanitizer build");
 #endif
-    ToolReport report(ToolReport::Kind::Stream);
-    const Launch launch{{}, {}, memcheck_env(), memcheck_command(), report.fd()};
-    const auto started = start_under_memcheck(launch);
+    std::unique_ptr<ToolReport> report;
+    const auto started = start_under_memcheck(report);
     ASSERT_HOLDS(started || !checks::has_checker_error()) << started.message();
     NEEDS(started, "a window (window)"); // NOLINT(performance-unnecessary-copy-initialization): the macro keeps a copy
     NEEDS(wait_until_handled(valgrind_timeout), "a program that waits for events (load)");
@@ -120,7 +126,7 @@ TEST_F(Memcheck, FindsNothingFromStartToClose)
     const auto status = close_and_wait(valgrind_timeout);
     ASSERT_HOLDS(status) << format(_("still running under valgrind %d s after the window was closed"),
                                    static_cast<int>(valgrind_timeout.count()));
-    const std::string said = findings(read_memcheck_report(report.text()), *status);
+    const std::string said = findings(read_memcheck_report(report->text()), *status);
     EXPECT_HOLDS(said.empty()) << said;
 }
 

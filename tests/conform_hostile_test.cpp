@@ -84,6 +84,9 @@ static const Hostile hostile[] = {
     {"forges_its_end", Left::Drawing, Left::Drawing, {{"ending", "FAIL"}, {"memory", "FAIL"}}},
     // Nor does its escape from memcheck: a report cut short is no clean one.
     {"leaves_memcheck", Left::Drawing, Left::Drawing, {{"memory", "FAIL"}}},
+    // valgrind's words of a start that failed, from a program that it did
+    // start: the program's, never the checker's trouble, which costs nothing.
+    {"feigns_valgrind_trouble", Left::Drawing, Left::Drawing, {{"memory", "NOT CHECKED"}}},
     // Nor its clean report in place of memcheck's, by any way to it.
     {"rewrites_memcheck_report",
      Left::Drawing,
