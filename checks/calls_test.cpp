@@ -32,6 +32,7 @@ protected:
 
     void SetUp() override
     {
+        ASSERT_TRUE(tracer_present());
         NEEDS(start_and_wait_for_window({{}, trace.preloads(), trace.env(), {}, trace.fd()}), "a window (window)");
         NEEDS(wait_until_handled(), "a program that waits for events (load)");
         if (const auto g = x.geometry(window))

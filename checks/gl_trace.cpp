@@ -1,6 +1,7 @@
 #include "gl_trace.hpp"
 
 #include "child_process.hpp"
+#include "contract.hpp"
 #include "tool_launches.hpp"
 #include "translation.hpp"
 
@@ -9,10 +10,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,11 +68,26 @@ static std::string without_result(const std::string &call)
     return call;
 }
 
+static std::string apitrace_path()
+{
+    const char *given = std::getenv(variable::apitrace);
+    return given != nullptr && *given != '\0' ? given : APITRACE;
+}
+
+std::string tracer_missing()
+{
+    for (const auto &[tool, access_mode] : {std::pair{apitrace_path(), X_OK}, {std::string(APITRACE_GLXTRACE), R_OK}})
+        if (access(tool.c_str(), access_mode) != 0)
+            return format(_("apitrace cannot be run: %s: %s (apt-get install apitrace)"), tool.c_str(),
+                          std::strerror(errno));
+    return "";
+}
+
 std::vector<TracedCall> read_trace(const std::string &trace_file)
 {
     Spawn spawn;
     // Not --multiline=no: it drops the backtraces.
-    spawn.argv = {APITRACE, "dump", "--color=never", "--arg-names=no", trace_file};
+    spawn.argv = {apitrace_path(), "dump", "--color=never", "--arg-names=no", trace_file};
     ChildProcess dump(spawn);
     const auto status = dump.wait_for_exit(std::chrono::seconds(30));
     if (!status || !status->exited_with(0))

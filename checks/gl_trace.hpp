@@ -29,6 +29,11 @@ struct TracedCall {
 // Runs `apitrace dump` on a trace file; throws if it cannot.
 std::vector<TracedCall> read_trace(const std::string &trace_file);
 
+// What of apitrace is missing, as its package names it: its program (or the
+// stand-in that the contract's variable names) or its preload; "" where
+// both are there.
+std::string tracer_missing();
+
 // The GL calls of each display call among `calls`, one list per call. The
 // toolkit makes the context current around each call of the callback; those
 // GLX calls mark where one ends and the next begins.

@@ -103,6 +103,7 @@ TEST_F(Input, ChangesNothing)
         return;
     NEEDS_STILL_PICTURES();
     TraceFile trace;
+    ASSERT_TRUE(tracer_present());
     NEEDS(start_and_wait_for_window({{}, trace.preloads(), trace.env(), {}, trace.fd()}), "a window (window)");
     // A program that never rests draws without end: its frames tell nothing
     // of its input, which the plain run above judges.

@@ -1,5 +1,7 @@
 #include "program_under_test.hpp"
 
+#include "gl_trace.hpp"
+
 #include "png_file.hpp"
 #include "proc.hpp"
 #include "reference.hpp"
@@ -221,4 +223,13 @@ std::string ProgramTest::save_picture(const Image &image, const std::string &rol
                << format(_("closing the window ended the program with %s, not exit status 0; it printed:\n%s"),
                          status->describe().c_str(), program->output().c_str());
     return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ProgramTest::tracer_present()
+{
+    const std::string missing = tracer_missing();
+    if (missing.empty())
+        return ::testing::AssertionSuccess();
+    checks::checker_error(missing);
+    return ::testing::AssertionFailure() << missing;
 }

@@ -142,6 +142,9 @@ protected:
     // Ends the run, and waits for its window to go, so that the next start
     // is a run of its own.
     void end_run();
+    // Whether apitrace is there to trace the program: where it is not, that
+    // is the checker's trouble, said so in the check's record.
+    static ::testing::AssertionResult tracer_present();
     // Starts the program and waits for its window, and says so if none comes.
     ::testing::AssertionResult start_and_wait_for_window(const Launch &launch = {},
                                                          std::chrono::steady_clock::duration timeout = window_timeout);

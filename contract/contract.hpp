@@ -207,6 +207,7 @@ inline constexpr const char *reference = "EXERCICIO1_REFERENCE";     // what a t
 // Stand-ins for the tools, for the tests of a machine whose tools fail.
 inline constexpr const char *valgrind = "EXERCICIO1_VALGRIND";
 inline constexpr const char *xvfb = "EXERCICIO1_XVFB";
+inline constexpr const char *apitrace = "EXERCICIO1_APITRACE";
 } // namespace variable
 
 // How a check's message names a picture that it saved: "[picture: PATH]",

@@ -11,31 +11,51 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unistd.h>
 
 // What the stand-in leaves: every line passes after the tries again; or
-// one behaviour's lines, or the whole submission, are the checker's trouble
-// in the tool's words, and its grade is incomplete, to run again.
-enum class Left { Nothing, Memory, Whole };
+// the lines of the behaviours that need the tool, or the whole submission,
+// are the checker's trouble in the tool's words, and its grade is
+// incomplete, to run again.
+enum class Left { Nothing, Behaviours, Whole };
 
 struct Trouble {
     const char *name;
     const char *variable; // the tool's stand-in
     const char *stand_in;
     Left left;
-    const char *words; // the checker error's words, where it left one
-    bool marks;        // the stand-in marks the start it spoiled
+    std::set<std::string> behaviours; // those left, in Left::Behaviours
+    const char *words;                // the checker error's words, where it left one
+    bool marks;                       // the stand-in marks the start it spoiled
     friend void PrintTo(const Trouble &t, std::ostream *os) { *os << t.name; }
 };
 
 static const Trouble troubles[] = {
-    {"XvfbSlowAtFirst", harness::variable::xvfb, XVFB_SLOW_AT_FIRST, Left::Nothing, "", true},
-    {"CheckKilledOnce", harness::variable::xvfb, XVFB_KILLS_ITS_CHECK_ONCE, Left::Nothing, "", true},
-    {"XvfbNeverStarts", harness::variable::xvfb, XVFB_NEVER_STARTS, Left::Whole,
-     "Xvfb did not start, 3 times: Xvfb stand-in: cannot load the GLX module", false},
-    {"ValgrindNeverStarts", harness::variable::valgrind, VALGRIND_FAILS_TO_START, Left::Memory,
-     "valgrind did not start, 3 times: valgrind:  Fatal error at startup: a function redirection", false},
+    {"XvfbSlowAtFirst", harness::variable::xvfb, XVFB_SLOW_AT_FIRST, Left::Nothing, {}, "", true},
+    {"CheckKilledOnce", harness::variable::xvfb, XVFB_KILLS_ITS_CHECK_ONCE, Left::Nothing, {}, "", true},
+    {"XvfbNeverStarts",
+     harness::variable::xvfb,
+     XVFB_NEVER_STARTS,
+     Left::Whole,
+     {},
+     "Xvfb did not start, 3 times: Xvfb stand-in: cannot load the GLX module",
+     false},
+    {"ValgrindNeverStarts",
+     harness::variable::valgrind,
+     VALGRIND_FAILS_TO_START,
+     Left::Behaviours,
+     {"memory"},
+     "valgrind did not start, 3 times: valgrind:  Fatal error at startup: a function redirection",
+     false},
+    {"ApitraceMissing",
+     harness::variable::apitrace,
+     "/nonexistent/apitrace",
+     Left::Behaviours,
+     {"calls", "input"},
+     "apitrace cannot be run: /nonexistent/apitrace: No such file or directory (apt-get install apitrace)",
+     false},
 };
 
 class MachineTrouble : public ::testing::TestWithParam<Trouble> {};
@@ -63,7 +83,7 @@ TEST_P(MachineTrouble, CostsTheStudentNothing)
     }
     for (const auto &line : s->at("behaviours")) {
         const std::string behaviour = line.at("behaviour"), status = line.at("status"), reason = line.at("reason");
-        if (t.left != Left::Memory || behaviour != "memory") {
+        if (t.left != Left::Behaviours || t.behaviours.count(behaviour) == 0) {
             EXPECT_EQ(status, "PASS") << behaviour << " (" << line.at("desktop") << "): " << reason;
             continue;
         }
