@@ -90,7 +90,12 @@ void ProgramTest::TearDown()
         note_sandbox_failure(*program);
     if ((HasFailure() || IsSkipped()) && harness::held_back_by_the_machine())
         checks::held_back();
-    hand_on();
+    // A manager that died under a check that did not pass leaves it
+    // unjudged, the machine's trouble: it runs again.
+    if (const auto killed = desktop.manager_killed(); killed.empty())
+        hand_on();
+    else if (HasFailure() || IsSkipped())
+        checks::checker_error(killed);
 #ifdef WINESERVER
     // Wine keeps a server, and a desktop process bound to this X display,
     // for whatever program of its prefix comes next; they end with the test.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 
 #include <sys/stat.h>
@@ -61,15 +62,26 @@ static Session::Parts parts_for(DesktopKind kind)
 
 // Declared before its desktop starts: a check whose X server or manager
 // never comes still counts under its own behaviour, and as the checker's
-// trouble, never the program's.
+// trouble, never the program's. A desktop that fails to start (openbox,
+// weston or its Xwayland) is started again, a few times, after a longer
+// pause each time.
 static Session::Parts declared(Behaviour behaviour, DesktopKind kind)
 {
     declare_check(behaviour, kind);
-    try {
-        return parts_for(kind);
-    } catch (const std::exception &e) {
-        checks::checker_error(e.what());
-        throw;
+    constexpr int most_starts = 3;
+    auto pause = std::chrono::milliseconds(500);
+    for (int start = 1;; ++start) {
+        try {
+            return parts_for(kind);
+        } catch (const std::exception &e) {
+            if (start == most_starts) {
+                checks::checker_error(
+                    format("the %s desktop did not start, %d times: %s", name_of(kind), start, e.what()));
+                throw;
+            }
+        }
+        std::this_thread::sleep_for(pause);
+        pause *= 2;
     }
 }
 

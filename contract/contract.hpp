@@ -208,6 +208,7 @@ inline constexpr const char *reference = "EXERCICIO1_REFERENCE";     // what a t
 inline constexpr const char *valgrind = "EXERCICIO1_VALGRIND";
 inline constexpr const char *xvfb = "EXERCICIO1_XVFB";
 inline constexpr const char *apitrace = "EXERCICIO1_APITRACE";
+inline constexpr const char *openbox = "EXERCICIO1_OPENBOX";
 } // namespace variable
 
 // How a check's message names a picture that it saved: "[picture: PATH]",

@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <sys/mount.h>
 #include <unistd.h>
 
 // What the stand-in leaves: every line passes after the tries again; or
@@ -35,6 +39,7 @@ struct Trouble {
 static const Trouble troubles[] = {
     {"XvfbSlowAtFirst", harness::variable::xvfb, XVFB_SLOW_AT_FIRST, Left::Nothing, {}, "", true},
     {"CheckKilledOnce", harness::variable::xvfb, XVFB_KILLS_ITS_CHECK_ONCE, Left::Nothing, {}, "", true},
+    {"OpenboxKilledInACheck", harness::variable::openbox, OPENBOX_KILLED_ONCE, Left::Nothing, {}, "", true},
     {"XvfbNeverStarts",
      harness::variable::xvfb,
      XVFB_NEVER_STARTS,
@@ -68,7 +73,7 @@ TEST_P(MachineTrouble, CostsTheStudentNothing)
     std::filesystem::remove_all(out);
     std::filesystem::remove_all(mark);
     const ClassRun run =
-        run_conform(out, {"--source", MAIN_SOURCE}, {{t.variable, t.stand_in}, {"XVFB_STAND_IN_MARK", mark}});
+        run_conform(out, {"--source", MAIN_SOURCE}, {{t.variable, t.stand_in}, {"STAND_IN_MARK", mark}});
     ASSERT_TRUE(run.status) << "still running after 25 minutes";
     EXPECT_TRUE(run.status->exited_with(t.left == Left::Nothing ? 0 : 2)) << run.status->describe() << "\n"
                                                                           << run.output;
@@ -96,3 +101,41 @@ TEST_P(MachineTrouble, CostsTheStudentNothing)
 
 INSTANTIATE_TEST_SUITE_P(Faults, MachineTrouble, ::testing::ValuesIn(troubles),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A scratch folder on a file system with no room left: the checker's
+// trouble, in the system's words, before any student is judged. Only root
+// can make a file system that small of its own.
+TEST(MachineTrouble, AFullScratchFolderIsTheCheckers)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to mount a file system of 1 MiB";
+    const std::string out = MACHINE_TROUBLE_OUTPUT_DIR "/FullScratchFolder";
+    const std::string full = out + "-scratch";
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(full);
+    ASSERT_EQ(mount("tmpfs", full.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount()
+        {
+            umount2(at.c_str(), MNT_DETACH);
+            std::filesystem::remove_all(at);
+        }
+    } unmount{full};
+    {
+        std::ofstream fill(full + "/fill");
+        const std::string block(64 * 1024, '\0');
+        while (fill.write(block.data(), static_cast<std::streamsize>(block.size())))
+            ;
+    }
+    const ClassRun run = run_conform(out, {"--source", MAIN_SOURCE}, {{harness::variable::staging, full}});
+    ASSERT_TRUE(run.status) << "still running after 25 minutes";
+    EXPECT_TRUE(run.status->exited_with(2)) << run.status->describe() << "\n" << run.output;
+    EXPECT_NE(run.output.find("CHECKER ERROR"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("No space left on device"), std::string::npos) << run.output;
+    const auto submissions =
+        run.results.is_object() ? run.results.value("submissions", nlohmann::json::array()) : nlohmann::json::array();
+    for (const auto &s : submissions)
+        EXPECT_TRUE(s.value("checker_error", "").find("No space") != std::string::npos || s.value("passed", false))
+            << "a student paid for it: " << s.dump();
+}

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -97,6 +98,14 @@ std::map<std::string, std::optional<std::string>> Desktop::client_env() const
     return {{"DISPLAY", display_}, {"XAUTHORITY", std::nullopt}};
 }
 
+std::string Desktop::manager_killed() const
+{
+    const auto status = manager_ ? manager_->poll() : std::nullopt;
+    if (!status || !status->signaled)
+        return "";
+    return std::string(name_of(kind_)) + " died during the check, " + status->describe() + ": " + manager_->output();
+}
+
 void Desktop::kill_x_server()
 {
     if (!xvfb_)
@@ -119,7 +128,8 @@ void Desktop::start_openbox()
 {
     Spawn spawn;
     // The system's default configuration, with no session manager to find.
-    spawn.argv = {HARNESS_OPENBOX, "--sm-disable"};
+    const char *stand_in = std::getenv(variable::openbox);
+    spawn.argv = {stand_in != nullptr && *stand_in != '\0' ? stand_in : HARNESS_OPENBOX, "--sm-disable"};
     spawn.env = private_env(dir_->path());
     for (const auto &[name, value] : xvfb_->client_env())
         spawn.env[name] = value;

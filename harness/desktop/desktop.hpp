@@ -36,6 +36,11 @@ public:
     // The window manager's (openbox, or weston, whose own X window manager
     // places Xwayland's windows); -1 on a bare server.
     pid_t manager_pid() const { return manager_ ? manager_->pid() : -1; }
+    // Why its window manager is gone, where a signal ended it while the
+    // desktop ran (the kernel's out-of-memory killer, say): the machine's
+    // trouble. "" while it runs, or where it ended of itself, as when a
+    // client closes its X connection, which a program can do.
+    std::string manager_killed() const;
     // Whether the desktop is as new once its X server has reset: a bare
     // server, with no window manager that would outlive the reset.
     bool resets() const { return xvfb_ && resets_ && !manager_; }
