@@ -76,7 +76,7 @@ static Session::Parts declared(Behaviour behaviour, DesktopKind kind)
         } catch (const std::exception &e) {
             if (start == most_starts) {
                 checks::checker_error(
-                    format("the %s desktop did not start, %d times: %s", name_of(kind), start, e.what()));
+                    format(_("the %s desktop did not start, %d times: %s"), name_of(kind), start, e.what()));
                 throw;
             }
         }
