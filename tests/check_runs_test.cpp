@@ -67,9 +67,9 @@ TEST(FreeCpus, GiveWayToOtherWorkButNeverBelowHalf)
     }
     // The kernel counts them as running once they are scheduled.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int loaded = all;
-    while (std::chrono::steady_clock::now() < deadline && (loaded = conform::free_cpus()) != std::max(1, all / 2)) {
-    }
+    int loaded = conform::free_cpus();
+    while (loaded != std::max(1, all / 2) && std::chrono::steady_clock::now() < deadline)
+        loaded = conform::free_cpus();
     for (const pid_t pid : loops) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);

@@ -124,7 +124,7 @@ TEST(MachineTrouble, AFullScratchFolderIsTheCheckers)
     } unmount{full};
     {
         std::ofstream fill(full + "/fill");
-        const std::string block(64 * 1024, '\0');
+        const std::string block(size_t{64} * 1024, '\0');
         while (fill.write(block.data(), static_cast<std::streamsize>(block.size())))
             ;
     }

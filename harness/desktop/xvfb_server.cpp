@@ -78,6 +78,47 @@ void remove_leftovers_of(int number, pid_t server)
     }
 }
 
+// Whether the server on `number` is ready: its lock is its own and its
+// socket takes a connection.
+bool server_ready(int number, pid_t server)
+{
+    std::ifstream lock("/tmp/.X" + std::to_string(number) + "-lock");
+    pid_t owner = 0;
+    if (!(lock >> owner) || owner != server)
+        return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%d", number);
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool listening = s >= 0 && connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    if (s >= 0)
+        close(s);
+    return listening;
+}
+
+// Xvfb on `number`, or the stand-in that the contract's variable names.
+Spawn xvfb_spawn(int number, const std::string &authority_file, int width, int height, bool resets, bool shared_memory)
+{
+    Spawn spawn;
+    const char *stand_in = std::getenv(variable::xvfb);
+    spawn.argv = {stand_in != nullptr && *stand_in != '\0' ? stand_in : HARNESS_XVFB,
+                  ":" + std::to_string(number),
+                  "-auth",
+                  authority_file,
+                  "-nolisten",
+                  "tcp",
+                  "-screen",
+                  "0",
+                  std::to_string(width) + "x" + std::to_string(height) + "x24",
+                  "-wr"};
+    if (!resets)
+        spawn.argv.emplace_back("-noreset");
+    if (!shared_memory)
+        spawn.argv.insert(spawn.argv.end(), {"-extension", "MIT-SHM"});
+    spawn.death_signal = SIGTERM;
+    return spawn;
+}
+
 } // namespace
 
 XvfbServer::XvfbServer(bool shared_memory, bool resets, int width, int height)
@@ -99,20 +140,6 @@ XvfbServer::XvfbServer(bool shared_memory, bool resets, int width, int height)
     // lock is its own and its socket takes a connection; a number already
     // taken makes it exit, and the next is tried.
     constexpr int first_display = 100, displays = 900;
-    const auto ready = [&](int number) {
-        std::ifstream lock("/tmp/.X" + std::to_string(number) + "-lock");
-        pid_t owner = 0;
-        if (!(lock >> owner) || owner != process_->pid())
-            return false;
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%d", number);
-        const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const bool listening = s >= 0 && connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-        if (s >= 0)
-            close(s);
-        return listening;
-    };
     make_socket_folder();
     // A loaded machine can hold a server back past any one deadline: one
     // that is slow to start is stopped and tried anew, a few times, each
@@ -123,25 +150,10 @@ XvfbServer::XvfbServer(bool shared_memory, bool resets, int width, int height)
     const int start = static_cast<int>(getpid()) % displays;
     for (int attempt = 0; attempt < displays && display_.empty(); ++attempt) {
         const int number = first_display + (start + attempt) % displays;
-        Spawn spawn;
-        const char *stand_in = std::getenv(variable::xvfb);
-        spawn.argv = {stand_in != nullptr && *stand_in != '\0' ? stand_in : HARNESS_XVFB,
-                      ":" + std::to_string(number),
-                      "-auth",
-                      authority_file_,
-                      "-nolisten",
-                      "tcp",
-                      "-screen",
-                      "0",
-                      std::to_string(width) + "x" + std::to_string(height) + "x24",
-                      "-wr"};
-        if (!resets)
-            spawn.argv.emplace_back("-noreset");
-        if (!shared_memory)
-            spawn.argv.insert(spawn.argv.end(), {"-extension", "MIT-SHM"});
-        spawn.death_signal = SIGTERM;
-        process_ = std::make_unique<ChildProcess>(spawn);
-        if (wait_until([&] { return ready(number) || !process_->running(); }, deadline) && process_->running()) {
+        process_ =
+            std::make_unique<ChildProcess>(xvfb_spawn(number, authority_file_, width, height, resets, shared_memory));
+        if (wait_until([&] { return server_ready(number, process_->pid()) || !process_->running(); }, deadline) &&
+            process_->running()) {
             display_ = ":" + std::to_string(number);
         } else if (process_->running()) {
             if (++slow_starts == most_slow_starts)

@@ -35,7 +35,7 @@ std::string rerun_commands(const std::vector<Submission> &submissions, const Rer
                 (has_space(s.given) ? alone : together).push_back(s.given);
         const std::string variable = sources ? "SOURCE=" : "PROGRAM=";
         const auto command = [&](const std::string &paths) {
-            commands += "make conform " + variable + quoted(paths) + settings_words + "\n";
+            commands.append("make conform ").append(variable).append(quoted(paths)).append(settings_words).append("\n");
         };
         std::string joined;
         for (const auto &path : together)

@@ -32,6 +32,25 @@ static double from_environment(const char *name, double otherwise)
     return end != value && *end == '\0' ? number : otherwise;
 }
 
+// Each behaviour that did not pass: what it costs, and its lines that did
+// not pass.
+static void write_behaviours(FILE *grade_stream, const Submission &s)
+{
+    for (const auto &b : s.grades.behaviours) {
+        if (b.passed)
+            continue;
+        std::fprintf(grade_stream, "Comment :=>>-%s: %s\n", shown_name(b.behaviour).c_str(),
+                     (b.excused      ? std::string(_("not counted"))
+                      : b.incomplete ? std::string(_("incomplete"))
+                                     : format(_("0 of %s"), shown_points(b.max_points).c_str()))
+                         .c_str());
+        for (const auto &line : s.lines)
+            if (line.behaviour == b.behaviour && line.status != Status::Pass)
+                std::fprintf(grade_stream, "Comment :=>>%s %s: %s\n", _(label(line.status)), line.shown_title().c_str(),
+                             one_line(shown_reason(line)).c_str());
+    }
+}
+
 void write_vpl(const Outcome &outcome, FILE *grade_stream)
 {
     // No grade where the run stopped: VPL then keeps none, and shows why.
@@ -60,19 +79,7 @@ void write_vpl(const Outcome &outcome, FILE *grade_stream)
                          .c_str());
     for (size_t i = 0; i < s.causes.size(); ++i)
         std::fprintf(grade_stream, "Comment :=>>-%s\n", one_line(cause_line(s, i)).c_str());
-    for (const auto &b : g.behaviours) {
-        if (b.passed)
-            continue;
-        std::fprintf(grade_stream, "Comment :=>>-%s: %s\n", shown_name(b.behaviour).c_str(),
-                     (b.excused      ? std::string(_("not counted"))
-                      : b.incomplete ? std::string(_("incomplete"))
-                                     : format(_("0 of %s"), shown_points(b.max_points).c_str()))
-                         .c_str());
-        for (const auto &line : s.lines)
-            if (line.behaviour == b.behaviour && line.status != Status::Pass)
-                std::fprintf(grade_stream, "Comment :=>>%s %s: %s\n", _(label(line.status)), line.shown_title().c_str(),
-                             one_line(shown_reason(line)).c_str());
-    }
+    write_behaviours(grade_stream, s);
     // Nothing could be checked for this exercise: no grade, as where the
     // run stopped, rather than a 0 the student did nothing to earn.
     // Nor where the checker's trouble kept it from being graded: it is to
