@@ -239,31 +239,45 @@ static Run check_run(const std::string &out, Submission &s, const std::vector<st
     return run;
 }
 
+// A run alone again for each result that `which` picks; `then` is told of
+// its new result, in the old one's place.
+static std::vector<Run> runs_again(const std::string &out, std::vector<Submission> &submissions,
+                                   const std::vector<std::string> &checks, bool sandboxed,
+                                   const std::function<bool(const CheckResult &)> &which,
+                                   const std::function<void(Submission &, CheckResult &)> &then)
+{
+    std::vector<Run> again;
+    for (auto &s : submissions)
+        for (size_t i = 0; i < s.results.size(); ++i) {
+            if (!which(s.results[i]))
+                continue;
+            const auto c =
+                static_cast<size_t>(std::find(checks.begin(), checks.end(), s.results[i].check) - checks.begin());
+            again.push_back(check_run(
+                out, s, checks, {c}, sandboxed,
+                [&s, i, then](size_t, CheckResult r) {
+                    s.results[i] = std::move(r);
+                    then(s, s.results[i]);
+                },
+                [](size_t) {}));
+        }
+    return again;
+}
+
 // A run again for each check that a busy machine held back; held back
 // again, its verdict tells of the machine.
 static std::vector<Run> held_back_again(const std::string &out, std::vector<Submission> &submissions,
                                         const std::vector<std::string> &checks, bool sandboxed,
                                         const std::function<void(Submission &)> &finished)
 {
-    std::vector<Run> again;
-    for (auto &s : submissions)
-        for (size_t i = 0; i < s.results.size(); ++i) {
-            if (!s.results[i].held_back)
-                continue;
-            const auto c =
-                static_cast<size_t>(std::find(checks.begin(), checks.end(), s.results[i].check) - checks.begin());
-            again.push_back(check_run(
-                out, s, checks, {c}, sandboxed,
-                [&s, i, &finished](size_t, CheckResult r) {
-                    s.results[i] = std::move(r);
-                    if (s.results[i].held_back)
-                        too_busy_to_judge(s.results[i]);
-                    if (!s.results[i].machine_trouble)
-                        finished(s);
-                },
-                [](size_t) {}));
-        }
-    return again;
+    return runs_again(
+        out, submissions, checks, sandboxed, [](const CheckResult &r) { return r.held_back; },
+        [&finished](Submission &s, CheckResult &r) {
+            if (r.held_back)
+                too_busy_to_judge(r);
+            if (!r.machine_trouble)
+                finished(s);
+        });
 }
 
 // How often a check that the machine's trouble ended runs again, and the
@@ -281,28 +295,17 @@ static std::vector<Run> troubled_again(const std::string &out, std::vector<Submi
                                        const std::vector<std::string> &checks, bool sandboxed, int attempt,
                                        const std::function<void(Submission &)> &finished)
 {
-    std::vector<Run> again;
-    for (auto &s : submissions)
-        for (size_t i = 0; i < s.results.size(); ++i) {
-            if (!s.results[i].machine_trouble)
-                continue;
-            const auto c =
-                static_cast<size_t>(std::find(checks.begin(), checks.end(), s.results[i].check) - checks.begin());
-            again.push_back(check_run(
-                out, s, checks, {c}, sandboxed,
-                [&s, i, attempt, &finished](size_t, CheckResult r) {
-                    s.results[i] = std::move(r);
-                    if (s.results[i].held_back)
-                        too_busy_to_judge(s.results[i]);
-                    if (s.results[i].machine_trouble && attempt < trouble_tries)
-                        return; // the next try's
-                    if (s.results[i].machine_trouble)
-                        the_machines(s.results[i], attempt + 1);
-                    finished(s);
-                },
-                [](size_t) {}));
-        }
-    return again;
+    return runs_again(
+        out, submissions, checks, sandboxed, [](const CheckResult &r) { return r.machine_trouble; },
+        [attempt, &finished](Submission &s, CheckResult &r) {
+            if (r.held_back)
+                too_busy_to_judge(r);
+            if (r.machine_trouble && attempt < trouble_tries)
+                return; // the next try's
+            if (r.machine_trouble)
+                the_machines(r, attempt + 1);
+            finished(s);
+        });
 }
 
 // A check's process spends much of its time waiting for the program and
