@@ -55,9 +55,9 @@ TEST_P(WithoutDisplay, TheToolkitSaysSoAndTheRunFailsAtOnce)
     spawn.env["DISPLAY"] = GetParam().display;
     contain(spawn);
     ChildProcess program(spawn);
-    const auto status = program.wait_for_exit(std::chrono::seconds(1));
+    const auto status = program.wait_for_exit(exit_timeout);
     note_sandbox_failure(program);
-    ASSERT_HOLDS(status) << _("still running a second later");
+    ASSERT_HOLDS(status) << format(_("still running %d s later"), static_cast<int>(exit_timeout.count()));
     EXPECT_HOLDS(!status->signaled) << status->describe();
     EXPECT_HOLDS(status->code != 0) << _(
         "with no display to open, the run ended with exit status 0, where the toolkit ends "

@@ -23,8 +23,9 @@ TEST_F(Faults, XServerDyingEndsTheProgramWithAFailureStatus)
 {
     x.disconnect();
     desktop.kill_x_server();
-    const auto status = program->wait_for_exit(std::chrono::seconds(2));
-    ASSERT_HOLDS(status) << _("still running 2 s after the X server died");
+    const auto status = program->wait_for_exit(exit_timeout);
+    ASSERT_HOLDS(status) << format(_("still running %d s after the X server died"),
+                                   static_cast<int>(exit_timeout.count()));
     EXPECT_HOLDS(!status->signaled) << status->describe() << "\n" << program->output();
     EXPECT_HOLDS(!status->core_dumped);
     EXPECT_HOLDS(status->code != 0) << _(
@@ -45,8 +46,8 @@ TEST_F(Faults, XServerDyingEndsTheProgramWithAFailureStatus)
 TEST_F(Faults, SigtermEndsTheProgramAtOnce)
 {
     program->signal(SIGTERM);
-    const auto status = program->wait_for_exit(std::chrono::seconds(1));
-    ASSERT_HOLDS(status) << _("still running 1 s after SIGTERM");
+    const auto status = program->wait_for_exit(exit_timeout);
+    ASSERT_HOLDS(status) << format(_("still running %d s after SIGTERM"), static_cast<int>(exit_timeout.count()));
     EXPECT_HOLDS(status->signaled && status->code == SIGTERM) << status->describe();
     EXPECT_HOLDS(!status->core_dumped);
 }
