@@ -90,9 +90,11 @@ void ProgramTest::TearDown()
         note_sandbox_failure(*program);
     if ((HasFailure() || IsSkipped()) && harness::held_back_by_the_machine())
         checks::held_back();
-    // A manager that died under a check that did not pass leaves it
-    // unjudged, the machine's trouble: it runs again.
-    if (const auto killed = desktop.manager_killed(); killed.empty())
+    // A manager or an X server killed under a check that did not pass
+    // leaves it unjudged, the machine's trouble: it runs again.
+    const std::string manager = desktop.manager_killed(),
+                      killed = manager.empty() ? desktop.x_server_killed() : manager;
+    if (killed.empty())
         hand_on();
     else if (HasFailure() || IsSkipped())
         checks::checker_error(killed);

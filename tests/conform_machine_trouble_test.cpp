@@ -40,6 +40,7 @@ static const Trouble troubles[] = {
     {"XvfbSlowAtFirst", harness::variable::xvfb, XVFB_SLOW_AT_FIRST, Left::Nothing, {}, "", true},
     {"CheckKilledOnce", harness::variable::xvfb, XVFB_KILLS_ITS_CHECK_ONCE, Left::Nothing, {}, "", true},
     {"OpenboxKilledInACheck", harness::variable::openbox, OPENBOX_KILLED_ONCE, Left::Nothing, {}, "", true},
+    {"XvfbKilledInACheck", harness::variable::xvfb, XVFB_KILLED_IN_A_RUN, Left::Nothing, {}, "", true},
     {"XvfbNeverStarts",
      harness::variable::xvfb,
      XVFB_NEVER_STARTS,

@@ -106,8 +106,19 @@ std::string Desktop::manager_killed() const
     return std::string(name_of(kind_)) + " died during the check, " + status->describe() + ": " + manager_->output();
 }
 
+std::string Desktop::x_server_killed() const
+{
+    if (!xvfb_ || x_server_killed_here_)
+        return "";
+    const auto status = xvfb_->process().poll();
+    if (!status || !status->signaled || (status->code != SIGKILL && status->code != SIGTERM))
+        return "";
+    return "the desktop's Xvfb died during the check, " + status->describe();
+}
+
 void Desktop::kill_x_server()
 {
+    x_server_killed_here_ = true;
     if (!xvfb_)
         throw std::logic_error(std::string("the ") + name_of(kind_) + " desktop has no X server of its own");
     xvfb_->kill();

@@ -41,6 +41,11 @@ public:
     // trouble. "" while it runs, or where it ended of itself, as when a
     // client closes its X connection, which a program can do.
     std::string manager_killed() const;
+    // The same of its Xvfb: ended by a signal from outside (SIGKILL or
+    // SIGTERM, as from the kernel or an operator), and not by
+    // kill_x_server(). A crash is not counted: a client's request can
+    // crash a server.
+    std::string x_server_killed() const;
     // Whether the desktop is as new once its X server has reset: a bare
     // server, with no window manager that would outlive the reset.
     bool resets() const { return xvfb_ && resets_ && !manager_; }
@@ -56,6 +61,7 @@ private:
     std::optional<TempFolder> dir_; // private files: configuration, runtime dir, logs
     std::unique_ptr<XvfbServer> xvfb_;
     std::unique_ptr<ChildProcess> manager_; // openbox or weston
+    bool x_server_killed_here_ = false;     // by kill_x_server()
     std::string display_;
     std::string cookie_;
     std::unique_ptr<XClient> keep_alive_; // Xwayland leaves with its last client
