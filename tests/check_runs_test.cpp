@@ -60,9 +60,13 @@ TEST(FreeCpus, GiveWayToOtherWorkButNeverBelowHalf)
         const pid_t pid = fork();
         if (pid < 0)
             break; // what was started still ends below
-        if (pid == 0)
-            for (;;) {
+        // A loop with no side effect may be compiled away (Clang does):
+        // the child would then go on as the test.
+        if (pid == 0) {
+            for (volatile unsigned long spins = 0;; spins = spins + 1) {
             }
+            _exit(0);
+        }
         loops.push_back(pid);
     }
     // The kernel counts them as running once they are scheduled.
@@ -71,6 +75,8 @@ TEST(FreeCpus, GiveWayToOtherWorkButNeverBelowHalf)
     while (loaded != std::max(1, all / 2) && std::chrono::steady_clock::now() < deadline)
         loaded = conform::free_cpus();
     for (const pid_t pid : loops) {
+        if (pid <= 0)
+            continue;
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <utility>
 
 using namespace harness;
 
@@ -193,3 +194,44 @@ INSTANTIATE_TEST_SUITE_P(
         BadRubric{"PointsAsText", R"({"points": {"image": "2"}})", R"(gives "image" "2", not a number of points)"},
         BadRubric{"Empty", "", "is not valid JSON"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A source is built as a student's compiler builds it: C links its maths
+// library, as `gcc a.c -lm` does, and a link error names the student's
+// file, as given, never the object or the linker's path.
+TEST(ConformBuilds, AsTheStudentsCompilerWould)
+{
+    char dir[] = "/tmp/exercicio1-build-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    chmod(dir, 0755); // the build's sandbox reads it
+    const std::string root = dir;
+    // It links, and ends before any window: that is all it needs to say.
+    made_file(root + "/raiz.c",
+              "#include <math.h>\n#include <stdio.h>\n"
+              "int main(int argc, char **argv)\n{\n    (void)argv;\n"
+              "    printf(\"%f\\n\", sqrt((double)argc));\n    return 0;\n}\n",
+              0644);
+    made_file(root + "/falta.cpp", "void desenha();\n\nint main()\n{\n    desenha();\n}\n", 0644);
+    // Data, whose reference the linker places in the object, with no line.
+    made_file(root + "/dado.cpp",
+              "extern int nada;\nint *ponteiro = &nada;\n\nint main()\n{\n    return *ponteiro;\n}\n", 0644);
+    Spawn spawn;
+    spawn.argv = {CONFORM,    root + "/report",    "--source", root + "/raiz.c",
+                  "--source", root + "/falta.cpp", "--source", root + "/dado.cpp"};
+    ChildProcess conform(spawn);
+    const auto status = conform.wait_for_exit(std::chrono::seconds(120));
+    ASSERT_TRUE(status) << "still running after 120 s";
+    const std::string said = conform.output();
+    EXPECT_NE(said.find("raiz.c/exercicio1 ended (exit status 0); it printed: 1.000000"), std::string::npos) << said;
+    EXPECT_EQ(said.find("raiz.c: did not link"), std::string::npos) << said;
+    for (const auto &[name, symbol] : {std::pair{"falta.cpp", "desenha"}, {"dado.cpp", "nada"}}) {
+        const auto link = said.find(std::string(name) + ": did not link: ");
+        ASSERT_NE(link, std::string::npos) << said;
+        const std::string line = said.substr(link, said.find('\n', link) - link);
+        EXPECT_NE(line.find(symbol), std::string::npos) << line;
+        EXPECT_EQ(line.find("main.o"), std::string::npos) << line;
+        EXPECT_EQ(line.find("/usr/bin/"), std::string::npos) << line;
+        EXPECT_EQ(line.find(std::string(name) + ":/"), std::string::npos) << "named twice: " << line;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}

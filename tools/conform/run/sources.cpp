@@ -63,6 +63,21 @@ static bool holds_any(const std::string &line, std::initializer_list<const char 
     return std::any_of(words.begin(), words.end(), [&](const char *w) { return line.find(w) != std::string::npos; });
 }
 
+// A linker's line as the student reads it: the object is their file, and
+// the linker has no path ("/usr/bin/ld: main.o: ..." is "ld: a.c: ...").
+static std::string linker_words(std::string line, const std::string &given)
+{
+    if (const auto colon = line.find(": "); colon != std::string::npos && line.front() == '/') {
+        const std::string tool = line.substr(line.rfind('/', colon) + 1, colon - line.rfind('/', colon) - 1);
+        if (tool.find("ld") != std::string::npos)
+            line.replace(0, colon, tool);
+    }
+    // "main.o:FILE:LINE: ..." where the debug information gives the line.
+    replace_all(line, "main.o:" + given + ":", given + ":");
+    replace_all(line, "main.o:", given + ":");
+    return line;
+}
+
 std::string compiler_verdict(const std::string &output, const std::string &source, const std::string &given)
 {
     std::istringstream lines(output);
@@ -82,7 +97,7 @@ std::string compiler_verdict(const std::string &output, const std::string &sourc
             if (const auto at = line.find(mark); at != std::string::npos && ends_with_a_place(line.substr(0, at)))
                 return format(_("did not compile: %s"), line.c_str());
         if (link.empty() && holds_any(line, {"undefined reference to", "multiple definition of", "ld returned"}))
-            link = format(_("did not link: %s"), line.c_str());
+            link = format(_("did not link: %s"), linker_words(line, given).c_str());
     }
     return link;
 }
