@@ -10,7 +10,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -70,8 +69,7 @@ static std::string without_result(const std::string &call)
 
 static std::string apitrace_path()
 {
-    const char *given = std::getenv(variable::apitrace);
-    return given != nullptr && *given != '\0' ? given : APITRACE;
+    return tool_path(variable::apitrace, APITRACE);
 }
 
 std::string tracer_missing()

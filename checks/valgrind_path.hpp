@@ -4,11 +4,9 @@
 
 #include "contract.hpp"
 
-#include <cstdlib>
 #include <string>
 
 inline std::string valgrind_path()
 {
-    const char *given = std::getenv(harness::variable::valgrind);
-    return given != nullptr && *given != '\0' ? given : VALGRIND;
+    return harness::tool_path(harness::variable::valgrind, VALGRIND);
 }

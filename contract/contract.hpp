@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -210,6 +211,14 @@ inline constexpr const char *xvfb = "EXERCICIO1_XVFB";
 inline constexpr const char *apitrace = "EXERCICIO1_APITRACE";
 inline constexpr const char *openbox = "EXERCICIO1_OPENBOX";
 } // namespace variable
+
+// A tool's path: the stand-in that its variable names, where one is set,
+// else the one the build found.
+inline std::string tool_path(const char *variable, const char *built_in)
+{
+    const char *stand_in = std::getenv(variable);
+    return stand_in != nullptr && *stand_in != '\0' ? stand_in : built_in;
+}
 
 // How a check's message names a picture that it saved: "[picture: PATH]",
 // or "[no picture: WHY]" where it could not.

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -139,8 +138,7 @@ void Desktop::start_openbox()
 {
     Spawn spawn;
     // The system's default configuration, with no session manager to find.
-    const char *stand_in = std::getenv(variable::openbox);
-    spawn.argv = {stand_in != nullptr && *stand_in != '\0' ? stand_in : HARNESS_OPENBOX, "--sm-disable"};
+    spawn.argv = {tool_path(variable::openbox, HARNESS_OPENBOX), "--sm-disable"};
     spawn.env = private_env(dir_->path());
     for (const auto &[name, value] : xvfb_->client_env())
         spawn.env[name] = value;

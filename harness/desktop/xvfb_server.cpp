@@ -100,8 +100,7 @@ bool server_ready(int number, pid_t server)
 Spawn xvfb_spawn(int number, const std::string &authority_file, int width, int height, bool resets, bool shared_memory)
 {
     Spawn spawn;
-    const char *stand_in = std::getenv(variable::xvfb);
-    spawn.argv = {stand_in != nullptr && *stand_in != '\0' ? stand_in : HARNESS_XVFB,
+    spawn.argv = {tool_path(variable::xvfb, HARNESS_XVFB),
                   ":" + std::to_string(number),
                   "-auth",
                   authority_file,

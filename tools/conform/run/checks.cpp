@@ -2,6 +2,7 @@
 
 #include "check_runs.hpp"
 #include "console.hpp"
+#include "progress.hpp"
 #include "verdicts.hpp"
 
 #include "contract.hpp"
@@ -131,43 +132,6 @@ static std::vector<std::vector<size_t>> processes_of(const std::vector<std::stri
         });
     return processes;
 }
-
-// How far the class has come: "12 of 100 checked, about 2 min left". On a
-// terminal one line, written over as each check ends; on a pipe, a line
-// each time one more submission is done. The time left is the time so far
-// spread over the checks done.
-class Progress {
-public:
-    Progress(size_t submissions, size_t checks, Clock::time_point start)
-        : submissions_(submissions), checks_(checks), start_(start), terminal_(isatty(fileno(progress_stream())) != 0)
-    {
-    }
-
-    void check_done(bool submission_done)
-    {
-        ++checks_done_;
-        submissions_done_ += submission_done ? 1 : 0;
-        if (!terminal_ && !submission_done)
-            return;
-        std::string line =
-            format(ngettext("%zu of %zu checked", "%zu of %zu checked", submissions_), submissions_done_, submissions_);
-        if (checks_done_ < checks_) {
-            const double spent = std::chrono::duration<double>(Clock::now() - start_).count();
-            const double left = spent / static_cast<double>(checks_done_) * static_cast<double>(checks_ - checks_done_);
-            line += left < 90 ? format(_(", about %d s left"), static_cast<int>(std::lround(left)))
-                              : format(_(", about %d min left"), static_cast<int>(std::lround(left / 60)));
-        }
-        std::fprintf(progress_stream(), terminal_ ? "\r%s\033[K" : "%s\n", line.c_str());
-        if (terminal_ && checks_done_ == checks_)
-            std::fprintf(progress_stream(), "\n");
-        std::fflush(progress_stream());
-    }
-
-private:
-    size_t submissions_, checks_, submissions_done_ = 0, checks_done_ = 0;
-    Clock::time_point start_;
-    bool terminal_;
-};
 
 // A check's result, kept only with the pictures that this submission's
 // checks saved.
