@@ -130,7 +130,8 @@ TEST_P(AcceptedCommandLine, OpensTheWindowItOpensWithoutArguments)
     if (c.position) {
         bool own = false;
         const auto placed = reference::placed_by_geometry(c.position->first, c.position->second, own);
-        if (own && std::make_pair(with.geometry.x, with.geometry.y) != placed)
+        // Placed elsewhere: by a position of its own, the reference's or not.
+        if (std::make_pair(with.geometry.x, with.geometry.y) != placed)
             checks::found(Fault::Position);
         EXPECT_HOLDS(std::make_pair(with.geometry.x, with.geometry.y) == placed)
             << format(own ? _("the window is at (%d, %d), not where the reference's own position puts it over "

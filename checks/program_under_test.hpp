@@ -56,6 +56,7 @@ bool checking_our_own_build();
         if (!needs_result_) {                                                                                          \
             ASSERT_HOLDS(!checking_our_own_build())                                                                    \
                 << "needs " << (what) << ", which our own build must give: " << needs_result_.message();               \
+            ::checks::needs(what);                                                                                     \
             NOT_CHECKED(harness::format(_("needs %s: %s"), gettext(what), needs_result_.message()));                   \
         }                                                                                                              \
     } while (false)

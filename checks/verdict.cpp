@@ -123,6 +123,17 @@ void not_checked(const std::string &reason)
     current.details += reason + "\n";
 }
 
+void needs(const std::string &what)
+{
+    const auto open = what.rfind(" (");
+    if (open == std::string::npos || what.back() != ')')
+        return;
+    const std::string behaviour = what.substr(open + 2, what.size() - open - 3);
+    if (std::any_of(behaviour_table.begin(), behaviour_table.end(),
+                    [&](const BehaviourRow &row) { return behaviour == row.name; }))
+        current.needs = behaviour;
+}
+
 void exercise_gap(const std::string &reason)
 {
     not_checked(reason);

@@ -25,6 +25,9 @@ void declare(harness::Behaviour behaviour, harness::DesktopKind desktop);
 void add_picture(const std::string &path);
 // What kept the check from judging: it is not checked, for this reason.
 void not_checked(const std::string &reason);
+// What it was not checked for want of: `what` as NEEDS says it, ending in
+// the behaviour that gives it, "a window (window)".
+void needs(const std::string &what);
 // The same, for the exercise's sake: the reference gives no contract here.
 void exercise_gap(const std::string &reason);
 // Why the check fails, where it can tell: make conform tells the student

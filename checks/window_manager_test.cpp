@@ -47,6 +47,8 @@ TEST_F(WindowUnderManager, FramesTheWindowAndKeepsItsClientArea500By500)
     const auto frame = frame_geometry();
     ASSERT_HOLDS(client && frame);
     const int width = reference::width(), height = reference::height();
+    if (client->width != width || client->height != height)
+        checks::found(Fault::WindowSize);
     EXPECT_HOLDS(client->width == width && client->height == height)
         << format(_("the client area is %d x %d, not %d x %d"), client->width, client->height, width, height);
     EXPECT_HOLDS(frame->width == width + e.left + e.right && frame->height == height + e.top + e.bottom &&
@@ -73,7 +75,7 @@ TEST_F(CommandLineUnderManager, HonoursTheGeometryPosition)
     ASSERT_HOLDS(frame);
     bool own = false;
     const auto [left, top] = reference::placed_by_geometry(10, 20, own);
-    if (own && std::make_pair(frame->x, frame->y) != std::make_pair(left, top))
+    if (std::make_pair(frame->x, frame->y) != std::make_pair(left, top))
         checks::found(Fault::Position);
     EXPECT_HOLDS(std::make_pair(frame->x, frame->y) == std::make_pair(left, top))
         << (own ? format(_("the frame is at (%d, %d), not where the reference's own position puts it over "

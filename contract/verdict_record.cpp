@@ -41,6 +41,7 @@ void write_record(const std::string &path, const VerdictRecord &record)
                            {"checker_error", record.checker_error},
                            {"held_back", record.held_back},
                            {"exercise_gap", record.exercise_gap},
+                           {"needs", record.needs},
                            {"findings", nlohmann::json::array()}};
     for (const auto &finding : record.findings)
         json["findings"].push_back({{"fault", finding.fault}, {"where", finding.where}, {"after", finding.after}});
@@ -74,6 +75,7 @@ std::optional<VerdictRecord> read_record(const std::string &path)
         record.checker_error = json.value("checker_error", "");
         record.held_back = json.value("held_back", false);
         record.exercise_gap = json.value("exercise_gap", false);
+        record.needs = json.value("needs", "");
         for (const auto &finding : json.value("findings", nlohmann::json::array()))
             record.findings.push_back(
                 {finding.value("fault", ""), finding.value("where", ""), finding.value("after", false)});

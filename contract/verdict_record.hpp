@@ -39,6 +39,9 @@ struct VerdictRecord {
     // Not checked for the exercise's sake, not the program's: its reference
     // never rests, or did not do the same twice. It costs no points.
     bool exercise_gap = false;
+    // Not checked for want of another behaviour (the contract's name of
+    // it), which failed: mending that mends this one too.
+    std::string needs;
 };
 
 // Writes it whole or not at all: a reader never meets half a record.

@@ -169,6 +169,70 @@ TEST(Causes, CostWhatTheirBehavioursLose)
     EXPECT_EQ(change_words(causes[0]), "Write: glFlush();"); // no source line: not where
 }
 
+// What a change does to its line: the code in its place, added before or
+// after it, or the line taken out, as Exercise 1's advice says; each as
+// a student can apply it to the line named.
+struct Edited {
+    const char *name;
+    harness::Finding finding;
+    const char *change;
+};
+
+static void PrintTo(const Edited &e, std::ostream *os)
+{
+    *os << e.name;
+}
+
+static const Edited edits[] = {
+    {"TheTracesLineChanged", found(Fault::View, "/build/main.cpp:5"),
+     "Change João Vitor - exercício 1.cpp:5 to: gluOrtho2D(-2.0, 2.0, -2.0, 2.0);"},
+    // The trace names the projection's line; the identity goes before it,
+    // and its matrix mode with it.
+    {"AddedBeforeTheTracesLine", found(Fault::NoLoadIdentity, "/build/main.cpp:5"),
+     "Add before João Vitor - exercício 1.cpp:5: glMatrixMode(GL_PROJECTION); glLoadIdentity();"},
+    {"AddedAfterTheTracesLine", found(Fault::NoFlush, "/build/main.cpp:5", true),
+     "Add after João Vitor - exercício 1.cpp:5: glFlush();"},
+    // No trace: the first line of code that holds the advice's call.
+    {"TheLineTakenOut", found(Fault::Position),
+     "Remove João Vitor - exercício 1.cpp:4: glutInitWindowPosition(100, 100);"},
+};
+
+class Edits : public ::testing::TestWithParam<Edited> {};
+
+TEST_P(Edits, SayWhatToDoWithTheLine)
+{
+    const Submission s = built_from("int main() {\n"
+                                    "    // glutInitWindowPosition is the manager's\n"
+                                    "    glutInitWindowSize(500, 500);\n"
+                                    "    glutInitWindowPosition(100, 100);\r\n"
+                                    "    gluOrtho2D(-1.0, 1.0, -1.0, 1.0);\n"
+                                    "}\n",
+                                    {failing("calls", "bare", "the reason", {GetParam().finding})});
+    const auto causes = find_causes(s);
+    ASSERT_EQ(causes.size(), 1U);
+    EXPECT_EQ(change_words(causes[0]), GetParam().change);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Edits, ::testing::ValuesIn(edits),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A line left unchecked for want of a behaviour that a fault fails is that
+// fault's cost too; one left unchecked for another reason is not.
+TEST(Causes, CountTheLinesLeftUncheckedForTheirWant)
+{
+    auto wants_window = hand_made_result("B.Check", "geometry", "bare", Status::NotChecked, "needs a window");
+    wants_window.needs = "window";
+    auto wants_nothing = hand_made_result("C.Check", "load", "bare", Status::NotChecked, "it never rests");
+    const Submission s =
+        built_from("", {failing("window", "bare", "the client area is 640 x 480", {found(Fault::WindowSize)}),
+                        wants_window, wants_nothing});
+    const auto causes = find_causes(s);
+    ASSERT_EQ(causes.size(), 1U);
+    EXPECT_EQ(causes[0].behaviours, (std::vector<std::string>{"window", "geometry"}));
+    EXPECT_EQ(causes[0].points, 2.5); // window 1, geometry 1.5, by the default rubric
+    EXPECT_EQ(causes[0].lines.size(), 2U);
+}
+
 // Another exercise's notes: its own words and code for a fault it advises
 // on, and the check's reason, with no code, for one it does not.
 TEST(Causes, SayTheExercisesOwnAdvice)
@@ -208,7 +272,7 @@ TEST(Notes, Exercise1sAdviseEveryFault)
         const std::string fault = row.name;
         const bool advised = exercise_1().advice.count(fault) != 0;
         // (Nor what only another exercise's reference or notes can ask for.)
-        const bool only_of_others = fault == "position" || fault == "display_mode" || fault == "required_call";
+        const bool only_of_others = fault == "display_mode" || fault == "required_call";
         EXPECT_EQ(advised, fault != "frame" && fault != "nothing_shown" && fault != "points_astray" && !only_of_others)
             << fault;
         if (advised) {
@@ -237,6 +301,8 @@ static const BadNotes bad_notes[] = {
     {"AdviceWithoutWhat", R"({"advice": {"title": {"change": "x"}}})", "advice.title gives no \"what\""},
     {"AdviceAfterAsText", R"({"advice": {"title": {"what": {"en": "x"}, "after": "yes"}}})",
      "advice.title.after is true or false"},
+    {"AdviceBeforeAndAfter", R"({"advice": {"title": {"what": {"en": "x"}, "before": true, "after": true}}})",
+     "advice.title says only one of before, after and remove"},
     // A name of a call, never words a shell or a path could read more into.
     {"RequireOfWords", R"({"require": ["gluOrtho2D; rm -rf"]})", "require is a list of the names of calls"},
     {"RequireAsText", R"({"require": "gluOrtho2D"})", "require is a list of the names of calls"},

@@ -87,24 +87,67 @@ std::string line_holding(const Submission &s, const std::string &text)
     return "";
 }
 
+// The code on line `number` of the student's source, without its indent.
+std::string code_on(const Submission &s, size_t number)
+{
+    std::ifstream in(s.path);
+    std::string line;
+    for (size_t n = 0; n < number && std::getline(in, line);)
+        ++n;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    const auto code = line.find_first_not_of(" \t");
+    return code == std::string::npos ? "" : line.substr(code);
+}
+
 } // namespace
+
+static const std::pair<Edit, const char *> edit_names[] = {
+    {Edit::Replace, "replace"}, {Edit::Before, "before"}, {Edit::After, "after"}, {Edit::Remove, "remove"}};
+
+const char *name_of(Edit edit)
+{
+    for (const auto &[e, name] : edit_names)
+        if (e == edit)
+            return name;
+    return "replace";
+}
+
+Edit edit_named(const std::string &name)
+{
+    for (const auto &[e, n] : edit_names)
+        if (n == name)
+            return e;
+    return Edit::Replace;
+}
 
 std::string shown_place(const Cause &cause)
 {
     if (cause.where.empty())
         return "";
     // TRANSLATORS: where a missing call belongs: "after main.cpp:27".
-    return cause.after ? format(_("after %s"), cause.where.c_str()) : cause.where;
+    if (cause.edit == Edit::After)
+        return format(_("after %s"), cause.where.c_str());
+    // TRANSLATORS: where a missing call belongs: "before main.cpp:17".
+    return cause.edit == Edit::Before ? format(_("before %s"), cause.where.c_str()) : cause.where;
 }
 
 std::string change_words(const Cause &c)
 {
+    if (c.edit == Edit::Remove && !c.where.empty())
+        // TRANSLATORS: "Remove main.cpp:40: glutInitWindowPosition(100, 100);".
+        return c.change.empty() ? format(_("Remove %s"), c.where.c_str())
+                                : format(_("Remove %s: %s"), c.where.c_str(), c.change.c_str());
     if (c.change.empty())
         return c.where.empty() ? "" : format(_("At: %s"), shown_place(c).c_str());
     if (c.where.empty())
         return format(_("Write: %s"), c.change.c_str());
-    // TRANSLATORS: "Add after main.cpp:27: glFlush();".
-    return format(c.after ? _("Add after %s: %s") : _("Change %s to: %s"), c.where.c_str(), c.change.c_str());
+    // TRANSLATORS: "Add after main.cpp:27: glFlush();", "Add before main.cpp:17: glLoadIdentity();".
+    if (c.edit == Edit::After)
+        return format(_("Add after %s: %s"), c.where.c_str(), c.change.c_str());
+    if (c.edit == Edit::Before)
+        return format(_("Add before %s: %s"), c.where.c_str(), c.change.c_str());
+    return format(_("Change %s to: %s"), c.where.c_str(), c.change.c_str());
 }
 
 std::string cost_words(const Cause &c)
@@ -178,7 +221,7 @@ void attribute(const Submission &s, const Exercise &exercise, const CheckResult 
         }
         if (cause.where.empty() && *cause_of == *fault && !finding.where.empty()) {
             cause.where = in_own_file(s, finding.where);
-            cause.after = finding.after;
+            cause.edit = finding.after ? Edit::After : Edit::Replace;
         }
     }
     if (!told) {
@@ -189,16 +232,49 @@ void attribute(const Submission &s, const Exercise &exercise, const CheckResult 
     }
 }
 
+// A line left unchecked for want of a behaviour that a cause fails is that
+// cause's too: once it is mended, the line can be judged.
+void add_unjudged(const Submission &s, std::map<CauseKey, Cause> &causes)
+{
+    const auto needs_of = [](const Line &line) {
+        std::string needs = line.not_passed.empty() ? "" : line.not_passed.front()->needs;
+        for (const CheckResult *r : line.not_passed)
+            if (r->status != Status::NotChecked || r->needs != needs)
+                return std::string();
+        return needs;
+    };
+    for (size_t l = 0; l < s.lines.size(); ++l) {
+        const Line &line = s.lines[l];
+        const std::string needs = line.status == Status::NotChecked && !line.exercise_gap ? needs_of(line) : "";
+        if (needs.empty())
+            continue;
+        for (auto &[key, cause] : causes)
+            if (std::any_of(cause.lines.begin(), cause.lines.end(),
+                            [&](size_t failed) { return s.lines[failed].behaviour == needs; })) {
+                cause.lines.push_back(l);
+                std::sort(cause.lines.begin(), cause.lines.end());
+                break;
+            }
+    }
+}
+
 // The code, a line where the trace gave none, and the cost.
 void complete(const Submission &s, const Exercise &exercise, Cause &cause)
 {
     const Advice *advice = cause.fault.empty() ? nullptr : advice_for(exercise, *harness::fault_named(cause.fault));
     if (advice != nullptr) {
         cause.change = advice->change;
-        if (cause.where.empty()) {
+        if (cause.where.empty())
             cause.where = line_holding(s, advice->look_for);
-            cause.after = !cause.where.empty() && advice->after;
-        }
+        // Where the trace gave the line, the advice still says what to do
+        // to it: add before it, or take it out.
+        if (cause.where.empty())
+            cause.edit = Edit::Replace;
+        else if (cause.edit == Edit::Replace)
+            cause.edit = advice->edit;
+        // What to take out, as the student wrote it.
+        if (cause.edit == Edit::Remove && cause.change.empty())
+            cause.change = code_on(s, std::stoul(cause.where.substr(cause.where.rfind(':') + 1)));
     }
     for (const size_t l : cause.lines)
         if (std::find(cause.behaviours.begin(), cause.behaviours.end(), s.lines[l].behaviour) == cause.behaviours.end())
@@ -219,6 +295,7 @@ std::vector<Cause> find_causes(const Submission &s, const Exercise &exercise)
             for (const CheckResult *result : s.lines[l].not_passed)
                 if (failed(result->status))
                     attribute(s, exercise, *result, l, found, causes);
+    add_unjudged(s, causes);
     std::vector<Cause> list;
     for (auto &[key, cause] : causes) {
         complete(s, exercise, cause);

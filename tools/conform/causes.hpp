@@ -21,6 +21,11 @@ std::vector<Cause> find_causes(const Submission &submission, const Exercise &exe
 // copy that the build compiled ("yours.cpp:31").
 void name_own_file(Submission &submission);
 
+// The edit as results.json names it: "replace", "before", "after",
+// "remove"; and back, Replace for a name it does not know.
+const char *name_of(Edit edit);
+Edit edit_named(const std::string &name);
+
 // "main.cpp:27" as a person reads it: "main.cpp:27" or "after main.cpp:27".
 std::string shown_place(const Cause &cause);
 // What to do: "Change main.cpp:19 to: gluOrtho2D(...);", "Add after

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <stdexcept>
 
 namespace conform {
@@ -40,6 +41,9 @@ Words words_of(const json &value, const std::string &what)
     return words;
 }
 
+// The keys that say where the change goes, as true or false.
+const std::map<std::string, Edit> edits = {{"before", Edit::Before}, {"after", Edit::After}, {"remove", Edit::Remove}};
+
 Advice advice_of(const std::string &fault, const json &value)
 {
     const std::string what = "advice." + fault;
@@ -56,17 +60,21 @@ Advice advice_of(const std::string &fault, const json &value)
     for (const auto &[key, field] : value.items()) {
         if (key == "what")
             continue;
-        if (key == "after") {
+        if (const auto edit = edits.find(key); edit != edits.end()) {
             if (!field.is_boolean())
-                refuse(format(_("%s.after is true or false"), what.c_str()));
-            advice.after = field.get<bool>();
+                refuse(format(_("%s.%s is true or false"), what.c_str(), key.c_str()));
+            if (field.get<bool>() && advice.edit != Edit::Replace)
+                refuse(format(_("%s says only one of before, after and remove"), what.c_str()));
+            if (field.get<bool>())
+                advice.edit = edit->second;
         } else if (key == "change" || key == "look_for") {
             if (!field.is_string())
                 refuse(format(_("%s.%s is a text"), what.c_str(), key.c_str()));
             (key == "change" ? advice.change : advice.look_for) = field.get<std::string>();
         } else {
             refuse(
-                format(_("%s names \"%s\"; advice gives what, change, look_for and after"), what.c_str(), key.c_str()));
+                format(_("%s names \"%s\"; advice gives what, change, look_for, and before, after or remove"),
+                       what.c_str(), key.c_str()));
         }
     }
     return advice;

@@ -21,12 +21,13 @@ using Words = std::map<std::string, std::string>;
 
 // What a student is told of one fault: what is wrong, the code that mends
 // it, and where that code belongs in a source that the trace could not
-// place: on the first line that holds `look_for`, or after it.
+// place: on the first line that holds `look_for`, before it or after it,
+// or that line taken out.
 struct Advice {
     Words what;
     std::string change;
     std::string look_for;
-    bool after = false;
+    Edit edit = Edit::Replace;
 };
 
 struct Exercise {

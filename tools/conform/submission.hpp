@@ -34,6 +34,7 @@ struct CheckResult {
     // start, or its process killed from outside. It runs again.
     bool machine_trouble = false;
     bool exercise_gap = false; // not checked for the exercise's sake: it costs no points
+    std::string needs;         // not checked for want of this behaviour, which failed
 };
 
 // One line of the report: a behaviour, on one desktop.
@@ -104,6 +105,10 @@ struct RunFacts {
     std::map<std::string, std::string> exercise_name;
 };
 
+// What a change does to the line it names: puts the code in its place,
+// adds it before or after it, or takes the line out.
+enum class Edit { Replace, Before, After, Remove };
+
 // One fault of a submission, told once however many lines it fails: what
 // is wrong, what to change and where, and what it costs.
 struct Cause {
@@ -111,7 +116,7 @@ struct Cause {
     std::string what;                    // in the reader's language
     std::string change;                  // code to write, or empty
     std::string where;                   // "FILE:LINE" in the student's file, or empty
-    bool after = false;                  // the change belongs after that line
+    Edit edit = Edit::Replace;           // what the change does to that line
     std::vector<size_t> lines;           // the lines it fails, as indexes of Submission::lines
     std::vector<std::string> behaviours; // theirs, in order
     double points = 0;                   // what those behaviours lose

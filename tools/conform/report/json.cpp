@@ -1,5 +1,7 @@
 #include "json.hpp"
 
+#include "causes.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -70,7 +72,8 @@ void write_results(const Outcome &outcome, FILE *to)
                                        {"what", c.what},
                                        {"change", c.change},
                                        {"where", c.where},
-                                       {"after", c.after},
+                                       {"after", c.edit == Edit::After},
+                                       {"edit", name_of(c.edit)},
                                        {"behaviours", c.behaviours},
                                        {"points", c.points}});
         entry["points"] = nlohmann::json::array();

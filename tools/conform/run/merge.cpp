@@ -1,5 +1,7 @@
 #include "merge.hpp"
 
+#include "causes.hpp"
+
 #include "given.hpp"
 #include "language.hpp"
 #include "output_folder.hpp"
@@ -196,7 +198,9 @@ static Submission read_entry(const nlohmann::json &entry, const nlohmann::json &
         cause.what = shown(c, "what");
         cause.change = shown(c, "change");
         cause.where = shown(c, "where");
-        cause.after = c.value("after", false);
+        cause.edit = c.contains("edit") ? edit_named(shown(c, "edit"))
+                     : c.value("after", false) ? Edit::After
+                                               : Edit::Replace;
         cause.behaviours = c.value("behaviours", std::vector<std::string>{});
         cause.points = c.value("points", 0.0);
         s.causes.push_back(std::move(cause));

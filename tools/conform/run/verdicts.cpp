@@ -38,6 +38,7 @@ static void take_verdict(CheckResult &result, const harness::VerdictRecord &reco
     }
     result.held_back = result.status != Status::Pass && record.held_back;
     result.exercise_gap = result.status == Status::NotChecked && record.exercise_gap;
+    result.needs = result.status == Status::NotChecked ? record.needs : "";
 }
 
 CheckResult result_of(const std::string &check, const std::optional<harness::ExitStatus> &status,
