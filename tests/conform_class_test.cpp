@@ -311,13 +311,14 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
     for (const std::string &line : {first, last})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << " not in:\n" << run.output;
 
-    // Our file's points, made visible once its first frame is there, at both sizes.
+    // Our file's points, made visible once its first frame is there, at both
+    // sizes, and named in its own colour: black, on black.
     std::ifstream ours(CLASS_OUTPUT_DIR "/main.cpp/index.html");
     const std::string our_page((std::istreambuf_iterator<char>(ours)), std::istreambuf_iterator<char>());
     for (const char *drawn : {"500x500: the whole window; green rings mark where the 3 points belong",
-                              "Drawn: 3 white dots at (187, 187), (187, 312), "
+                              "Drawn: 3 black dots at (187, 187), (187, 312), "
                               "(312, 312)",
-                              "Drawn: 3 white dots at (300, 150), (300, 250), (500, 250)"})
+                              "Drawn: 3 black dots at (300, 150), (300, 250), (500, 250)"})
         EXPECT_NE(our_page.find(drawn), std::string::npos) << drawn << " not on our page";
 }
 

@@ -129,14 +129,105 @@ static std::vector<std::string> desktops_of(const std::vector<const Line *> &lin
     return found;
 }
 
+// What else a picture is, beside what the window showed, by its name.
+static std::string role_of(const std::string &file)
+{
+    const auto ends = [&](const std::string &end) {
+        return file.size() > end.size() && file.compare(file.size() - end.size(), end.size(), end) == 0;
+    };
+    return ends("-reference.png")    ? _("The reference's picture: ")
+           : ends("-difference.png") ? _("In red, where yours differs from the reference's: ")
+                                     : "";
+}
+
+namespace {
+// A picture that checks read, and the lines that saw it.
+struct Seen {
+    std::string file; // from the page's folder
+    std::vector<std::string> titles;
+};
+} // namespace
+
+// Each distinct picture (by its content) that the checks of these lines
+// read, once; of the checks that failed alone, where `failed` says so.
+static std::vector<Seen> pictures_of(const Submission &s, const std::string &dir, const std::vector<size_t> &lines,
+                                     bool failed)
+{
+    std::vector<Seen> seen;
+    std::map<std::string, size_t> by_content;
+    for (const size_t i : lines) {
+        const Line &line = s.lines.at(i);
+        for (const CheckResult *result : line.not_passed) {
+            if (failed && (result->status == Status::NotChecked || result->status == Status::CheckerError))
+                continue;
+            for (const auto &picture : result->pictures) {
+                const auto [at, added] = by_content.emplace(harness::read_file(picture), seen.size());
+                if (added)
+                    seen.push_back({within(dir, picture), {}});
+                auto &titles = seen[at->second].titles;
+                if (std::find(titles.begin(), titles.end(), line.shown_title()) == titles.end())
+                    titles.push_back(line.shown_title());
+            }
+        }
+    }
+    return seen;
+}
+
+static std::string caption_of(const Seen &picture)
+{
+    std::string caption = role_of(picture.file);
+    for (size_t i = 0; i < picture.titles.size(); ++i)
+        caption += (i == 0 ? "" : ", ") + picture.titles[i];
+    return caption;
+}
+
+static std::string figure(const Seen &picture, bool linked)
+{
+    const std::string caption = escape(caption_of(picture));
+    const std::string image = "<img alt=\"" + caption + "\" src=\"" + escape(picture.file) + "\">";
+    return "<figure>" + (linked ? "<a href=\"" + escape(picture.file) + "\">" + image + "</a>" : image) +
+           "<figcaption>" + caption + "</figcaption></figure>\n";
+}
+
+// Beside a cause, what the checks that failed for it saw: a few, the
+// program's own pictures before the reference's, small.
+static std::string cause_pictures(const Submission &s, const std::string &dir, const Cause &cause)
+{
+    constexpr size_t shown = 2;
+    auto seen = pictures_of(s, dir, cause.lines, true);
+    std::stable_partition(seen.begin(), seen.end(), [](const Seen &p) { return role_of(p.file).empty(); });
+    if (seen.empty())
+        return "";
+    std::string html = "<div class=\"seen\">";
+    for (size_t i = 0; i < seen.size() && i < shown; ++i)
+        html += figure(seen[i], true);
+    return html + "</div>";
+}
+
+// Each distinct picture that a failing check read, once, with the lines
+// that saw it.
+static std::string seen_pictures(const Submission &s, const std::string &dir)
+{
+    std::vector<size_t> all(s.lines.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = i;
+    const auto seen = pictures_of(s, dir, all, false);
+    if (seen.empty())
+        return "";
+    std::string html = "<h2>" + std::string(_("What the failing checks saw")) + "</h2>\n";
+    for (const auto &picture : seen)
+        html += figure(picture, false);
+    return html;
+}
+
 // Each cause once, first: what is wrong, the code and the line, the cost.
-static std::string causes_section(const Submission &s)
+static std::string causes_section(const Submission &s, const std::string &dir)
 {
     if (s.causes.empty())
         return "";
     std::string html = "<section class=\"causes\"><h2>" + std::string(_("What to change")) + "</h2>\n<ol>\n";
     for (const auto &c : s.causes) {
-        html += "<li><strong>" + escape(c.what) + "</strong>";
+        html += "<li><div class=\"cause\"><div class=\"words\"><strong>" + escape(c.what) + "</strong>";
         // The code as code: what the words around it say to do with it.
         if (const auto change = change_words(c); !change.empty()) {
             const auto code = c.change.empty() ? std::string::npos : change.rfind(c.change);
@@ -145,7 +236,7 @@ static std::string causes_section(const Submission &s)
                                                     : escape(change.substr(0, code)) + "<code>" + escape(c.change) +
                                                           "</code>" + escape(change.substr(code + c.change.size())));
         }
-        html += "<br><small>" + escape(cost_words(c)) + "</small></li>\n";
+        html += "<br><small>" + escape(cost_words(c)) + "</small></div>" + cause_pictures(s, dir, c) + "</div></li>\n";
     }
     return html + "</ol></section>\n";
 }
@@ -171,43 +262,43 @@ static std::string why_not_checked(const Submission &s, const std::string &dir)
     return html;
 }
 
-// What else a picture is, beside what the window showed, by its name.
-static std::string role_of(const std::string &file)
+// Every check that did not pass, folded. A reason that several gave is
+// said once, with how many, each of them folded within it: forty lines of
+// "the window stayed white" hide the one that differs.
+static std::string not_passed_section(const Submission &s, const std::string &dir)
 {
-    const auto ends = [&](const std::string &end) {
-        return file.size() > end.size() && file.compare(file.size() - end.size(), end.size(), end) == 0;
-    };
-    return ends("-reference.png")    ? _("The reference's picture: ")
-           : ends("-difference.png") ? _("In red, where yours differs from the reference's: ")
-                                     : "";
-}
-
-// Each distinct picture that a failing check read, once, with the lines
-// that saw it.
-static std::string seen_pictures(const Submission &s, const std::string &dir)
-{
-    std::vector<std::pair<std::string, std::vector<std::string>>> seen; // a file, and its lines
-    std::map<std::string, size_t> by_content;
+    using Said = std::vector<std::pair<const Line *, const CheckResult *>>;
+    std::vector<Said> said;
+    std::map<std::pair<Status, std::string>, size_t> by_reason;
     for (const auto &line : s.lines)
-        for (const CheckResult *result : line.not_passed)
-            for (const auto &picture : result->pictures) {
-                const std::string file = within(dir, picture);
-                const auto [at, added] = by_content.emplace(harness::read_file(picture), seen.size());
-                if (added)
-                    seen.push_back({file, {}});
-                auto &titles = seen[at->second].second;
-                if (std::find(titles.begin(), titles.end(), line.shown_title()) == titles.end())
-                    titles.push_back(line.shown_title());
-            }
-    if (seen.empty())
+        for (const CheckResult *result : line.not_passed) {
+            const auto [at, added] = by_reason.emplace(std::pair{result->status, result->reason}, said.size());
+            if (added)
+                said.emplace_back();
+            said[at->second].emplace_back(&line, result);
+        }
+    if (said.empty())
         return "";
-    std::string html = "<h2>" + std::string(_("What the failing checks saw")) + "</h2>\n";
-    for (const auto &[file, titles] : seen) {
-        std::string caption = role_of(file);
-        for (size_t i = 0; i < titles.size(); ++i)
-            caption += (i == 0 ? "" : ", ") + titles[i];
-        html += "<figure><img alt=\"" + escape(caption) + "\" src=\"" + escape(file) + "\"><figcaption>" +
-                escape(caption) + "</figcaption></figure>\n";
+    std::string html = "<h2>" + std::string(_("Checks that did not pass")) + "</h2>\n";
+    for (const auto &checks : said) {
+        const CheckResult &first = *checks.front().second;
+        const std::string status =
+            "<span class=\"" + css_class(first.status) + "\">" + _(label(first.status)) + "</span> ";
+        if (checks.size() == 1) {
+            html += "<details><summary>" + escape(checks.front().first->shown_title()) + ": " + status +
+                    escape(first.reason) + "</summary>\n<p><code>" + escape(first.check) + "</code></p>\n<pre>" +
+                    escape(within(dir, first.details)) + "</pre></details>\n";
+            continue;
+        }
+        // TRANSLATORS: after a reason that several checks gave: "the window
+        // stayed white (40 checks)".
+        html += "<details><summary>" + status + escape(first.reason) + " " +
+                escape(format(ngettext("(%zu check)", "(%zu checks)", checks.size()), checks.size())) + "</summary>\n";
+        for (const auto &[line, result] : checks)
+            html += "<details class=\"within\"><summary>" + escape(line->shown_title()) + ": <code>" +
+                    escape(result->check) + "</code></summary>\n<pre>" + escape(within(dir, result->details)) +
+                    "</pre></details>\n";
+        html += "</details>\n";
     }
     return html;
 }
@@ -228,7 +319,7 @@ void write_submission_page(const std::string &out, const Submission &s, const Ru
         page << why_not_checked(s, dir) << sandbox_note(facts) << "</body></html>\n";
         return;
     }
-    page << causes_section(s);
+    page << causes_section(s, dir);
 
     // Behaviour against desktop.
     std::vector<const Line *> lines;
@@ -265,19 +356,7 @@ void write_submission_page(const std::string &out, const Submission &s, const Ru
         page << "<figure><img alt=\"" << escape(picture.caption) << "\" src=\"" << escape(picture.file)
              << "\"><figcaption>" << escape(picture.caption) << "</figcaption></figure>\n";
 
-    page << seen_pictures(s, dir);
-    bool any = false;
-    for (const auto &line : s.lines)
-        for (const CheckResult *result : line.not_passed) {
-            if (!any)
-                page << "<h2>" << _("Checks that did not pass") << "</h2>\n";
-            any = true;
-            page << "<details><summary>" << escape(line.shown_title()) << ": <span class=\""
-                 << css_class(result->status) << "\">" << _(label(result->status)) << "</span> "
-                 << escape(result->reason) << "</summary>\n<p><code>" << escape(result->check) << "</code></p>\n<pre>"
-                 << escape(within(dir, result->details)) << "</pre></details>\n";
-        }
-    page << sandbox_note(facts);
+    page << seen_pictures(s, dir) << not_passed_section(s, dir) << sandbox_note(facts);
     page << "</body></html>\n";
 }
 

@@ -1,4 +1,5 @@
 #include "first_look.hpp"
+#include "drawn_words.hpp"
 #include "reference.hpp"
 
 #include "language.hpp"
@@ -40,6 +41,9 @@
 using namespace harness;
 
 namespace conform {
+
+// The window as the program drew it, in its own colours.
+static const char *const first_shown_file = "first-shown.png";
 
 static void save(const Image &image, const std::string &dir, const std::string &file, const std::string &caption,
                  Look &look)
@@ -145,7 +149,7 @@ void first_look(const Submission &submission, const std::string &dir, bool sandb
     Deadline to_frame(frame_timeout);
     const auto image = run->look([](const Image &i) { return !i.any(white); });
     if (image)
-        save(*image, dir, "first-shown.png", _("The window as first shown"), look);
+        save(*image, dir, first_shown_file, _("The window as first shown"), look);
     if (!program.running())
         look.stop.unusable = format(_("%s %s after opening its window"), path.c_str(), how_it_ended(program).c_str());
     else if (image && !image->any(white) && crawls(to_frame, frame_timeout))
@@ -214,6 +218,9 @@ static bool scene_is_exercise_1()
 
 void points_pictures(const Submission &submission, const std::string &dir, bool sandboxed, Look &look)
 {
+    // The program's own colours, from its frame before they were made white.
+    std::string unread;
+    const auto own = read_png(dir + "/" + first_shown_file, unread);
     const bool points = scene_is_exercise_1();
     const auto run = started(submission, sandboxed, points ? WHITE_POINTS_PRELOAD : "");
     if (run->window == 0)
@@ -245,7 +252,7 @@ void points_pictures(const Submission &submission, const std::string &dir, bool 
         save(marked_window(*image), dir, "points-" + size + ".png",
              format(_("The drawing colour made visible, %s: the whole window; green rings mark where the 3 points "
                       "belong, red rings what the program drew. Drawn: %s"),
-                    size.c_str(), describe(spots(*image, black)).c_str()),
+                    size.c_str(), drawn_words(spots(*image, black), own ? &*own : nullptr).c_str()),
              look);
     }
     run->close_and_wait();
