@@ -57,6 +57,16 @@ MemcheckError error_of(const xmlNode *error)
     return found;
 }
 
+MemcheckError fatal_signal_of(const xmlNode *signal)
+{
+    MemcheckError found = error_of(signal);
+    found.kind = text_of(child(signal, "signame"));
+    found.what = text_of(child(signal, "event"));
+    if (const std::string address = text_of(child(signal, "siaddr")); !address.empty())
+        found.what += " at address " + address;
+    return found;
+}
+
 } // namespace
 
 std::optional<MemcheckReport> read_memcheck_report(const std::string &xml)
@@ -77,6 +87,8 @@ std::optional<MemcheckReport> read_memcheck_report(const std::string &xml)
             report.finished = text_of(child(node, "state")) == "FINISHED";
         else if (named(node, "error"))
             report.errors.push_back(error_of(node));
+        else if (named(node, "fatal_signal"))
+            report.fatal_signal = fatal_signal_of(node);
     }
     return report;
 }

@@ -22,6 +22,10 @@ struct MemcheckReport {
     // itself with another (exec) leaves it before its leak check.
     bool finished = false;
     std::vector<MemcheckError> errors;
+    // The signal that ended the program, if one did: its name as the kind
+    // ("SIGSEGV"), what happened as the words ("Access not within mapped
+    // region at address 0x0"), and where.
+    std::optional<MemcheckError> fatal_signal;
 };
 
 // Nothing where `xml` is not the whole report of one memcheck run.

@@ -221,7 +221,7 @@ TEST(ConformBuilds, AsTheStudentsCompilerWould)
     const auto status = conform.wait_for_exit(std::chrono::seconds(120));
     ASSERT_TRUE(status) << "still running after 120 s";
     const std::string said = conform.output();
-    EXPECT_NE(said.find("raiz.c/exercicio1 ended (exit status 0); it printed: 1.000000"), std::string::npos) << said;
+    EXPECT_NE(said.find("/raiz.c ended (exit status 0); it printed: 1.000000"), std::string::npos) << said;
     EXPECT_EQ(said.find("raiz.c: did not link"), std::string::npos) << said;
     for (const auto &[name, symbol] : {std::pair{"falta.cpp", "desenha"}, {"dado.cpp", "nada"}}) {
         const auto link = said.find(std::string(name) + ": did not link: ");

@@ -140,18 +140,23 @@ std::string change_words(const Cause &c)
                                 : format(_("Remove %s: %s"), c.where.c_str(), c.change.c_str());
     if (c.change.empty())
         return c.where.empty() ? "" : format(_("At: %s"), shown_place(c).c_str());
+    // Code of several lines starts on a line of its own.
+    const std::string code = c.change.find('\n') == std::string::npos ? c.change : "\n" + c.change;
     if (c.where.empty())
-        return format(_("Write: %s"), c.change.c_str());
+        return format(_("Write: %s"), code.c_str());
     // TRANSLATORS: "Add after main.cpp:27: glFlush();", "Add before main.cpp:17: glLoadIdentity();".
     if (c.edit == Edit::After)
-        return format(_("Add after %s: %s"), c.where.c_str(), c.change.c_str());
+        return format(_("Add after %s: %s"), c.where.c_str(), code.c_str());
     if (c.edit == Edit::Before)
-        return format(_("Add before %s: %s"), c.where.c_str(), c.change.c_str());
-    return format(_("Change %s to: %s"), c.where.c_str(), c.change.c_str());
+        return format(_("Add before %s: %s"), c.where.c_str(), code.c_str());
+    return format(_("Change %s to: %s"), c.where.c_str(), code.c_str());
 }
 
 std::string cost_words(const Cause &c)
 {
+    if (c.lines.empty())
+        // TRANSLATORS: "It costs: 10 points: nothing could be checked".
+        return format(_("It costs: %s: nothing could be checked"), shown_points(c.points).c_str());
     std::string names;
     for (const auto &b : c.behaviours)
         names += (names.empty() ? "" : ", ") + shown_name(b);
@@ -288,6 +293,15 @@ void complete(const Submission &s, const Exercise &exercise, Cause &cause)
 
 std::vector<Cause> find_causes(const Submission &s, const Exercise &exercise)
 {
+    // What stopped it costs every behaviour.
+    if (const auto &stopped_by = s.stop().cause; !s.unusable().empty() && stopped_by) {
+        Cause cause = *stopped_by;
+        for (const auto &earned : s.grades.behaviours) {
+            cause.behaviours.push_back(earned.behaviour);
+            cause.points += earned.max_points - earned.points;
+        }
+        return {cause};
+    }
     const auto found = found_faults(s);
     std::map<CauseKey, Cause> causes;
     for (size_t l = 0; l < s.lines.size(); ++l)

@@ -94,10 +94,11 @@ static int exit_status(const std::vector<Submission> &submissions)
 {
     const bool trouble = std::any_of(submissions.begin(), submissions.end(),
                                      [](const Submission &s) { return !s.checker_error().empty() || s.troubled(); });
-    // A source that does not compile was checked, and failed; a file that
-    // cannot be run at all was not.
-    const auto judged = std::count_if(submissions.begin(), submissions.end(),
-                                      [](const Submission &s) { return s.checked() || !s.build.compile_log.empty(); });
+    // A source that does not compile was checked, and failed; a program
+    // that cannot be run at all, or crashes at once, was not.
+    const auto judged = std::count_if(submissions.begin(), submissions.end(), [](const Submission &s) {
+        return s.checked() || !s.build.stop.unusable.empty();
+    });
     if (trouble || judged == 0)
         return 2;
     const bool all_passed =

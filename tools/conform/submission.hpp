@@ -64,6 +64,23 @@ struct Picture {
     std::string file; // beside the submission's page
 };
 
+// What a change does to the line it names: puts the code in its place,
+// adds it before or after it, or takes the line out.
+enum class Edit { Replace, Before, After, Remove };
+
+// One fault of a submission, told once however many lines it fails: what
+// is wrong, what to change and where, and what it costs.
+struct Cause {
+    std::string fault;                   // the contract's name of it; empty where no check could say
+    std::string what;                    // in the reader's language
+    std::string change;                  // code to write, or empty
+    std::string where;                   // "FILE:LINE" in the student's file, or empty
+    Edit edit = Edit::Replace;           // what the change does to that line
+    std::vector<size_t> lines;           // the lines it fails, as indexes of Submission::lines
+    std::vector<std::string> behaviours; // theirs, in order
+    double points = 0;                   // what those behaviours lose
+};
+
 // Why a submission goes no further, as the stage that stopped it says.
 struct Stop {
     std::string unusable;      // its own fault
@@ -71,6 +88,9 @@ struct Stop {
     // Neither: its checks never finished, as a merge finds where the task
     // that checked it was stopped or never ran.
     std::string not_checked;
+    // What mends its own fault, where the stage can tell: a header of
+    // Windows alone, the line a crash came from.
+    std::optional<Cause> cause;
     bool stopped() const { return !unusable.empty() || !checker_error.empty() || !not_checked.empty(); }
 };
 
@@ -103,23 +123,6 @@ struct RunFacts {
     std::string exercise = "exercicio1"; // its name for machines (Exercise::id)
     // Its name in each language, for people; empty for Exercise 1's.
     std::map<std::string, std::string> exercise_name;
-};
-
-// What a change does to the line it names: puts the code in its place,
-// adds it before or after it, or takes the line out.
-enum class Edit { Replace, Before, After, Remove };
-
-// One fault of a submission, told once however many lines it fails: what
-// is wrong, what to change and where, and what it costs.
-struct Cause {
-    std::string fault;                   // the contract's name of it; empty where no check could say
-    std::string what;                    // in the reader's language
-    std::string change;                  // code to write, or empty
-    std::string where;                   // "FILE:LINE" in the student's file, or empty
-    Edit edit = Edit::Replace;           // what the change does to that line
-    std::vector<size_t> lines;           // the lines it fails, as indexes of Submission::lines
-    std::vector<std::string> behaviours; // theirs, in order
-    double points = 0;                   // what those behaviours lose
 };
 
 // What one behaviour earns by the rubric.

@@ -129,7 +129,7 @@ void write_gradescope(const Outcome &outcome, FILE *to)
                               ? format(_("It could not be checked: %s"), s.stop_reason().c_str())
                               : format(_("CHECKER ERROR, the checker's own trouble: %s"), s.checker_error().c_str()));
         // The error as the compiler showed it, with the student's lines.
-        if (!s.build.compile_log.empty() && s.checker_error().empty())
+        if (!s.build.compile_log.empty() && !s.build.stop.unusable.empty())
             summary += "\n\n" + first_error(harness::read_file(outcome.out + "/" + s.name + "/" + s.build.compile_log),
                                             s.build.source, s.given);
     }

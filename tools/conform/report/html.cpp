@@ -250,7 +250,7 @@ static std::string why_not_checked(const Submission &s, const std::string &dir)
                            : "<p class=\"CHECKER-ERROR\">" + std::string(_(label(Status::CheckerError))) + ": " +
                                  escape(s.checker_error()) + "</p>\n<p>" +
                                  _("This is the checker's own trouble, not the submission's.") + "</p>\n";
-    if (!s.build.compile_log.empty()) {
+    if (!s.build.compile_log.empty() && !s.build.stop.unusable.empty()) {
         const std::string log = harness::read_file(dir + "/" + s.build.compile_log);
         const std::string error = first_error(log, s.build.source, s.given);
         if (!error.empty())

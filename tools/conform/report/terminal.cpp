@@ -66,8 +66,12 @@ static void print_causes(const Submission &s, FILE *to)
     for (size_t i = 0; i < n; ++i) {
         const Cause &c = s.causes[i];
         std::fprintf(to, _("CAUSE %zu of %zu: %s"), i + 1, n, c.what.c_str());
-        if (const auto change = change_words(c); !change.empty())
+        if (auto change = change_words(c); !change.empty()) {
+            // Code of several lines, indented under the words.
+            for (auto at = change.find('\n'); at != std::string::npos; at = change.find('\n', at + 1))
+                change.insert(at + 1, "    ");
             std::fprintf(to, "\n  %s", change.c_str());
+        }
         std::fprintf(to, "\n  %s\n", cost_words(c).c_str());
     }
 }
@@ -75,7 +79,8 @@ static void print_causes(const Submission &s, FILE *to)
 // Where the person at the terminal finds what the compiler said.
 static std::string compiler_messages(const Submission &s, const std::string &out)
 {
-    if (s.unusable().empty() || s.build.compile_log.empty())
+    // Only where the build stopped it: a crash is none of the compiler's.
+    if (s.build.stop.unusable.empty() || s.build.compile_log.empty())
         return "";
     return format(_("; the compiler's messages: %s"), (s.dir(out) + "/" + s.build.compile_log).c_str());
 }
@@ -132,6 +137,7 @@ void write_lines(const Outcome &outcome, FILE *to)
         else
             std::fprintf(stderr, "conform: %s%s\n", harness::printable(s.stop_reason()).c_str(),
                          compiler_messages(s, out).c_str());
+        print_causes(s, to);
         return;
     }
     if (submissions.size() == 1) {

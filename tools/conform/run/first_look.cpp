@@ -1,4 +1,5 @@
 #include "first_look.hpp"
+#include "crash_place.hpp"
 #include "drawn_words.hpp"
 #include "reference.hpp"
 
@@ -117,9 +118,23 @@ static std::string seconds_of(Clock::duration time)
     return decimal(std::chrono::duration<double>(time).count(), 1);
 }
 
+// A program killed by a signal: where, from a run under memcheck, told in
+// the stop's words too, for the reports that give no causes.
+static void find_the_crash(const Submission &submission, bool sandboxed, ChildProcess &program, const std::string &when,
+                           Look &look)
+{
+    if (!program.poll() || !program.poll()->signaled)
+        return;
+    look.stop.cause = crash_cause(submission, sandboxed, when);
+    if (look.stop.cause && !look.stop.cause->where.empty())
+        // TRANSLATORS: after "... crashed (...) before opening a window".
+        look.stop.unusable += format(_(", at %s"), look.stop.cause->where.c_str());
+}
+
 void first_look(const Submission &submission, const std::string &dir, bool sandboxed, Look &look)
 {
-    const std::string &path = submission.program();
+    // The file as the student gave it: the build's path is the server's.
+    const std::string &path = submission.given;
     // The desktop first: how long its X server takes to start is the
     // machine's, not the program's.
     const auto run = std::make_unique<Session>();
@@ -136,6 +151,8 @@ void first_look(const Submission &submission, const std::string &dir, bool sandb
         else
             look.stop.unusable =
                 format(_("%s %s before opening a window"), path.c_str(), how_it_ended(program).c_str());
+        if (!look.stop.unusable.empty())
+            find_the_crash(submission, sandboxed, program, _("before opening a window"), look);
         return;
     }
     if (crawls(to_window, window_timeout)) {
@@ -150,9 +167,10 @@ void first_look(const Submission &submission, const std::string &dir, bool sandb
     const auto image = run->look([](const Image &i) { return !i.any(white); });
     if (image)
         save(*image, dir, first_shown_file, _("The window as first shown"), look);
-    if (!program.running())
+    if (!program.running()) {
         look.stop.unusable = format(_("%s %s after opening its window"), path.c_str(), how_it_ended(program).c_str());
-    else if (image && !image->any(white) && crawls(to_frame, frame_timeout))
+        find_the_crash(submission, sandboxed, program, _("after opening its window"), look);
+    } else if (image && !image->any(white) && crawls(to_frame, frame_timeout))
         look.stop.unusable = format(_("%s took %s s to draw its first frame, more than half of the %lld s it may "
                                       "take: it would make each check wait as long, so it was not checked further"),
                                     path.c_str(), seconds_of(to_frame.progress()).c_str(),
@@ -290,11 +308,13 @@ static pid_t start_look(const Submission &submission, const std::string &dir, bo
         std::transform(look.pictures.begin(), look.pictures.end(), std::back_inserter(pictures), [](const Picture &p) {
             return nlohmann::json{{"caption", p.caption}, {"file", p.file}};
         });
-        std::ofstream(told) << nlohmann::json{
-            {"unusable", look.stop.unusable},
-            {"checker_error", look.stop.checker_error},
-            {"never_rests", look.never_rests},
-            {"pictures", pictures}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        nlohmann::json said = {{"unusable", look.stop.unusable},
+                               {"checker_error", look.stop.checker_error},
+                               {"never_rests", look.never_rests},
+                               {"pictures", pictures}};
+        if (const auto &crash = look.stop.cause)
+            said["crash"] = {{"what", crash->what}, {"where", crash->where}};
+        std::ofstream(told) << said.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     } catch (const harness::ConnectionLost &lost) {
         std::ofstream(told) << nlohmann::json{
             {"unusable",
@@ -339,6 +359,13 @@ static Look look_told(const std::string &told, bool ended, bool starved, int raw
     look.stop.unusable = result.value("unusable", "");
     look.stop.checker_error = result.value("checker_error", "");
     look.never_rests = result.value("never_rests", "");
+    if (const auto crash = result.find("crash"); crash != result.end() && crash->is_object()) {
+        Cause cause;
+        cause.fault = "crash";
+        cause.what = crash->value("what", "");
+        cause.where = crash->value("where", "");
+        look.stop.cause = cause;
+    }
     for (const auto &p : result.value("pictures", nlohmann::json::array()))
         look.pictures.push_back({p.at("caption"), p.at("file")});
     return look;

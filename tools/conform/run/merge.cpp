@@ -345,8 +345,10 @@ std::vector<Submission> merge_runs(const std::vector<std::string> &dirs, const s
     score_the_ungraded(submissions);
     // Where a source did not compile, the compiler's messages came along.
     for (auto &s : submissions)
-        if (!s.unusable().empty() && fs::exists(s.dir(out) + "/compile.log"))
+        if (!s.unusable().empty() && fs::exists(s.dir(out) + "/compile.log")) {
             s.build.compile_log = "compile.log";
+            s.build.stop.unusable = s.unusable();
+        }
     return submissions;
 }
 

@@ -1,4 +1,5 @@
 #include "sources.hpp"
+#include "windows_habits.hpp"
 
 #include "language.hpp"
 
@@ -258,6 +259,7 @@ static Build judged(const Submission &s, const std::string &out, const std::stri
                 format(_("cannot copy the built program to %s: %s"), made.program.c_str(), error.message().c_str());
     } else if (const auto verdict = compiler_verdict(end.output, source, s.given); !verdict.empty()) {
         made.stop.unusable = verdict;
+        made.stop.cause = windows_header_cause(end.output, source, s.given);
     } else {
         made.stop.checker_error =
             format(_("the build failed before the compiler read the file (%s): %s; the whole log: %s"),
