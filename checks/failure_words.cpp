@@ -42,9 +42,7 @@ std::string seen_colour(const Image &image, Rgb expected)
     const auto others = image.pixels_not(expected);
     // More than a few dots: part of the window was never drawn.
     checks::found(others.size() > large_spot ? Fault::NothingShown : Fault::PointsAstray);
-    // TRANSLATORS: a colour, then what is seen instead, e.g. "3 white dots at (1, 2), ...".
-    return format(_("the window is not %s all over: %s (%zu of its %d x %d pixels)"), colour_name(expected).c_str(),
-                  describe(spots(image, expected)).c_str(), others.size(), image.width, image.height);
+    return not_all(image, expected);
 }
 
 // What a person would say of lit pixels where `expected` single points belong.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace harness {
 
@@ -28,6 +29,26 @@ void choose_language()
     bindtextdomain(text_domain, HARNESS_LOCALE_DIR);
     bind_textdomain_codeset(text_domain, "UTF-8");
     textdomain(text_domain);
+}
+
+// The catalogue keeps a message of a context under "CONTEXT\004TEXT".
+static std::string with_context(const char *context, const char *text)
+{
+    return std::string(context) + '\004' + text;
+}
+
+const char *pgettext(const char *context, const char *text)
+{
+    const std::string key = with_context(context, text);
+    const char *found = gettext(key.c_str());
+    return found == key.c_str() ? text : found;
+}
+
+const char *npgettext(const char *context, const char *singular, const char *plural, unsigned long n)
+{
+    const std::string key = with_context(context, singular);
+    const char *found = ngettext(key.c_str(), plural, n);
+    return found == key.c_str() ? singular : found;
 }
 
 std::string language_code()

@@ -14,6 +14,11 @@
 // where it is shown. (`_` is gettext's own name, which xgettext looks for.)
 #define _(text) gettext(text) // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 #define N_(text) text
+// The same, for a message with a context (and a plural): a word that
+// another language writes by what it goes with, as a colour agrees with
+// its noun. (xgettext is told these names.)
+#define NC_(context, text) text
+#define NNC_(context, singular, plural) singular
 
 namespace harness {
 
@@ -23,6 +28,12 @@ inline constexpr const char *language_variable = "CONFORM_LANG";
 // Once, first thing: the language of the messages. Numbers stay in the C
 // locale: what machines read keeps its decimal point.
 void choose_language();
+
+// gettext's with a context, as gettext.h has them (the C library has
+// not): `text` itself where the catalogue has no translation.
+const char *pgettext(const char *context, const char *text) __attribute__((format_arg(2)));
+const char *npgettext(const char *context, const char *singular, const char *plural, unsigned long n)
+    __attribute__((format_arg(2), format_arg(3)));
 
 // The language chosen, as CONFORM_LANG takes it ("pt_BR"); "en" for the
 // source's own.

@@ -3,8 +3,7 @@
 #include "translation.hpp"
 
 #include <algorithm>
-#include <map>
-#include <tuple>
+#include <iterator>
 
 namespace harness {
 
@@ -76,16 +75,61 @@ std::vector<Spot> spots(const Image &image, Rgb background)
     return found;
 }
 
-std::string colour_name(Rgb colour)
+namespace {
+
+// A colour's words, which other languages make agree with what has it: the
+// window ("preta") or counted dots, squares and rectangles ("pretos").
+struct ColourWords {
+    Rgb colour;
+    const char *of_window;
+    const char *of_spots;
+};
+
+const ColourWords colour_words[] = {
+    // TRANSLATORS: a colour as it describes the window, "the window is not
+    // black all over" (msgctxt "window"), or counted dots, squares or
+    // rectangles, "3 black dots" (msgctxt "spots"), in the noun's number.
+    {{0, 0, 0}, NC_("window", "black"), NNC_("spots", "black", "black")},
+    {{255, 255, 255}, NC_("window", "white"), NNC_("spots", "white", "white")},
+    {{255, 0, 0}, NC_("window", "red"), NNC_("spots", "red", "red")},
+    {{0, 255, 0}, NC_("window", "green"), NNC_("spots", "green", "green")},
+    {{0, 0, 255}, NC_("window", "blue"), NNC_("spots", "blue", "blue")},
+    {{255, 255, 0}, NC_("window", "yellow"), NNC_("spots", "yellow", "yellow")},
+    {{0, 255, 255}, NC_("window", "cyan"), NNC_("spots", "cyan", "cyan")},
+    {{255, 0, 255}, NC_("window", "magenta"), NNC_("spots", "magenta", "magenta")},
+};
+
+const ColourWords *words_of(Rgb colour)
 {
-    static const std::map<std::tuple<int, int, int>, const char *> names = {
-        {{0, 0, 0}, N_("black")},    {{255, 255, 255}, N_("white")}, {{255, 0, 0}, N_("red")},
-        {{0, 255, 0}, N_("green")},  {{0, 0, 255}, N_("blue")},      {{255, 255, 0}, N_("yellow")},
-        {{0, 255, 255}, N_("cyan")}, {{255, 0, 255}, N_("magenta")}};
-    const auto name = names.find({colour.r, colour.g, colour.b});
-    if (name != names.end())
-        return _(name->second);
-    return "(" + std::to_string(colour.r) + ", " + std::to_string(colour.g) + ", " + std::to_string(colour.b) + ")";
+    const auto *found = std::find_if(std::begin(colour_words), std::end(colour_words),
+                                     [&](const ColourWords &w) { return w.colour == colour; });
+    return found != std::end(colour_words) ? found : nullptr;
+}
+
+} // namespace
+
+std::string colour_of_window(Rgb colour)
+{
+    if (const ColourWords *words = words_of(colour))
+        return pgettext("window", words->of_window);
+    // TRANSLATORS: a colour with no name, as it describes the window.
+    return format(pgettext("window", "(%d, %d, %d)"), colour.r, colour.g, colour.b);
+}
+
+std::string colour_of_spots(Rgb colour, size_t count)
+{
+    if (const ColourWords *words = words_of(colour))
+        return npgettext("spots", words->of_spots, words->of_spots, count);
+    // TRANSLATORS: a colour with no name, of counted dots, squares or rectangles.
+    return format(npgettext("spots", "(%d, %d, %d)", "(%d, %d, %d)", count), colour.r, colour.g, colour.b);
+}
+
+std::string not_all(const Image &image, Rgb expected)
+{
+    // TRANSLATORS: a colour, then what is seen instead, e.g. "3 white dots at (1, 2), ...".
+    return format(_("the window is not %s all over: %s (%zu of its %d x %d pixels)"),
+                  colour_of_window(expected).c_str(), describe(spots(image, expected)).c_str(),
+                  image.pixels_not(expected).size(), image.width, image.height);
 }
 
 std::string describe(const std::vector<Spot> &found)
@@ -100,7 +144,7 @@ std::string describe(const std::vector<Spot> &found)
     std::string text;
     if (alike) {
         const auto n = found.size();
-        const std::string colour = colour_name(first.colour);
+        const std::string colour = colour_of_spots(first.colour, n);
         if (first.width == 1 && first.height == 1)
             // TRANSLATORS: a count, then a colour: "3 white dots".
             text = format(ngettext("%zu %s dot", "%zu %s dots", n), n, colour.c_str());

@@ -54,10 +54,16 @@ struct Spot {
 };
 
 std::vector<Spot> spots(const Image &image, Rgb background);
-// "white", "black", ... or "(R, G, B)".
-std::string colour_name(Rgb colour);
+// "white", "black", ... or "(R, G, B)": as it describes the window, and
+// as it describes `count` dots, squares or rectangles, for the languages
+// whose colours agree with their nouns.
+std::string colour_of_window(Rgb colour);
+std::string colour_of_spots(Rgb colour, size_t count);
 // What the spots look like, e.g. "3 white squares of 4 x 4 pixels at
 // (186, 186), (186, 311), (311, 311)".
 std::string describe(const std::vector<Spot> &found);
+// Of a window that is not all `expected`: "the window is not black all
+// over: 3 white dots at ... (3 of its 500 x 500 pixels)".
+std::string not_all(const Image &image, Rgb expected);
 
 } // namespace harness

@@ -13,6 +13,7 @@ cd "$root"
 find tools/conform checks contract harness -maxdepth 2 \( -name '*.cpp' -o -name '*.hpp' \) -not -path 'checks/preload/*' |
   LC_ALL=C sort |
   xgettext --from-code=UTF-8 --language=C++ --keyword=_ --keyword=N_ --keyword=ngettext:1,2 --keyword=NEEDS:2 \
+    --keyword=pgettext:1c,2 --keyword=npgettext:1c,2,3 --keyword=NC_:1c,2 --keyword=NNC_:1c,2,3 \
     --add-comments=TRANSLATORS --no-location --omit-header --sort-output -f - -o "$template"
 if [ $# -eq 0 ]; then
   for po in "$here"/*.po; do msgmerge --quiet --update --backup=none --no-location "$po" "$template"; done
