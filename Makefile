@@ -29,13 +29,19 @@ CMAKE_ARGS += -DEXERCICIO1_WERROR=$(WERROR)
 BUILD_PACKAGES    := cmake $(COMPILER_PACKAGES) libgl-dev libglu1-mesa-dev libglut-dev libgl1-mesa-dri
 # Showing it on a private X server when there is no display.
 HEADLESS_PACKAGES := xvfb libx11-dev libxcomposite-dev libxtst-dev libxres-dev libxdamage-dev libpng-dev libseccomp-dev pkg-config
-# The test suite.
-TEST_PACKAGES     := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev nlohmann-json3-dev libxml2-dev libxml2-utils python3-jsonschema gettext locales apitrace apitrace-tracers valgrind bubblewrap \
-                     openbox weston xwayland devscripts
+# make conform: its checks are the test build's, so its configure finds
+# what the test suite's does; it runs them on desktops, under apitrace and
+# valgrind, in bubblewrap's sandbox.
+CONFORM_PACKAGES  := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev nlohmann-json3-dev libxml2-dev gettext locales apitrace apitrace-tracers valgrind bubblewrap \
+                     openbox weston xwayland
+# The test suite: hardening-check, for the hardening of our own build.
+TEST_PACKAGES     := $(CONFORM_PACKAGES) devscripts
 
-# The pages of make conform, laid out by a real browser in its tests, and
-# ENGINE=slurm on a Slurm cluster that its test starts.
-CONFORM_TEST_PACKAGES  := chromium slurmctld slurmd slurm-client munge
+# make conform's tests: its JUnit and Gradescope files held to their
+# formats, GitHub Classroom's workflow read and its tests run, the pages laid
+# out by a real browser, and ENGINE=slurm on a Slurm cluster that its test
+# starts.
+CONFORM_TEST_PACKAGES  := libxml2-utils python3-jsonschema python3-yaml jq chromium slurmctld slurmd slurm-client munge
 
 # Static analysis and format.
 CHECK_PACKAGES    := $(TEST_PACKAGES) clang-tidy clang-format cppcheck
@@ -144,7 +150,7 @@ SANDBOX ?= on
 FORMAT ?= lines
 ENGINE ?= local
 conform:
-	@scripts/need-packages.sh $(TEST_PACKAGES)
+	@scripts/need-packages.sh $(CONFORM_PACKAGES)
 	@BUILD_DIR='$(BUILD_DIR)' JOBS='$(JOBS)' CMAKE_ARGS='$(CMAKE_ARGS)' SANDBOX='$(SANDBOX)' FORMAT='$(FORMAT)' \
 	  ENGINE='$(ENGINE)' scripts/conform.sh
 
@@ -153,7 +159,7 @@ conform:
 # docs/performance.md. Best on a machine that does nothing else.
 CLASS ?= 100
 bench-conform:
-	@scripts/need-packages.sh $(TEST_PACKAGES)
+	@scripts/need-packages.sh $(CONFORM_PACKAGES)
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) -DBUILD_TESTING=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target conform conform-floor no_flush hangs_in_display
 	@scripts/bench-conform.sh $(BUILD_DIR) $(CLASS)
@@ -162,7 +168,7 @@ bench-conform:
 # installs these packages on Gradescope's image and builds the checks; the
 # exercise is REFERENCE's, or this one; the rubric is RUBRIC's, as for make
 # conform, else the exercise's notes', else the default.
-GRADER_PACKAGES := g++ $(filter-out devscripts libxml2-utils python3-jsonschema $(COMPILER_PACKAGES),$(TEST_PACKAGES))
+GRADER_PACKAGES := g++ $(filter-out $(COMPILER_PACKAGES),$(CONFORM_PACKAGES))
 gradescope:
 	@scripts/need-packages.sh cmake python3
 	@PACKAGES='$(GRADER_PACKAGES)' scripts/gradescope.sh $(BUILD_DIR)/gradescope
@@ -189,9 +195,11 @@ clean:
 packages:
 	@echo "to build and run: $(BUILD_PACKAGES)"
 	@echo "to run without a display, also: $(HEADLESS_PACKAGES)"
-	@echo "to test and for make conform, also: $(filter-out $(BUILD_PACKAGES) $(HEADLESS_PACKAGES),$(TEST_PACKAGES))"
+	@echo "for make conform, also: $(filter-out $(BUILD_PACKAGES) $(HEADLESS_PACKAGES),$(CONFORM_PACKAGES))"
+	@echo "to test, also: $(filter-out $(CONFORM_PACKAGES),$(TEST_PACKAGES))"
 	@echo "for make check, also: $(filter-out $(TEST_PACKAGES),$(CHECK_PACKAGES))"
 	@echo "for make test-conform, also: $(CONFORM_TEST_PACKAGES)"
-# All that make conform needs, as one list, for a script to install.
+# All that make conform needs, and nothing that only its tests need, as one
+# list, for a script to install.
 conform-packages:
-	@echo "$(TEST_PACKAGES)"
+	@echo "$(CONFORM_PACKAGES)"

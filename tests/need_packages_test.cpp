@@ -65,5 +65,5 @@ TEST(NeedPackages, TheReadmeListsWhatTheMakefileChecks)
         const std::string expected = "- " + line.substr(0, colon) + ": `" + line.substr(colon + 2) + "`";
         EXPECT_NE(readme.find(expected + "\n"), std::string::npos) << "README.md lacks the line\n" << expected;
     }
-    EXPECT_EQ(lists, 5);
+    EXPECT_EQ(lists, 6);
 }

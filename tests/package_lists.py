@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
-"""Each list of `make packages` holds what its command's configure finds.
+"""Each list of `make packages` holds what its command's configure finds,
+and make conform's names nothing that only the tests use.
 
 A command's configure is held to its own list: every library that the
 links of its targets name, and every CMake package folder that it found,
 belongs to a Debian package of that list or of what the list's packages
 pull in. (CMake's FindGLUT also links Xi and Xmu wherever they are
 installed; freeglut needs neither, so they are left out.) An entry missing from a list would fail on a newcomer's machine,
-where only that list is installed; here it fails first.
+where only that list is installed; here it fails first. make conform
+configures the test build, so that build is held to its list.
+
+The other way, a package that only the tests use must stay out of what make
+conform installs (`make conform-packages`, and Gradescope's setup.sh), and
+in the list of the command whose tests use it.
 
   tests/package_lists.py PROJECT-FOLDER TEST-BUILD-FOLDER
 """
@@ -21,20 +27,60 @@ from concurrent.futures import ThreadPoolExecutor
 project, test_build = sys.argv[1], sys.argv[2]
 # Linked where present, needed nowhere.
 OPTIONAL = {"libXi.so", "libXmu.so"}
+# Packages that only the tests use: what uses each, and the command whose
+# list must have it. make conform uses none of them.
+TESTS_ONLY = {
+    "devscripts": ("hardening-check, of the hardening test", "make test"),
+    "libxml2-utils": ("xmllint, of tests/grading_platforms.sh", "make test-conform"),
+    "python3-jsonschema": ("jsonschema, of tests/grading_platforms.sh", "make test-conform"),
+    "python3-yaml": ("tests/classroom.sh, which reads the Classroom workflow", "make test-conform"),
+    "jq": ("the Classroom workflow's tests, which tests/classroom.sh runs", "make test-conform"),
+}
+
+
+def make(*words):
+    """What make prints for these targets (or --eval ... target)."""
+    return subprocess.run(["make", "-s", "--no-print-directory", "-C", project, *words], check=True,
+                          capture_output=True, text=True).stdout
 
 
 def make_lists():
     """The lists, as `make packages` prints them, each with the ones before it."""
-    out = subprocess.run(["make", "-s", "--no-print-directory", "-C", project, "packages"], check=True,
-                         capture_output=True, text=True).stdout
     lists = {}
-    for line in out.splitlines():
+    for line in make("packages").splitlines():
         what, _, packages = line.partition(": ")
         lists[what] = packages.split()
     run = lists["to build and run"]
     headless = run + lists["to run without a display, also"]
-    return {"make run, with a display": run, "make run, without one": headless,
-            "make test": headless + lists["to test and for make conform, also"]}
+    conform = headless + lists["for make conform, also"]
+    test = conform + lists["to test, also"]
+    return {"make run, with a display": run, "make run, without one": headless, "make conform": conform,
+            "make test": test, "make test-conform": test + lists["for make test-conform, also"]}
+
+
+def tests_only_stay_out(lists):
+    """make conform's lists hold no package of TESTS_ONLY, and each command
+    whose tests use one has it; the number of faults."""
+    installs = {"make conform-packages": make("conform-packages").split(),
+                "make gradescope's setup.sh": make("--eval", "grader-packages: ; @echo $(GRADER_PACKAGES)",
+                                                   "grader-packages").split()}
+    faults = 0
+    if sorted(installs["make conform-packages"]) != sorted(lists["make conform"]):
+        print(f"FAIL: make conform-packages says {' '.join(installs['make conform-packages'])}, "
+              f"not make packages's lines for make conform: {' '.join(lists['make conform'])}")
+        faults += 1
+    for package, (used_by, command) in TESTS_ONLY.items():
+        for what, packages in [("make conform's list", lists["make conform"]), *installs.items()]:
+            if package in packages:
+                print(f"FAIL: {what} names {package}, which make conform never uses: only {used_by}")
+                faults += 1
+        if package not in lists[command]:
+            print(f"FAIL: {command}'s list lacks {package}, for {used_by}")
+            faults += 1
+    if not faults:
+        print(f"ok: make conform installs none of the {len(TESTS_ONLY)} packages that only the tests use "
+              f"({', '.join(TESTS_ONLY)}), and each command whose tests use one installs it")
+    return faults
 
 
 def installed():
@@ -119,10 +165,11 @@ def main():
     depends, providers = installed()
     with ThreadPoolExecutor() as pool:
         run_build, headless_build = pool.map(configure, [[], ["-DEXERCICIO1_TOOLS=ON"]])
+    tested = found(test_build, None)
     profiles = {"make run, with a display": found(run_build, ["exercicio1"]),
                 "make run, without one": found(headless_build, None),
-                "make test": found(test_build, None)}
-    failed = 0
+                "make conform": tested, "make test": tested}
+    failed = 1 if tests_only_stay_out(lists) else 0
     for command, paths in profiles.items():
         allowed = pulled_in(lists[command], depends, providers)
         missing = {path: packages for path, packages in owners(paths).items() if not packages & allowed}
@@ -135,7 +182,7 @@ def main():
             print(f"ok: {command}: {len(paths)} libraries and CMake packages found, all from its list")
     for folder in (run_build, headless_build):
         shutil.rmtree(folder)
-    print(f"{len(profiles) - failed} passed, {failed} failed")
+    print(f"{len(profiles) + 1 - failed} passed, {failed} failed")
     return 1 if failed else 0
 
 if __name__ == "__main__":
