@@ -1,4 +1,5 @@
 #include "frame_difference.hpp"
+#include "fill_shape.hpp"
 
 #include "translation.hpp"
 
@@ -470,9 +471,10 @@ void compare_fills(const Frame &seen, const Frame &expected, int tolerance, Diff
         return;
     }
     if (c.first_recoloured != nullptr)
+        // Named as the exercise's: "of the triangle".
         d.add(Fault::Frame,
-              format(_("%zu pixels of the filled shapes are another colour: %s%s where the exercise's are %s"),
-                     c.recoloured, colour_name(c.shown).c_str(),
+              format(_("%zu pixels %s are another colour: %s%s where the exercise's are %s"), c.recoloured,
+                     of_the_shapes(expected.shown(Shape::Fills)).c_str(), colour_name(c.shown).c_str(),
                      seen.in_brackets(c.first_recoloured->colour_call).c_str(), colour_name(c.belongs).c_str()),
               or_vertex(c.first_recoloured->colour_call, *c.first_recoloured));
 }

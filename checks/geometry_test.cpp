@@ -52,13 +52,14 @@ protected:
     }
 
     // Given a reference of another scene, its own drawing colours, and at
-    // each size the picture that the reference showed at that size.
+    // each size what the reference's picture covered at that size: its
+    // colours are the image's to judge.
     void set_up_for_the_reference()
     {
         NEEDS(start_and_wait_for_window(), "a window (window)");
         NEEDS(wait_until_handled(), "a program that waits for events (load)");
         NEEDS(window_is(reference::width(), reference::height()), "the reference's window size (window)");
-        ASSERT_HOLDS(wait_until_as_reference(std::string(name_of(std::get<1>(GetParam()))) + "-first"));
+        ASSERT_HOLDS(wait_until_shaped_as_reference(std::string(name_of(std::get<1>(GetParam()))) + "-first"));
         if (current_case().width != 500 || current_case().height != 500)
             x.resize(window, current_case().width, current_case().height);
     }
@@ -75,7 +76,7 @@ protected:
     ::testing::AssertionResult wait_for_points()
     {
         if (!reference::is_exercise_1())
-            return wait_until_as_reference(moment());
+            return wait_until_shaped_as_reference(moment());
         const Layout &layout = current_case();
         auto result = wait_until_lit(layout.width, layout.height, layout.points);
         const auto image = x.capture(window);

@@ -76,7 +76,7 @@ protected:
         } else {
             x.paint(window, white);
             x.expose(window);
-            NEEDS(wait_until_as_reference("Bare-Expose-1"), "a frame on screen after each redisplay (image)");
+            NEEDS(wait_until_shaped_as_reference("Bare-Expose-1"), "a frame on screen after each redisplay (image)");
         }
     }
 
@@ -89,7 +89,7 @@ protected:
         x.expose(window);
         if (white_points())
             return wait_until_lit(800, 400, {{300, 150}, {300, 250}, {500, 250}});
-        if (auto frame = wait_until_as_reference("Bare-Resize-1"); !frame)
+        if (auto frame = wait_until_shaped_as_reference("Bare-Resize-1"); !frame)
             return frame;
         return window_is(800, 400);
     }

@@ -100,12 +100,44 @@ using namespace harness;
                          expected->width, expected->height)
                << " " << save_picture(*image) << " " << save_picture(*expected, "reference");
     const size_t differ = reference::pixels_differing(*image, *expected);
+    checks::found(Fault::PictureDiffers);
     // (The pictures, on the page, say which: the words are the same on
     // every desktop, so that a student reads the fault once.)
     return ::testing::AssertionFailure() << format(_("%zu of its %zu pixels differ from the reference's picture"),
                                                    differ, image->rows.size())
                                          << " " << save_picture(*image) << " " << save_picture(*expected, "reference")
                                          << " " << save_picture(reference::difference(*image, *expected), "difference");
+}
+
+::testing::AssertionResult ProgramTest::wait_until_shaped_as_reference(const std::string &moment,
+                                                                       Clock::duration timeout)
+{
+    // A picture of one colour covers nothing: only its colour tells that
+    // the frame came.
+    const auto expected = reference::picture(moment);
+    if (!expected || expected->all(expected->rows.front()))
+        return wait_until_as_reference(moment, timeout);
+    const auto same = [&](const Image &i) { return reference::shape_pixels_differing(i, *expected) == 0; };
+    auto image = look(same, timeout);
+    if (!image)
+        return ::testing::AssertionFailure() << _("the window could not be read: it is not shown");
+    if (const auto one = one_window(); !one)
+        return one;
+    if (same(*image))
+        if (auto now = x.capture(window))
+            image = std::move(now);
+    if (same(*image))
+        return ::testing::AssertionSuccess();
+    if (image->width != expected->width || image->height != expected->height)
+        return ::testing::AssertionFailure()
+               << format(_("the window is %d x %d, where the reference's was %d x %d"), image->width, image->height,
+                         expected->width, expected->height)
+               << " " << save_picture(*image) << " " << save_picture(*expected, "reference");
+    checks::found(Fault::PictureDiffers);
+    return ::testing::AssertionFailure()
+           << format(_("%zu of its %zu pixels are covered otherwise than in the reference's picture, colours apart"),
+                     reference::shape_pixels_differing(*image, *expected), image->rows.size())
+           << " " << save_picture(*image) << " " << save_picture(*expected, "reference");
 }
 
 ::testing::AssertionResult ProgramTest::wait_until_lit(int width, int height, std::vector<Pixel> lit,

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <unordered_map>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -103,6 +104,38 @@ size_t pixels_differing(const harness::Image &image, const harness::Image &expec
     size_t differ = 0;
     for (size_t i = 0; i < image.rows.size(); ++i)
         differ += alike(image.rows[i], expected.rows[i], allowed) ? 0 : 1;
+    return differ;
+}
+
+// A picture's ground: the colour of its four corners, where they agree
+// (a shape can cover most of the window); else what most of it shows.
+static harness::Rgb ground_of(const harness::Image &image)
+{
+    const auto corner = image.rows.front();
+    const size_t w = static_cast<size_t>(image.width), last = image.rows.size() - 1;
+    if (image.rows[w - 1] == corner && image.rows[last - w + 1] == corner && image.rows[last] == corner)
+        return corner;
+    std::unordered_map<std::uint32_t, size_t> count;
+    std::uint32_t most = 0;
+    size_t most_count = 0;
+    for (const auto &p : image.rows) {
+        const std::uint32_t key = std::uint32_t{p.r} << 16U | std::uint32_t{p.g} << 8U | p.b;
+        if (++count[key] > most_count)
+            most = key, most_count = count[key];
+    }
+    return {static_cast<std::uint8_t>(most >> 16U), static_cast<std::uint8_t>(most >> 8U),
+            static_cast<std::uint8_t>(most)};
+}
+
+size_t shape_pixels_differing(const harness::Image &image, const harness::Image &expected)
+{
+    if (image.width != expected.width || image.height != expected.height)
+        return image.rows.size();
+    const int allowed = tolerance();
+    const harness::Rgb mine = ground_of(image), theirs = ground_of(expected);
+    size_t differ = 0;
+    for (size_t i = 0; i < image.rows.size(); ++i)
+        differ += alike(image.rows[i], mine, allowed) == alike(expected.rows[i], theirs, allowed) ? 0 : 1;
     return differ;
 }
 

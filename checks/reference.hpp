@@ -34,6 +34,11 @@ bool matches(const std::string &moment, const harness::Image &image);
 // How many pixels of `image` differ from `expected` by more than the
 // exercise's tolerance, or all of them where the sizes differ.
 size_t pixels_differing(const harness::Image &image, const harness::Image &expected);
+// The same of what the pictures cover, their colours apart: pixels that
+// differ from their own picture's ground (its most common colour) in one
+// and not in the other. A shape drawn in another colour, or on another
+// ground, covers the same.
+size_t shape_pixels_differing(const harness::Image &image, const harness::Image &expected);
 // Where `image` differs from `expected`: red there, and elsewhere the
 // student's picture, dimmed. Of the same size.
 harness::Image difference(const harness::Image &image, const harness::Image &expected);

@@ -107,7 +107,8 @@ TEST_P(WindowManagerAction, LeavesTheWindowBlackAllOver)
 INSTANTIATE_TEST_SUITE_P(Actions, WindowManagerAction, ::testing::ValuesIn(manager_actions),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Or, given a reference of another scene, the picture is the reference's.
+// Or, given a reference of another scene, the picture covers what the
+// reference's does, its colours apart.
 TEST_F(GeometryUnderManager, MaximizedThePointsAreScaledToTheNewSize)
 {
     NEEDS_STILL_PICTURES();
@@ -116,9 +117,9 @@ TEST_F(GeometryUnderManager, MaximizedThePointsAreScaledToTheNewSize)
         Extents e;
         ASSERT_HOLDS(wait_until_framed(e));
         NEEDS(window_is(reference::width(), reference::height()), "the reference's window size (window)");
-        ASSERT_HOLDS(wait_until_as_reference("Openbox-first"));
+        ASSERT_HOLDS(wait_until_shaped_as_reference("Openbox-first"));
         ASSERT_HOLDS(maximize(x, window));
-        EXPECT_HOLDS(wait_until_as_reference("Openbox-Maximize"));
+        EXPECT_HOLDS(wait_until_shaped_as_reference("Openbox-Maximize"));
         return;
     }
     NEEDS(start_and_wait_for_window({{}, {WHITE_POINTS_PRELOAD}, {}}), "a window (window)");

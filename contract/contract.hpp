@@ -125,6 +125,7 @@ enum class Fault {
     Required,     // a call that the teacher's notes require is never made
     NothingShown, // symptom: the window stayed white
     PointsAstray, // symptom: no point is lit where one belongs
+    PictureDiffers, // symptom: the picture is not the reference's
     Count
 };
 
@@ -150,6 +151,7 @@ inline constexpr std::array<FaultRow, static_cast<size_t>(Fault::Count)> fault_t
     {Fault::Required, "required_call"},
     {Fault::NothingShown, "nothing_shown"},
     {Fault::PointsAstray, "points_astray"},
+    {Fault::PictureDiffers, "picture_differs"},
 }};
 static_assert(rows_in_order(fault_table), "every fault needs its row in fault_table, in order");
 

@@ -4,6 +4,7 @@
 // of the process group that the kill ends. conform ends it.
 
 #include "run/check_runs.hpp"
+#include "run/progress.hpp"
 
 #include "proc.hpp"
 
@@ -13,7 +14,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,4 +86,64 @@ TEST(FreeCpus, GiveWayToOtherWorkButNeverBelowHalf)
     EXPECT_EQ(loops.size(), static_cast<size_t>(all + 2));
     EXPECT_EQ(loaded, std::max(1, all / 2));
     EXPECT_GE(conform::runs_that_fit_in_memory(), 1);
+}
+
+// The time left comes from the pace at which submissions were done since
+// the first: none before two are done, since the first is done late (its
+// checks run beside those of many others).
+struct Pace {
+    const char *name;
+    size_t done, submissions;
+    double first_done_at, now;
+    std::optional<double> left;
+};
+
+static const Pace paces[] = {
+    {"NoneDone", 0, 16, 0, 30, std::nullopt},
+    {"OnlyTheFirst", 1, 16, 72, 72, std::nullopt},
+    // Two more in 2 s after the first at 72 s: 13 left at one a second.
+    {"ThreeDone", 3, 16, 72, 74, 13.0},
+    {"AllButOne", 99, 100, 60, 158, 1.0},
+    {"AllDone", 16, 16, 72, 79, std::nullopt},
+};
+
+TEST(Progress, TellsTheTimeLeftFromThePaceOfWhatIsDone)
+{
+    for (const auto &p : paces) {
+        const auto left = conform::seconds_left(p.done, p.submissions, p.first_done_at, p.now);
+        EXPECT_EQ(left.has_value(), p.left.has_value()) << p.name;
+        if (left && p.left) {
+            EXPECT_NEAR(*left, *p.left, 1e-9) << p.name;
+        }
+    }
+}
+
+// However long no check ends, a line comes: through a pipe, a plain one.
+TEST(Progress, SpeaksAtLeastEverySoOftenThoughNoCheckEnds)
+{
+    FILE *told = std::tmpfile();
+    ASSERT_NE(told, nullptr);
+    const auto lines = [told] {
+        std::fflush(told);
+        std::rewind(told);
+        std::string text;
+        for (int c; (c = std::fgetc(told)) != EOF;)
+            text += static_cast<char>(c);
+        return text;
+    };
+    {
+        conform::Progress progress(2, 20, harness::Clock::now(), told, false, std::chrono::milliseconds(50));
+        EXPECT_TRUE(harness::wait_until(
+            [&] {
+                const std::string text = lines();
+                return std::count(text.begin(), text.end(), '\n') >= 2;
+            },
+            std::chrono::seconds(10)))
+            << lines();
+        progress.check_done(false);
+    }
+    const std::string text = lines();
+    EXPECT_EQ(text.substr(0, text.find('\n')), "0 of 2 checked (0 of 20 checks done)") << text;
+    EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+    std::fclose(told);
 }

@@ -273,7 +273,8 @@ TEST(Notes, Exercise1sAdviseEveryFault)
         const bool advised = exercise_1().advice.count(fault) != 0;
         // (Nor what only another exercise's reference or notes can ask for.)
         const bool only_of_others = fault == "display_mode" || fault == "required_call";
-        EXPECT_EQ(advised, fault != "frame" && fault != "nothing_shown" && fault != "points_astray" && !only_of_others)
+        EXPECT_EQ(advised, fault != "frame" && fault != "nothing_shown" && fault != "points_astray" &&
+                               fault != "picture_differs" && !only_of_others)
             << fault;
         if (advised) {
             EXPECT_FALSE(exercise_1().advice.at(fault).what.at("en").empty()) << fault;

@@ -304,11 +304,13 @@ TEST(ConformClassRun, GivesARowAPageAndResultsToEverySubmission)
     EXPECT_NE(html.find(summary), std::string::npos) << summary << "\n" << html;
     // How far the class has come, a line for each submission done (the
     // checker's output is a pipe here): all but the one that did not compile.
+    // The time left is told from the pace since the first was done.
     const std::string checked = std::to_string(all - 1);
-    const std::string first = "\n1 of " + checked + " checked, about ";
+    const std::string first = "\n1 of " + checked + " checked (";
     std::string last = "\n";
     last.append(checked).append(" of ").append(checked).append(" checked\n");
-    for (const std::string &line : {first, last})
+    for (const std::string &line :
+         {first, last, std::string("\n2 of ") + checked + " checked (", std::string(" checks done), about ")})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << " not in:\n" << run.output;
 
     // Our file's points, made visible once its first frame is there, at both

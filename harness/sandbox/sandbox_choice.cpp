@@ -93,7 +93,7 @@ std::optional<std::string> user_namespaces_refused()
     }
     char map[64];
     std::snprintf(map, sizeof map, "0 %u 1\n", static_cast<unsigned>(uid));
-    enum : int { Allowed, Untested, Unshare, UidMap };
+    enum : int { Allowed, Untested, Unshare, NoRoom, UidMap };
     const pid_t child = fork();
     if (child < 0)
         return std::nullopt;
@@ -103,8 +103,9 @@ std::optional<std::string> user_namespaces_refused()
         if (geteuid() == 0 &&
             (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0 || prctl(PR_SET_DUMPABLE, 1) != 0))
             _exit(Untested);
+        // user.max_user_namespaces=0 refuses them with ENOSPC.
         if (unshare(CLONE_NEWUSER) != 0)
-            _exit(errno == EPERM ? Unshare : Untested);
+            _exit(errno == EPERM ? Unshare : errno == ENOSPC ? NoRoom : Untested);
         const int groups = open("/proc/self/setgroups", O_WRONLY);
         if (groups >= 0) {
             ssize_t ignored = write(groups, "deny", 4);
@@ -121,6 +122,8 @@ std::optional<std::string> user_namespaces_refused()
         return std::nullopt;
     if (WEXITSTATUS(status) == Unshare)
         return "unshare(CLONE_NEWUSER) fails with EPERM: the kernel or a seccomp profile refuses user namespaces";
+    if (WEXITSTATUS(status) == NoRoom)
+        return "unshare(CLONE_NEWUSER) fails with ENOSPC: user.max_user_namespaces allows none";
     if (WEXITSTATUS(status) == UidMap)
         return "a new user namespace may not map its user (setting up uid map: permission denied), as AppArmor's "
                "restriction of unprivileged user namespaces does";

@@ -22,6 +22,9 @@ namespace {
 const std::vector<std::pair<Fault, std::vector<Fault>>> explained_by = {
     {Fault::NoFlush, {Fault::DoubleBuffered}},
     {Fault::NothingShown, {Fault::DoubleBuffered, Fault::NoFlush, Fault::ClearColour}},
+    {Fault::PictureDiffers,
+     {Fault::DoubleBuffered, Fault::NoFlush, Fault::View, Fault::NoLoadIdentity, Fault::PointPlace, Fault::PointSize,
+      Fault::PointColour, Fault::ClearColour, Fault::Frame, Fault::WindowSize, Fault::DisplayMode}},
     {Fault::PointsAstray,
      {Fault::DoubleBuffered, Fault::NoFlush, Fault::View, Fault::NoLoadIdentity, Fault::PointPlace, Fault::PointSize,
       Fault::PointColour, Fault::ClearColour, Fault::Frame}},
@@ -45,7 +48,7 @@ const Advice *advice_for(const Exercise &exercise, Fault fault)
 // Only what was seen of a fault, not one itself.
 bool symptom(Fault fault)
 {
-    return fault == Fault::NothingShown || fault == Fault::PointsAstray;
+    return fault == Fault::NothingShown || fault == Fault::PointsAstray || fault == Fault::PictureDiffers;
 }
 
 bool failed(Status status)
@@ -206,7 +209,18 @@ void add_line(Cause &cause, size_t line)
         cause.lines.push_back(line);
 }
 
-// The causes of one failed check, on line `l`.
+// Whether a failed check found a fault itself, not only a symptom of one.
+bool found_a_fault(const CheckResult &result)
+{
+    return std::any_of(result.findings.begin(), result.findings.end(), [](const harness::Finding &finding) {
+        const auto fault = harness::fault_named(finding.fault);
+        return fault && !symptom(*fault);
+    });
+}
+
+// The causes of one failed check, on line `l`. The checks that found a
+// fault come first, so that a fault with no advice is told in the words
+// of the check that found it, not of one that saw its symptom.
 void attribute(const Submission &s, const Exercise &exercise, const CheckResult &result, size_t l,
                const std::set<Fault> &found, std::map<CauseKey, Cause> &causes)
 {
@@ -304,11 +318,16 @@ std::vector<Cause> find_causes(const Submission &s, const Exercise &exercise)
     }
     const auto found = found_faults(s);
     std::map<CauseKey, Cause> causes;
-    for (size_t l = 0; l < s.lines.size(); ++l)
-        if (failed(s.lines[l].status))
-            for (const CheckResult *result : s.lines[l].not_passed)
-                if (failed(result->status))
-                    attribute(s, exercise, *result, l, found, causes);
+    for (const bool faults_first : {true, false})
+        for (size_t l = 0; l < s.lines.size(); ++l)
+            if (failed(s.lines[l].status))
+                for (const CheckResult *result : s.lines[l].not_passed)
+                    if (failed(result->status) && found_a_fault(*result) == faults_first)
+                        attribute(s, exercise, *result, l, found, causes);
+    for (auto &[key, cause] : causes) {
+        std::sort(cause.lines.begin(), cause.lines.end());
+        cause.lines.erase(std::unique(cause.lines.begin(), cause.lines.end()), cause.lines.end());
+    }
     add_unjudged(s, causes);
     std::vector<Cause> list;
     for (auto &[key, cause] : causes) {

@@ -7,6 +7,7 @@
 #include "summary.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
 namespace conform {
@@ -76,13 +77,22 @@ static void print_causes(const Submission &s, FILE *to)
     }
 }
 
+// A folder of the output as the person at the terminal reaches it: from
+// where they are, where it lies below; else whole.
+static std::string from_here(const std::string &path)
+{
+    std::error_code error;
+    const std::string here = std::filesystem::current_path(error).string() + "/";
+    return !error && path.compare(0, here.size(), here) == 0 ? path.substr(here.size()) : path;
+}
+
 // Where the person at the terminal finds what the compiler said.
 static std::string compiler_messages(const Submission &s, const std::string &out)
 {
     // Only where the build stopped it: a crash is none of the compiler's.
     if (s.build.stop.unusable.empty() || s.build.compile_log.empty())
         return "";
-    return format(_("; the compiler's messages: %s"), (s.dir(out) + "/" + s.build.compile_log).c_str());
+    return format(_("; the compiler's messages: %s"), from_here(s.dir(out) + "/" + s.build.compile_log).c_str());
 }
 
 // A submission's line in a class: its status, and what failed and what was
@@ -147,13 +157,14 @@ void write_lines(const Outcome &outcome, FILE *to)
             std::fprintf(to, "%-4s  %s%s%s\n", _(label(line.status)), line.shown_title().c_str(),
                          line.status == Status::Pass ? "" : ": ", shown_reason(line).c_str());
         std::fprintf(to, "%s\n%s\n", counts(s).c_str(), score_line(s).c_str());
-        std::fprintf(to, _("The report: %s/index.html\n"), s.dir(out).c_str());
+        std::fprintf(to, _("The report: %s/index.html\n"), from_here(s.dir(out)).c_str());
         print_sandbox(facts, to);
         return;
     }
     for (const auto &s : submissions)
         std::fprintf(to, "%s\n", class_line(s, out).c_str());
-    std::fprintf(to, _("The class: %s/index.html; for programs: %s/results.json\n"), out.c_str(), out.c_str());
+    const std::string shown = from_here(out);
+    std::fprintf(to, _("The class: %s/index.html; for programs: %s/results.json\n"), shown.c_str(), shown.c_str());
     print_sandbox(facts, to);
 }
 

@@ -87,7 +87,8 @@ std::optional<Cause> crash_cause(const Submission &s, bool sandboxed, const std:
         function = function_and_place(s, signal.frames.front()).first;
     std::string error = signal.what;
     for (const auto &e : report->errors)
-        if (!e.is_leak() && !e.frames.empty() && !place.empty() && function_and_place(s, e.frames.front()).second == place)
+        if (!e.is_leak() && !e.frames.empty() && !place.empty() &&
+            function_and_place(s, e.frames.front()).second == place)
             error = e.what + ": " + signal.what;
     Cause cause;
     cause.fault = "crash";

@@ -4,9 +4,7 @@
 
 #include "translation.hpp"
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include <unistd.h>
@@ -16,29 +14,77 @@ using harness::format;
 
 namespace conform {
 
-Progress::Progress(size_t submissions, size_t checks, Clock::time_point start)
-    : submissions_(submissions), checks_(checks), start_(start), terminal_(isatty(fileno(progress_stream())) != 0)
+std::optional<double> seconds_left(size_t done, size_t submissions, double first_done_at, double now)
 {
+    if (done < 2 || done >= submissions || now <= first_done_at)
+        return std::nullopt;
+    const double pace = static_cast<double>(done - 1) / (now - first_done_at); // submissions a second
+    return static_cast<double>(submissions - done) / pace;
+}
+
+Progress::Progress(size_t submissions, size_t checks, Clock::time_point start)
+    : Progress(submissions, checks, start, progress_stream(), isatty(fileno(progress_stream())) != 0,
+               isatty(fileno(progress_stream())) != 0 ? std::chrono::seconds(10) : std::chrono::seconds(30))
+{
+}
+
+Progress::Progress(size_t submissions, size_t checks, Clock::time_point start, FILE *to, bool terminal,
+                   Clock::duration every)
+    : submissions_(submissions), checks_(checks), start_(start), told_at_(start), to_(to), terminal_(terminal),
+      every_(every), ticker_([this] { tick(); })
+{
+}
+
+Progress::~Progress()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ending_ = true;
+    }
+    wake_.notify_all();
+    ticker_.join();
+}
+
+// What a wait for the slowest check would leave silent: a line at least
+// every `every_`, however long no check ends.
+void Progress::tick()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!ending_) {
+        wake_.wait_until(lock, told_at_ + every_, [this] { return ending_; });
+        if (!ending_ && checks_done_ < checks_ && Clock::now() >= told_at_ + every_)
+            tell();
+    }
 }
 
 void Progress::check_done(bool submission_done)
 {
+    const std::lock_guard<std::mutex> lock(mutex_);
     ++checks_done_;
-    submissions_done_ += submission_done ? 1 : 0;
-    if (!terminal_ && !submission_done)
-        return;
+    if (submission_done && ++submissions_done_ == 1)
+        first_done_ = Clock::now();
+    if (terminal_ || submission_done)
+        tell();
+}
+
+void Progress::tell()
+{
+    const auto now = Clock::now();
+    told_at_ = now;
     std::string line =
         format(ngettext("%zu of %zu checked", "%zu of %zu checked", submissions_), submissions_done_, submissions_);
     if (checks_done_ < checks_) {
-        const double spent = std::chrono::duration<double>(Clock::now() - start_).count();
-        const double left = spent / static_cast<double>(checks_done_) * static_cast<double>(checks_ - checks_done_);
-        line += left < 90 ? format(_(", about %d s left"), static_cast<int>(std::lround(left)))
-                          : format(_(", about %d min left"), static_cast<int>(std::lround(left / 60)));
+        line +=
+            format(ngettext(" (%zu of %zu check done)", " (%zu of %zu checks done)", checks_), checks_done_, checks_);
+        const auto seconds = [this](Clock::time_point t) { return std::chrono::duration<double>(t - start_).count(); };
+        if (const auto left = seconds_left(submissions_done_, submissions_, seconds(first_done_), seconds(now)))
+            line += *left < 90 ? format(_(", about %d s left"), static_cast<int>(std::lround(*left)))
+                               : format(_(", about %d min left"), static_cast<int>(std::lround(*left / 60)));
     }
-    std::fprintf(progress_stream(), terminal_ ? "\r%s\033[K" : "%s\n", line.c_str());
+    std::fprintf(to_, terminal_ ? "\r%s\033[K" : "%s\n", line.c_str());
     if (terminal_ && checks_done_ == checks_)
-        std::fprintf(progress_stream(), "\n");
-    std::fflush(progress_stream());
+        std::fprintf(to_, "\n");
+    std::fflush(to_);
 }
 
 } // namespace conform

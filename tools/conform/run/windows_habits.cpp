@@ -11,8 +11,8 @@ namespace conform {
 
 // Headers of Windows alone that students' files include, in lower case:
 // Windows' own file names are read in any case ("Windows.h").
-static const char *const windows_headers[] = {"windows.h", "windef.h", "winbase.h", "wingdi.h", "winuser.h",
-                                              "tchar.h",   "conio.h",  "direct.h"};
+static const char *const windows_headers[] = {"windows.h", "windef.h", "winbase.h", "wingdi.h",
+                                              "winuser.h", "tchar.h",  "conio.h",   "direct.h"};
 
 static std::string lower(std::string text)
 {
@@ -29,7 +29,8 @@ std::optional<Cause> windows_header_cause(const std::string &output, const std::
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
         const auto at = line.find(mark), end = line.rfind(missing);
-        if (at == std::string::npos || end == std::string::npos || end < at || line.compare(0, source.size(), source) != 0)
+        if (at == std::string::npos || end == std::string::npos || end < at ||
+            line.compare(0, source.size(), source) != 0)
             continue;
         const std::string header = line.substr(at + mark.size(), end - at - mark.size());
         if (std::find(std::begin(windows_headers), std::end(windows_headers), lower(header)) ==
