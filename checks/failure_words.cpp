@@ -53,9 +53,11 @@ std::string seen_points(const Image &image, const std::vector<Pixel> &expected)
     const bool squares = !found.empty() && std::all_of(found.begin(), found.end(), [&](const Spot &s) {
         return s.width == found.front().width && s.height == found.front().height && s.width > 1;
     });
-    if (squares && found.size() == expected.size())
+    if (squares && found.size() == expected.size()) {
+        checks::found(Fault::PointSize);
         return format(_("%zu pixels are lit where %zu single points belong: the points are %d x %d (%s)"), lit.size(),
                       expected.size(), found.front().width, found.front().height, describe(found).c_str());
+    }
     checks::found(Fault::PointsAstray);
     if (lit.empty())
         return format(ngettext("nothing is lit where %zu point belongs", "nothing is lit where %zu points belong",

@@ -84,13 +84,15 @@ TEST(ConformNamesNoServerPath, InAnyFormat)
         written.emplace_back(format, again.output);
     }
     for (const auto &entry : fs::recursive_directory_iterator(out_dir))
-        if (entry.path().extension() == ".html")
+        if (entry.path().extension() == ".html" || entry.path().filename() == "compile.log")
             written.emplace_back(entry.path().string(), read(entry.path().string()));
     for (const auto &[what, text] : written) {
         for (const auto &server : server_paths()) {
             EXPECT_EQ(text.find(server), std::string::npos) << what << " names " << server << ":\n" << text;
         }
-        EXPECT_NE(text.find("crash.cpp"), std::string::npos) << what << ":\n" << text;
+        if (what.find(out_dir) == std::string::npos) { // the class's whole, not a page of one
+            EXPECT_NE(text.find("crash.cpp"), std::string::npos) << what << ":\n" << text;
+        }
     }
 
     const auto *crash = submission_in(run.results, "crash.cpp");

@@ -232,7 +232,12 @@ static Build judged(const Submission &s, const std::string &out, const std::stri
     made.compile_log = "compile.log";
     made.source = source;
     const std::string log = s.dir(out) + "/" + made.compile_log;
-    std::ofstream(log) << end.output;
+    // As the student reads it: their file by the name they gave it, and no
+    // folder of the build's.
+    std::string said = end.output;
+    replace_all(said, source, s.given);
+    replace_all(said, std::filesystem::path(source).parent_path().string() + "/", "");
+    std::ofstream(log) << said;
     if (!status && end.held_back) {
         made.stop.checker_error = format(_("the machine was too busy to build it within %lld s; the "
                                            "compiler's messages: %s"),
