@@ -5,14 +5,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
+#include <numeric>
 
 // The corners of the shapes, in the window, each once.
 static std::vector<std::array<double, 2>> corners(const std::vector<const Primitive *> &fills)
 {
     std::vector<std::array<double, 2>> all;
     for (const Primitive *p : fills)
-        for (const auto &v : p->vertices)
-            all.push_back({std::round(v.x), std::round(v.y)});
+        std::transform(p->vertices.begin(), p->vertices.end(), std::back_inserter(all), [](const DrawnVertex &v) {
+            return std::array<double, 2>{std::round(v.x), std::round(v.y)};
+        });
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
     return all;
@@ -20,9 +23,8 @@ static std::vector<std::array<double, 2>> corners(const std::vector<const Primit
 
 std::string of_the_shapes(const std::vector<const Primitive *> &fills)
 {
-    size_t triangles = 0;
-    for (const Primitive *p : fills)
-        triangles += p->vertices.size() / 3;
+    const size_t triangles = std::accumulate(fills.begin(), fills.end(), size_t{0},
+                                             [](size_t n, const Primitive *p) { return n + p->vertices.size() / 3; });
     const auto c = corners(fills);
     if (triangles == 1 && c.size() == 3)
         return _("of the triangle");

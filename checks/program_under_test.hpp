@@ -177,8 +177,9 @@ protected:
                                                        std::chrono::steady_clock::duration timeout = frame_timeout);
     // The same of what the picture covers, its colours apart: what the
     // geometry judges, where the image judges the colours.
-    ::testing::AssertionResult wait_until_shaped_as_reference(
-        const std::string &moment, std::chrono::steady_clock::duration timeout = frame_timeout);
+    ::testing::AssertionResult
+    wait_until_shaped_as_reference(const std::string &moment,
+                                   std::chrono::steady_clock::duration timeout = frame_timeout);
     // Waits until the window has the given size and exactly `lit` (in any
     // order) differ from black, and says what it saw if that never happens.
     ::testing::AssertionResult wait_until_lit(int width, int height, std::vector<harness::Pixel> lit,

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <unordered_map>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 

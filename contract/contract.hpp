@@ -119,12 +119,12 @@ enum class Fault {
     ClearColour,
     Title,
     WindowSize,
-    Position,     // not the position the reference asks for
-    DisplayMode,  // buffers other than the reference's (GLUT_DEPTH, ...)
-    Frame,        // display draws another frame than the exercise's
-    Required,     // a call that the teacher's notes require is never made
-    NothingShown, // symptom: the window stayed white
-    PointsAstray, // symptom: no point is lit where one belongs
+    Position,       // not the position the reference asks for
+    DisplayMode,    // buffers other than the reference's (GLUT_DEPTH, ...)
+    Frame,          // display draws another frame than the exercise's
+    Required,       // a call that the teacher's notes require is never made
+    NothingShown,   // symptom: the window stayed white
+    PointsAstray,   // symptom: no point is lit where one belongs
     PictureDiffers, // symptom: the picture is not the reference's
     Count
 };

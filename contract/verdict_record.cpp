@@ -31,18 +31,12 @@ void write_record(const std::string &path, const VerdictRecord &record)
     for (const auto &[value, name] : verdict_names)
         if (value == record.verdict)
             verdict = name;
-    nlohmann::json json = {{"check", record.check},
-                           {"behaviour", record.behaviour},
-                           {"desktop", record.desktop},
-                           {"verdict", verdict},
-                           {"reason", record.reason},
-                           {"details", record.details},
-                           {"pictures", record.pictures},
-                           {"checker_error", record.checker_error},
-                           {"held_back", record.held_back},
-                           {"exercise_gap", record.exercise_gap},
-                           {"needs", record.needs},
-                           {"findings", nlohmann::json::array()}};
+    nlohmann::json json = {{"check", record.check},         {"behaviour", record.behaviour},
+                           {"desktop", record.desktop},     {"verdict", verdict},
+                           {"reason", record.reason},       {"details", record.details},
+                           {"pictures", record.pictures},   {"checker_error", record.checker_error},
+                           {"held_back", record.held_back}, {"exercise_gap", record.exercise_gap},
+                           {"needs", record.needs},         {"findings", nlohmann::json::array()}};
     for (const auto &finding : record.findings)
         json["findings"].push_back({{"fault", finding.fault}, {"where", finding.where}, {"after", finding.after}});
     // What a program printed may be any bytes: a byte that is no UTF-8

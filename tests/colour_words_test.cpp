@@ -26,11 +26,12 @@ constexpr Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, yellow{255, 255
 // `colour`, at (1, 1), (5, 1), (9, 1), ...
 Image with_spots(Rgb background, Rgb colour, int count, int w = 1, int h = 1)
 {
-    Image image{16, 4, std::vector<Rgb>(16 * 4, background)};
+    Image image{16, 4, std::vector<Rgb>(size_t{16} * 4, background)};
     for (int i = 0; i < count; ++i)
         for (int x = 1 + 4 * i; x < 1 + 4 * i + w; ++x)
             for (int y = 1; y < 1 + h; ++y)
-                image.rows[static_cast<size_t>((image.height - 1 - y) * image.width + x)] = colour;
+                image.rows[static_cast<size_t>(image.height - 1 - y) * static_cast<size_t>(image.width) +
+                           static_cast<size_t>(x)] = colour;
     return image;
 }
 

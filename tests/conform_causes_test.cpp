@@ -201,16 +201,17 @@ class Edits : public ::testing::TestWithParam<Edited> {};
 
 TEST_P(Edits, SayWhatToDoWithTheLine)
 {
+    const Edited &e = GetParam();
     const Submission s = built_from("int main() {\n"
                                     "    // glutInitWindowPosition is the manager's\n"
                                     "    glutInitWindowSize(500, 500);\n"
                                     "    glutInitWindowPosition(100, 100);\r\n"
                                     "    gluOrtho2D(-1.0, 1.0, -1.0, 1.0);\n"
                                     "}\n",
-                                    {failing("calls", "bare", "the reason", {GetParam().finding})});
+                                    {failing("calls", "bare", "the reason", {e.finding})});
     const auto causes = find_causes(s);
     ASSERT_EQ(causes.size(), 1U);
-    EXPECT_EQ(change_words(causes[0]), GetParam().change);
+    EXPECT_EQ(change_words(causes[0]), e.change);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Edits, ::testing::ValuesIn(edits),

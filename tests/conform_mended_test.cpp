@@ -86,7 +86,7 @@ static std::vector<std::string> lines_of(const std::string &text)
 // The folder of the class's files, readable by the sandbox's user.
 static std::string class_folder(const std::string &name)
 {
-    const std::string dir = std::string(CLASS_OUTPUT_DIR) + "-" + name + "-files";
+    std::string dir = std::string(CLASS_OUTPUT_DIR) + "-" + name + "-files";
     fs::remove_all(dir);
     fs::create_directories(dir);
     chmod(dir.c_str(), 0755);
@@ -95,7 +95,7 @@ static std::string class_folder(const std::string &name)
 
 static std::string write(const std::string &dir, const std::string &name, const std::string &text)
 {
-    const std::string path = dir + "/" + name;
+    std::string path = dir + "/" + name;
     std::ofstream(path) << text;
     chmod(path.c_str(), 0644);
     return path;
@@ -202,8 +202,8 @@ TEST_P(Mended, ByItsCausesItPassesWhole)
         EXPECT_FALSE(c.at("where").get<std::string>().empty()) << "no line: " << c.dump();
         EXPECT_FALSE(c.at("what").get<std::string>().empty()) << c.dump();
     }
-    std::string why;
     if (f.faults > 0) {
+        std::string why;
         ASSERT_FALSE(mended(faulty_text(f), causes, why).empty()) << why;
     }
     const auto *after = submission_in(again->results, f.name);

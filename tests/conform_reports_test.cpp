@@ -470,14 +470,16 @@ TEST_P(DrawnWords, NameTheProgramsOwnColours)
 {
     const Drawn &d = GetParam();
     const auto frame = [](const std::vector<std::pair<harness::Pixel, harness::Rgb>> &lit) {
-        harness::Image image{500, 500, std::vector<harness::Rgb>(500 * 500, harness::black)};
+        harness::Image image{500, 500, std::vector<harness::Rgb>(size_t{500} * 500, harness::black)};
         for (const auto &[p, colour] : lit)
             image.rows[static_cast<size_t>(image.height - 1 - p.y) * 500 + static_cast<size_t>(p.x)] = colour;
         return image;
     };
     std::vector<std::pair<harness::Pixel, harness::Rgb>> made_white;
-    for (const auto &p : at_points)
-        made_white.emplace_back(p, harness::white);
+    std::transform(std::begin(at_points), std::end(at_points), std::back_inserter(made_white),
+                   [](const harness::Pixel &p) {
+                       return std::pair{p, harness::white};
+                   });
     const auto own = frame(d.own);
     EXPECT_EQ(drawn_words(harness::spots(frame(made_white), harness::black), d.no_own_frame ? nullptr : &own), d.words);
 }

@@ -256,24 +256,26 @@ void attribute(const Submission &s, const Exercise &exercise, const CheckResult 
 void add_unjudged(const Submission &s, std::map<CauseKey, Cause> &causes)
 {
     const auto needs_of = [](const Line &line) {
-        std::string needs = line.not_passed.empty() ? "" : line.not_passed.front()->needs;
-        for (const CheckResult *r : line.not_passed)
-            if (r->status != Status::NotChecked || r->needs != needs)
-                return std::string();
-        return needs;
+        const std::string needs = line.not_passed.empty() ? "" : line.not_passed.front()->needs;
+        const bool all = std::all_of(line.not_passed.begin(), line.not_passed.end(), [&](const CheckResult *r) {
+            return r->status == Status::NotChecked && r->needs == needs;
+        });
+        return all ? needs : std::string();
     };
     for (size_t l = 0; l < s.lines.size(); ++l) {
         const Line &line = s.lines[l];
         const std::string needs = line.status == Status::NotChecked && !line.exercise_gap ? needs_of(line) : "";
         if (needs.empty())
             continue;
-        for (auto &[key, cause] : causes)
-            if (std::any_of(cause.lines.begin(), cause.lines.end(),
-                            [&](size_t failed) { return s.lines[failed].behaviour == needs; })) {
-                cause.lines.push_back(l);
-                std::sort(cause.lines.begin(), cause.lines.end());
-                break;
-            }
+        const auto fails_it = [&](const auto &entry) {
+            const auto &lines = entry.second.lines;
+            return std::any_of(lines.begin(), lines.end(),
+                               [&](size_t failed) { return s.lines[failed].behaviour == needs; });
+        };
+        if (const auto cause = std::find_if(causes.begin(), causes.end(), fails_it); cause != causes.end()) {
+            cause->second.lines.push_back(l);
+            std::sort(cause->second.lines.begin(), cause->second.lines.end());
+        }
     }
 }
 

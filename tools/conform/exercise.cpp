@@ -44,6 +44,27 @@ Words words_of(const json &value, const std::string &what)
 // The keys that say where the change goes, as true or false.
 const std::map<std::string, Edit> edits = {{"before", Edit::Before}, {"after", Edit::After}, {"remove", Edit::Remove}};
 
+// One of the advice's fields besides what: the code, the line to look
+// for, or where the change goes.
+void take_field(Advice &advice, const std::string &what, const std::string &key, const json &field)
+{
+    if (const auto edit = edits.find(key); edit != edits.end()) {
+        if (!field.is_boolean())
+            refuse(format(_("%s.%s is true or false"), what.c_str(), key.c_str()));
+        if (field.get<bool>() && advice.edit != Edit::Replace)
+            refuse(format(_("%s says only one of before, after and remove"), what.c_str()));
+        if (field.get<bool>())
+            advice.edit = edit->second;
+    } else if (key == "change" || key == "look_for") {
+        if (!field.is_string())
+            refuse(format(_("%s.%s is a text"), what.c_str(), key.c_str()));
+        (key == "change" ? advice.change : advice.look_for) = field.get<std::string>();
+    } else {
+        refuse(format(_("%s names \"%s\"; advice gives what, change, look_for, and before, after or remove"),
+                      what.c_str(), key.c_str()));
+    }
+}
+
 Advice advice_of(const std::string &fault, const json &value)
 {
     const std::string what = "advice." + fault;
@@ -57,26 +78,9 @@ Advice advice_of(const std::string &fault, const json &value)
         refuse(format(_("%s gives no \"what\": what is wrong, in words by language"), what.c_str()));
     Advice advice;
     advice.what = words_of(value.at("what"), what + ".what");
-    for (const auto &[key, field] : value.items()) {
-        if (key == "what")
-            continue;
-        if (const auto edit = edits.find(key); edit != edits.end()) {
-            if (!field.is_boolean())
-                refuse(format(_("%s.%s is true or false"), what.c_str(), key.c_str()));
-            if (field.get<bool>() && advice.edit != Edit::Replace)
-                refuse(format(_("%s says only one of before, after and remove"), what.c_str()));
-            if (field.get<bool>())
-                advice.edit = edit->second;
-        } else if (key == "change" || key == "look_for") {
-            if (!field.is_string())
-                refuse(format(_("%s.%s is a text"), what.c_str(), key.c_str()));
-            (key == "change" ? advice.change : advice.look_for) = field.get<std::string>();
-        } else {
-            refuse(
-                format(_("%s names \"%s\"; advice gives what, change, look_for, and before, after or remove"),
-                       what.c_str(), key.c_str()));
-        }
-    }
+    for (const auto &[key, field] : value.items())
+        if (key != "what")
+            take_field(advice, what, key, field);
     return advice;
 }
 

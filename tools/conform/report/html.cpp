@@ -227,7 +227,7 @@ static std::string causes_section(const Submission &s, const std::string &dir)
         return "";
     std::string html = "<section class=\"causes\"><h2>" + std::string(_("What to change")) + "</h2>\n<ol>\n";
     for (const auto &c : s.causes) {
-        html += "<li><div class=\"cause\"><div class=\"words\"><strong>" + escape(c.what) + "</strong>";
+        html += R"(<li><div class="cause"><div class="words"><strong>)" + escape(c.what) + "</strong>";
         // The code as code: what the words around it say to do with it.
         if (const auto change = change_words(c); !change.empty()) {
             const auto code = c.change.empty() ? std::string::npos : change.rfind(c.change);

@@ -198,7 +198,7 @@ static Submission read_entry(const nlohmann::json &entry, const nlohmann::json &
         cause.what = shown(c, "what");
         cause.change = shown(c, "change");
         cause.where = shown(c, "where");
-        cause.edit = c.contains("edit") ? edit_named(shown(c, "edit"))
+        cause.edit = c.contains("edit")        ? edit_named(shown(c, "edit"))
                      : c.value("after", false) ? Edit::After
                                                : Edit::Replace;
         cause.behaviours = c.value("behaviours", std::vector<std::string>{});

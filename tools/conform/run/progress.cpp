@@ -50,11 +50,9 @@ Progress::~Progress()
 void Progress::tick()
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!ending_) {
-        wake_.wait_until(lock, told_at_ + every_, [this] { return ending_; });
-        if (!ending_ && checks_done_ < checks_ && Clock::now() >= told_at_ + every_)
+    while (!wake_.wait_until(lock, told_at_ + every_, [this] { return ending_; }))
+        if (checks_done_ < checks_ && Clock::now() >= told_at_ + every_)
             tell();
-    }
 }
 
 void Progress::check_done(bool submission_done)
