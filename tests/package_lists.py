@@ -16,6 +16,7 @@ in the list of the command whose tests use it.
 
   tests/package_lists.py PROJECT-FOLDER TEST-BUILD-FOLDER
 """
+import atexit
 import os
 import re
 import shutil
@@ -122,6 +123,7 @@ def pulled_in(packages, depends, providers):
 def configure(options):
     """A configure of the project with these options, in a folder of its own."""
     folder = tempfile.mkdtemp(prefix="exercicio1-packages-")
+    atexit.register(shutil.rmtree, folder, True)  # gone with the test, pass or fail
     result = subprocess.run(["cmake", "-S", project, "-B", folder] + options, capture_output=True, text=True)
     if result.returncode != 0:
         sys.exit(f"cmake {' '.join(options)} failed:\n{result.stdout}{result.stderr}")
