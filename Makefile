@@ -34,14 +34,15 @@ HEADLESS_PACKAGES := xvfb libx11-dev libxcomposite-dev libxtst-dev libxres-dev l
 # valgrind, in bubblewrap's sandbox.
 CONFORM_PACKAGES  := $(BUILD_PACKAGES) $(HEADLESS_PACKAGES) libgtest-dev nlohmann-json3-dev libxml2-dev gettext locales apitrace apitrace-tracers valgrind bubblewrap \
                      openbox weston xwayland
-# The test suite: hardening-check, for the hardening of our own build.
-TEST_PACKAGES     := $(CONFORM_PACKAGES) devscripts
+# The test suite: hardening-check, for the hardening of our own build, and
+# jsonschema, for Gradescope's file when the checker cannot run.
+TEST_PACKAGES     := $(CONFORM_PACKAGES) devscripts python3-jsonschema
 
 # make conform's tests: its JUnit and Gradescope files held to their
 # formats, GitHub Classroom's workflow read and its tests run, the pages laid
 # out by a real browser, and ENGINE=slurm on a Slurm cluster that its test
 # starts.
-CONFORM_TEST_PACKAGES  := libxml2-utils python3-jsonschema python3-yaml jq chromium slurmctld slurmd slurm-client munge
+CONFORM_TEST_PACKAGES  := libxml2-utils python3-yaml jq chromium slurmctld slurmd slurm-client munge
 
 # Static analysis and format.
 CHECK_PACKAGES    := $(TEST_PACKAGES) clang-tidy clang-format cppcheck

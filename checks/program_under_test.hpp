@@ -180,6 +180,13 @@ protected:
     ::testing::AssertionResult
     wait_until_shaped_as_reference(const std::string &moment,
                                    std::chrono::steady_clock::duration timeout = frame_timeout);
+    // Waits until no pixel of the window is `differing` from `expected`,
+    // and says what it saw if that never happens: `words` of how many of
+    // how many differ, with the pictures (and, `with_difference`, where).
+    using Differing = size_t (*)(const harness::Image &, const harness::Image &);
+    ::testing::AssertionResult wait_until_like(const harness::Image &expected, Differing differing,
+                                               const std::function<std::string(size_t, size_t)> &words,
+                                               bool with_difference, std::chrono::steady_clock::duration timeout);
     // Waits until the window has the given size and exactly `lit` (in any
     // order) differ from black, and says what it saw if that never happens.
     ::testing::AssertionResult wait_until_lit(int width, int height, std::vector<harness::Pixel> lit,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 using namespace harness;
 
@@ -83,30 +84,14 @@ using namespace harness;
                    : ::testing::AssertionFailure() << format(_("the reference showed nothing at %s"), moment.c_str());
     if (expected->all(expected->rows.front()))
         return wait_until_all(expected->rows.front(), timeout);
-    const auto same = [&](const Image &i) { return reference::pixels_differing(i, *expected) == 0; };
-    auto image = look(same, timeout);
-    if (!image)
-        return ::testing::AssertionFailure() << _("the window could not be read: it is not shown");
-    if (const auto one = one_window(); !one)
-        return one;
-    if (same(*image))
-        if (auto now = x.capture(window))
-            image = std::move(now);
-    if (same(*image))
-        return ::testing::AssertionSuccess();
-    if (image->width != expected->width || image->height != expected->height)
-        return ::testing::AssertionFailure()
-               << format(_("the window is %d x %d, where the reference's was %d x %d"), image->width, image->height,
-                         expected->width, expected->height)
-               << " " << save_picture(*image) << " " << save_picture(*expected, "reference");
-    const size_t differ = reference::pixels_differing(*image, *expected);
-    checks::found(Fault::PictureDiffers);
     // (The pictures, on the page, say which: the words are the same on
     // every desktop, so that a student reads the fault once.)
-    return ::testing::AssertionFailure() << format(_("%zu of its %zu pixels differ from the reference's picture"),
-                                                   differ, image->rows.size())
-                                         << " " << save_picture(*image) << " " << save_picture(*expected, "reference")
-                                         << " " << save_picture(reference::difference(*image, *expected), "difference");
+    return wait_until_like(
+        *expected, reference::pixels_differing,
+        [](size_t differ, size_t all) {
+            return format(_("%zu of its %zu pixels differ from the reference's picture"), differ, all);
+        },
+        true, timeout);
 }
 
 ::testing::AssertionResult ProgramTest::wait_until_shaped_as_reference(const std::string &moment,
@@ -117,7 +102,21 @@ using namespace harness;
     const auto expected = reference::picture(moment);
     if (!expected || expected->all(expected->rows.front()))
         return wait_until_as_reference(moment, timeout);
-    const auto same = [&](const Image &i) { return reference::shape_pixels_differing(i, *expected) == 0; };
+    return wait_until_like(
+        *expected, reference::shape_pixels_differing,
+        [](size_t differ, size_t all) {
+            return format(
+                _("%zu of its %zu pixels are covered otherwise than in the reference's picture, colours apart"), differ,
+                all);
+        },
+        false, timeout);
+}
+
+::testing::AssertionResult ProgramTest::wait_until_like(const Image &expected, Differing differing,
+                                                        const std::function<std::string(size_t, size_t)> &words,
+                                                        bool with_difference, Clock::duration timeout)
+{
+    const auto same = [&](const Image &i) { return differing(i, expected) == 0; };
     auto image = look(same, timeout);
     if (!image)
         return ::testing::AssertionFailure() << _("the window could not be read: it is not shown");
@@ -128,16 +127,17 @@ using namespace harness;
             image = std::move(now);
     if (same(*image))
         return ::testing::AssertionSuccess();
-    if (image->width != expected->width || image->height != expected->height)
+    if (image->width != expected.width || image->height != expected.height)
         return ::testing::AssertionFailure()
                << format(_("the window is %d x %d, where the reference's was %d x %d"), image->width, image->height,
-                         expected->width, expected->height)
-               << " " << save_picture(*image) << " " << save_picture(*expected, "reference");
+                         expected.width, expected.height)
+               << " " << save_picture(*image) << " " << save_picture(expected, "reference");
     checks::found(Fault::PictureDiffers);
-    return ::testing::AssertionFailure()
-           << format(_("%zu of its %zu pixels are covered otherwise than in the reference's picture, colours apart"),
-                     reference::shape_pixels_differing(*image, *expected), image->rows.size())
-           << " " << save_picture(*image) << " " << save_picture(*expected, "reference");
+    auto failure = ::testing::AssertionFailure() << words(differing(*image, expected), image->rows.size()) << " "
+                                                 << save_picture(*image) << " " << save_picture(expected, "reference");
+    if (with_difference)
+        failure << " " << save_picture(reference::difference(*image, expected), "difference");
+    return failure;
 }
 
 ::testing::AssertionResult ProgramTest::wait_until_lit(int width, int height, std::vector<Pixel> lit,

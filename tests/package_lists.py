@@ -33,7 +33,7 @@ OPTIONAL = {"libXi.so", "libXmu.so"}
 TESTS_ONLY = {
     "devscripts": ("hardening-check, of the hardening test", "make test"),
     "libxml2-utils": ("xmllint, of tests/grading_platforms.sh", "make test-conform"),
-    "python3-jsonschema": ("jsonschema, of tests/grading_platforms.sh", "make test-conform"),
+    "python3-jsonschema": ("jsonschema, of tests/autograder_fallback.sh and tests/grading_platforms.sh", "make test"),
     "python3-yaml": ("tests/classroom.sh, which reads the Classroom workflow", "make test-conform"),
     "jq": ("the Classroom workflow's tests, which tests/classroom.sh runs", "make test-conform"),
 }
