@@ -118,12 +118,13 @@ static std::string seconds_of(Clock::duration time)
     return decimal(std::chrono::duration<double>(time).count(), 1);
 }
 
-// A program killed by a signal: where, from a run under memcheck, told in
-// the stop's words too, for the reports that give no causes.
+// A source's program killed by a signal: where, from a run under memcheck,
+// told in the stop's words too, for the reports that give no causes.
 static void find_the_crash(const Submission &submission, bool sandboxed, ChildProcess &program, const std::string &when,
                            Look &look)
 {
-    if (!program.poll() || !program.poll()->signaled)
+    // A program given as built has no lines of its file to tell.
+    if (!submission.from_source || !program.poll() || !program.poll()->signaled)
         return;
     look.stop.cause = crash_cause(submission, sandboxed, when);
     if (look.stop.cause && !look.stop.cause->where.empty())
