@@ -62,18 +62,6 @@ std::string own_name(const Submission &s)
     return std::filesystem::path(s.given).filename().string();
 }
 
-// "FILE:LINE" of the program's debug information, in the student's file.
-std::string in_own_file(const Submission &s, const std::string &where)
-{
-    const auto colon = where.rfind(':');
-    if (!s.from_source || s.build.source.empty() || colon == std::string::npos)
-        return "";
-    const std::filesystem::path file = where.substr(0, colon);
-    if (file != s.build.source && file.filename() != std::filesystem::path(s.build.source).filename())
-        return ""; // a header's, say
-    return own_name(s) + where.substr(colon);
-}
-
 // The first line of the student's source that holds `text`, as "FILE:LINE".
 std::string line_holding(const Submission &s, const std::string &text)
 {
@@ -104,6 +92,17 @@ std::string code_on(const Submission &s, size_t number)
 }
 
 } // namespace
+
+std::string own_place(const Submission &s, const std::string &where)
+{
+    const auto colon = where.rfind(':');
+    if (!s.from_source || s.build.source.empty() || colon == std::string::npos)
+        return "";
+    const std::filesystem::path file = where.substr(0, colon);
+    if (file != s.build.source && file.filename() != std::filesystem::path(s.build.source).filename())
+        return ""; // a header's, say
+    return own_name(s) + where.substr(colon);
+}
 
 static const std::pair<Edit, const char *> edit_names[] = {
     {Edit::Replace, "replace"}, {Edit::Before, "before"}, {Edit::After, "after"}, {Edit::Remove, "remove"}};
@@ -239,7 +238,7 @@ void attribute(const Submission &s, const Exercise &exercise, const CheckResult 
             cause.what = advice != nullptr ? in_reader_language(advice->what) : harness::printable(result.reason);
         }
         if (cause.where.empty() && *cause_of == *fault && !finding.where.empty()) {
-            cause.where = in_own_file(s, finding.where);
+            cause.where = own_place(s, finding.where);
             cause.edit = finding.after ? Edit::After : Edit::Replace;
         }
     }

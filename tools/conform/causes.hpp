@@ -21,6 +21,11 @@ std::vector<Cause> find_causes(const Submission &submission, const Exercise &exe
 // copy that the build compiled ("yours.cpp:31").
 void name_own_file(Submission &submission);
 
+// "FILE:LINE" of the program's debug information as the student's file
+// "yours.cpp:31"; empty where it is not in their file (a header's, say) or
+// the submission is a program given as built.
+std::string own_place(const Submission &submission, const std::string &where);
+
 // The edit as results.json names it: "replace", "before", "after",
 // "remove"; and back, Replace for a name it does not know.
 const char *name_of(Edit edit);

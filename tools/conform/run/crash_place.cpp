@@ -1,5 +1,7 @@
 #include "crash_place.hpp"
 
+#include "causes.hpp"
+
 #include "language.hpp"
 #include "memcheck_report.hpp"
 #include "valgrind_path.hpp"
@@ -11,8 +13,6 @@
 #include "sandbox_probe.hpp"
 #include "session.hpp"
 #include "tool_report.hpp"
-
-#include <filesystem>
 
 using namespace harness;
 
@@ -48,20 +48,14 @@ static std::optional<MemcheckReport> run_under_memcheck(const Submission &s, boo
     return read_memcheck_report(report.text());
 }
 
-// "main (main.cpp:40)": the function, and the place as "FILE:LINE" where
-// the frame is in the student's own file.
+// "main (main.cpp:40)": the function, and the place in the student's own
+// file, if it is there.
 static std::pair<std::string, std::string> function_and_place(const Submission &s, const std::string &frame)
 {
     const auto open = frame.rfind(" (");
-    const std::string function = frame.substr(0, open);
-    if (open == std::string::npos || !s.from_source || s.build.source.empty())
-        return {function, ""};
-    const std::string place = frame.substr(open + 2, frame.size() - open - 3);
-    const auto colon = place.rfind(':');
-    if (colon == std::string::npos ||
-        place.substr(0, colon) != std::filesystem::path(s.build.source).filename().string())
-        return {function, ""};
-    return {function, std::filesystem::path(s.given).filename().string() + place.substr(colon)};
+    if (open == std::string::npos)
+        return {frame, ""};
+    return {frame.substr(0, open), own_place(s, frame.substr(open + 2, frame.size() - open - 3))};
 }
 
 std::optional<Cause> crash_cause(const Submission &s, bool sandboxed, const std::string &when)
