@@ -26,3 +26,14 @@ inline conform::CheckResult hand_made_gap(const char *check, const char *behavio
     r.exercise_gap = true;
     return r;
 }
+
+// The facts of a run in bubblewrap, by the default rubric.
+inline conform::RunFacts hand_made_facts()
+{
+    conform::RunFacts f;
+    f.sandbox = "bubblewrap";
+    f.bounds = "a cgroup of its own for each program: at most 256 tasks and 1 GiB of memory";
+    f.layers = {"namespaces of its own (bubblewrap)", "a seccomp filter"};
+    f.rubric = "the default rubric";
+    return f;
+}
