@@ -66,7 +66,9 @@ protected:
 
         NEEDS(start_and_wait_for_window(white_points() ? Launch{{}, {WHITE_POINTS_PRELOAD}, {}} : Launch{}),
               "a window (window)");
-        ASSERT_HOLDS(wait_until_handled(frame_timeout, true)); // at rest is this behaviour's own
+        // At rest is this behaviour's own, unless the exercise's program
+        // never rests itself.
+        ASSERT_HOLDS(wait_until_handled(frame_timeout, !reference::busy()));
         NEEDS(window_is(reference::width(), reference::height()), reference::is_exercise_1()
                                                                       ? N_("a 500 x 500 window (window)")
                                                                       : N_("the reference's window size (window)"));
@@ -177,6 +179,20 @@ TEST_P(Load, ExposeAndResizeBurstsLeaveItRightAndTheSameSize)
 // At rest the program waits in the toolkit's event loop; it must not spin.
 TEST_P(Load, AtRestItUsesNoCpu)
 {
+    // On the driven clock an animation's timers wait for it, as a program
+    // waits for its next tick; an idle function spins on any clock.
+    if (reference::busy())
+        EXERCISE_GAP(_("the reference itself never rests: its idle function keeps it drawing, so a program that "
+                       "spins as it does is not told apart"));
+    if (reference::clock_driven()) {
+        // The driven clock calls an idle function once a move, and says
+        // whether there is one.
+        x.move_clock(window, 0);
+        ASSERT_HOLDS(wait_until_handled(frame_timeout, true));
+        EXPECT_HOLDS(x.cardinal_property(window, idle_property) != std::vector<long>{1})
+            << _("it spins: an idle function (glutIdleFunc) keeps a program drawing without end, as fast as the "
+                 "machine lets it, where the exercise's program draws at its timer's pace and waits in between");
+    }
     const double before = program->cpu_seconds();
     // Not a wait for a condition: the measurement window itself.
     std::this_thread::sleep_for(std::chrono::seconds(2));

@@ -112,6 +112,11 @@ void ProgramTest::TearDown()
 #endif
 }
 
+std::string driven_clock_preload()
+{
+    return DRIVEN_CLOCK_PRELOAD;
+}
+
 ChildProcess &ProgramTest::start(const Launch &launch)
 {
     // The run handed on, if this check starts it the same way; else it
@@ -144,7 +149,12 @@ ChildProcess &ProgramTest::start(const Launch &launch)
     spawn.argv.insert(spawn.argv.end(), launch.args.begin(), launch.args.end());
     spawn.env = program_environment();
     std::string preload = spawn.env.count("LD_PRELOAD") != 0 ? spawn.env["LD_PRELOAD"].value_or("") : "";
-    for (const auto &library : launch.preloads)
+    std::vector<std::string> preloads = launch.preloads;
+    // An animation's time is the checks' own, in every run.
+    if (reference::clock_driven() &&
+        std::find(preloads.begin(), preloads.end(), driven_clock_preload()) == preloads.end())
+        preloads.push_back(driven_clock_preload());
+    for (const auto &library : preloads)
         preload += (preload.empty() ? "" : ":") + library;
     if (!preload.empty())
         spawn.env["LD_PRELOAD"] = preload;

@@ -29,6 +29,80 @@ static bool never(const Image & /*image*/)
     return false;
 }
 
+// A picture after the same in each of two runs: the first, where they
+// agree within the exercise's tolerance; else it is left out of the
+// contract, with why.
+static void keep_if_alike(const std::string &name, const std::optional<Image> &first,
+                          const std::optional<Image> &second)
+{
+    if (!first || !second) {
+        reference::record(name + "-left_out", _("the reference did not show it in both runs"));
+        return;
+    }
+    if (const size_t apart = reference::pixels_differing(*first, *second); apart != 0)
+        reference::record(name + "-left_out",
+                          format(_("the reference itself showed two pictures after it, %zu pixels apart"), apart));
+    else
+        reference::record(name, *first);
+}
+
+// Whether the reference's pictures move with its clock, on the checks'
+// driven clock, which stands still until it is moved: at each of the
+// moments, in two runs. First of all, for every run after it is on that
+// clock where they do.
+class RecordClock : public ProgramTest {
+protected:
+    RecordClock() : ProgramTest(Behaviour::Image) {}
+
+    // What the window shows once the program has drawn the moment: at its
+    // rest, or, of one that never rests, as it goes on drawing.
+    std::optional<Image> shown(bool never_rests) { return never_rests ? x.capture(window) : look(never); }
+};
+
+TEST_F(RecordClock, AtEachMoment)
+{
+    bool never_rests = false, idle = false, moves_with_the_clock = false, moves_still = false;
+    std::vector<std::optional<Image>> runs[2];
+    for (auto &seen : runs) {
+        end_run();
+        ASSERT_HOLDS(start_and_wait_for_window({{}, {driven_clock_preload()}, {}}));
+        // One that never rests, on a clock that stands still, redraws
+        // without end (its display asks for a redisplay).
+        if (&seen == &runs[0])
+            never_rests = !wait_until_handled(frame_timeout, true);
+        ASSERT_HOLDS(wait_until_handled());
+        const auto first = shown(never_rests);
+        ASSERT_HOLDS(first) << _("the window could not be read");
+        for (const long ms : reference::moments) {
+            x.move_clock(window, ms);
+            ASSERT_HOLDS(wait_until_handled());
+            seen.push_back(shown(never_rests));
+            moves_with_the_clock =
+                moves_with_the_clock || (seen.back() && reference::pixels_differing(*seen.back(), *first) != 0);
+        }
+        // An idle function, which the clock calls once a move, spins on
+        // any other.
+        idle = idle || x.cardinal_property(window, idle_property) == std::vector<long>{1};
+        // With the clock still: its idle function once more, a redisplay,
+        // and whatever else it draws.
+        x.move_clock(window, reference::moments.back());
+        x.expose(window);
+        ASSERT_HOLDS(wait_until_handled());
+        const auto again = shown(never_rests);
+        moves_still = moves_still || !again || !seen.back() || reference::pixels_differing(*again, *seen.back()) != 0;
+    }
+    end_run();
+    reference::record("busy", never_rests || idle ? "1" : "0");
+    // One that moves with no time passing has no picture of its own at a
+    // moment: it counts frames, and its frames come as the machine lets.
+    reference::record("animated", moves_still ? "1" : "0");
+    const bool driven = moves_with_the_clock && !moves_still;
+    reference::record("clock", driven ? "1" : "0");
+    if (driven)
+        for (size_t i = 0; i < reference::moments.size(); ++i)
+            keep_if_alike(reference::moment_name(reference::moments[i]), runs[0][i], runs[1][i]);
+}
+
 class RecordWindow : public ProgramTest {
 protected:
     RecordWindow() : ProgramTest(Behaviour::Window) {}
@@ -46,8 +120,6 @@ TEST_F(RecordWindow, TitleAndSize)
     const auto position = x.asked_position(window);
     reference::record("position", position ? std::to_string(position->first) + " " + std::to_string(position->second)
                                            : std::string());
-    // A reference that never rests draws anew without end.
-    reference::record("animated", wait_until_handled(frame_timeout, true) ? "0" : "1");
 }
 
 // Whether -geometry places the window, or the reference's own position wins
@@ -167,25 +239,7 @@ TEST_F(RecordKeys, UntilOneEndsIt)
     reference::record("ends_on", "");
 }
 
-class RecordInput : public InputTest {
-protected:
-    // A picture after the same input in each of two runs: the first, where
-    // they agree within the exercise's tolerance; else it is left out of
-    // the contract, with why.
-    static void keep_if_alike(const std::string &name, const std::optional<Image> &first,
-                              const std::optional<Image> &second)
-    {
-        if (!first || !second) {
-            reference::record(name + "-left_out", _("the reference did not show it in both runs"));
-            return;
-        }
-        if (const size_t apart = reference::pixels_differing(*first, *second); apart != 0)
-            reference::record(name + "-left_out",
-                              format(_("the reference itself showed two pictures after it, %zu pixels apart"), apart));
-        else
-            reference::record(name, *first);
-    }
-};
+class RecordInput : public InputTest {};
 
 // The checks' own input, where the notes give none, in two runs: what it
 // shows after it before any redisplay of ours (where it changed anything),

@@ -3,6 +3,7 @@
 #include "contract.hpp"
 #include "frame_effect.hpp"
 #include "png_file.hpp"
+#include "translation.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -262,6 +263,26 @@ std::optional<std::string> left_out(const std::string &name)
 bool animated()
 {
     return text("animated") == "1";
+}
+
+bool clock_driven()
+{
+    return text("clock") == "1";
+}
+
+bool busy()
+{
+    return text("busy") == "1";
+}
+
+std::string moment_name(long ms)
+{
+    return "Moment-" + std::to_string(ms);
+}
+
+std::string moment_words(long ms)
+{
+    return harness::format(_("%s s"), harness::decimal(static_cast<double>(ms) / 1000, ms % 1000 == 0 ? 0 : 1).c_str());
 }
 
 bool is_exercise_1()

@@ -10,6 +10,7 @@
 #include "gl_trace.hpp"
 #include "image.hpp"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -74,9 +75,24 @@ std::optional<harness::ExerciseInput> input();
 // show or do the same in two runs), or nothing where it kept it.
 std::optional<std::string> left_out(const std::string &name);
 
-// Whether the reference never rests: a timer or an idle callback draws
-// it anew without end, differently at each moment.
+// Whether the reference draws differently at each moment though its clock
+// stands still (it counts frames, say): then its pictures and frames are no
+// contract.
 bool animated();
+// Whether the reference's pictures move as its clock does (a timer, or an
+// idle function that reads the time): then every run of it, and of each
+// submission, is on the checks' driven clock, which stands still until a
+// check moves it to one of the `moments`.
+bool clock_driven();
+// Whether the reference never rests, though its clock stands still: an
+// idle function keeps it drawing.
+bool busy();
+// The moments of the program's own time, in ms, at which an animation's
+// pictures are compared; "Moment-MS" in the record.
+inline constexpr std::array<long, 5> moments = {0, 100, 500, 1000, 2000};
+std::string moment_name(long ms);
+// "0.5 s", as the reasons say a moment.
+std::string moment_words(long ms);
 
 // Whether the exercise is Exercise 1: no reference, or one whose window and
 // frame are Exercise 1's. The checks that know only Exercise 1's scene (its

@@ -28,6 +28,7 @@ RecordedScene recorded_scene(const std::string &record)
         std::istringstream(*size) >> scene.width >> scene.height;
     if (const auto same = text("exercise_1.txt"))
         scene.draws_exercise_1 = *same == "1";
+    scene.clock_driven = text("clock.txt") == "1";
     return scene;
 }
 

@@ -43,6 +43,9 @@ struct RecordedScene {
     int width = window_width, height = window_height;
     // Whether its frames draw what this exercise's do, however written.
     bool draws_exercise_1 = true;
+    // Whether its pictures move with its clock (clock.txt): then it, and
+    // every submission, runs on the checks' driven clock.
+    bool clock_driven = false;
 };
 RecordedScene recorded_scene(const std::string &record);
 // Whether they are this exercise's: then what only this exercise's checks

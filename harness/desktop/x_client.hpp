@@ -98,6 +98,9 @@ public:
     void remap(WindowId w);
     // What a window manager's close button sends.
     void request_close(WindowId w);
+    // Moves the clock of a program run under the checks' driven clock to
+    // `ms` of its own time: a client message that its preload reads.
+    void move_clock(WindowId w, long ms);
 
     // Requests to a running window manager, as a task bar or pager sends
     // them (EWMH and ICCCM client messages to the root window).

@@ -68,6 +68,18 @@ void XClient::request_close(WindowId w)
     XSync(dpy_, False);
 }
 
+void XClient::move_clock(WindowId w, long ms)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = XInternAtom(dpy_, "_CONFORM_CLOCK", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = ms;
+    XSendEvent(dpy_, w, False, NoEventMask, &event);
+    XSync(dpy_, False);
+}
+
 // A client message to the root window, the way EWMH asks a manager to act.
 static void tell_manager(Display *dpy, Window w, const char *message, std::initializer_list<long> data)
 {

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -33,12 +34,33 @@ static std::vector<std::string> desktops_of(const std::vector<const Line *> &lin
     return found;
 }
 
+// An animation's moment, as its check names the pictures of it:
+// "-at-500ms.png" (the program's), "-at-500ms-reference.png" and
+// "-at-500ms-same.png" (the two alike).
+static std::string moment_role(const std::string &file)
+{
+    static const std::regex named(R"(-at-([0-9]+)ms(-reference|-same)?\.png$)");
+    std::smatch m;
+    if (!std::regex_search(file, m, named))
+        return "";
+    const long ms = std::stol(m[1].str());
+    const std::string at =
+        harness::decimal(static_cast<double>(ms) / 1000, ms % 1000 == 0 ? 0 : 1);
+    // TRANSLATORS: a moment of an animation, e.g. "At 0.5 s, the reference's: ".
+    return harness::format(m[2] == "-reference" ? _("At %s s, the reference's: ")
+                           : m[2] == "-same"    ? _("At %s s, yours, as the reference's: ")
+                                                : _("At %s s, yours: "),
+                           at.c_str());
+}
+
 // What else a picture is, beside what the window showed, by its name.
 static std::string role_of(const std::string &file)
 {
     const auto ends = [&](const std::string &end) {
         return file.size() > end.size() && file.compare(file.size() - end.size(), end.size(), end) == 0;
     };
+    if (const std::string moment = moment_role(file); !moment.empty())
+        return moment;
     return ends("-reference.png")    ? _("The reference's picture: ")
            : ends("-difference.png") ? _("In red, where yours differs from the reference's: ")
                                      : "";

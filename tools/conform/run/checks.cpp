@@ -103,7 +103,7 @@ static SharedProcess shared_process_of(const std::string &check)
     if (in({"/Load."}))
         return {"load " + last, in({".ExposeAndResizeBursts"}) ? 1 : 0};
     for (const char *suite :
-         {"Calls.", "CallsSeenFromOutside.", "Faults.", "Input.", "InputSteps.", "Output.", "Ending."})
+         {"Calls.", "CallsSeenFromOutside.", "Faults.", "Input.", "InputSteps.", "Moments.", "Output.", "Ending."})
         if (check.rfind(suite, 0) == 0)
             return {"runs on a bare desktop"};
     return {};

@@ -115,6 +115,14 @@ static void find_the_crash(const Submission &submission, bool sandboxed, ChildPr
         look.stop.unusable += format(_(", at %s"), look.stop.cause->where.c_str());
 }
 
+// Where the reference's pictures move with its clock, every run is on the
+// checks' driven clock, which stands still unless a check moves it.
+static std::string clock_preload()
+{
+    const char *record = std::getenv(harness::variable::reference);
+    return record != nullptr && harness::recorded_scene(record).clock_driven ? DRIVEN_CLOCK_PRELOAD : "";
+}
+
 void first_look(const Submission &submission, const std::string &dir, bool sandboxed, Look &look)
 {
     // The file as the student gave it: the build's path is the server's.
@@ -123,7 +131,7 @@ void first_look(const Submission &submission, const std::string &dir, bool sandb
     // machine's, not the program's.
     const auto run = std::make_unique<Session>();
     Deadline to_window(window_timeout);
-    start_in(*run, submission, sandboxed);
+    start_in(*run, submission, sandboxed, clock_preload());
     ChildProcess &program = *run->program;
     if (run->window == 0) {
         if (program.running())
@@ -224,7 +232,7 @@ void points_pictures(const Submission &submission, const std::string &dir, bool 
     std::string unread;
     const auto own = read_png(dir + "/" + first_shown_file, unread);
     const bool points = scene_is_exercise_1();
-    const auto run = started(submission, sandboxed, points ? WHITE_POINTS_PRELOAD : "");
+    const auto run = started(submission, sandboxed, points ? WHITE_POINTS_PRELOAD : clock_preload());
     if (run->window == 0)
         return;
     for (const auto &[width, height] : {std::pair{window_width, window_height}, {800, 400}}) {
