@@ -179,12 +179,13 @@ TEST_P(Load, ExposeAndResizeBurstsLeaveItRightAndTheSameSize)
 // At rest the program waits in the toolkit's event loop; it must not spin.
 TEST_P(Load, AtRestItUsesNoCpu)
 {
-    // On the driven clock an animation's timers wait for it, as a program
-    // waits for its next tick; an idle function spins on any clock.
     if (reference::busy())
-        EXERCISE_GAP(_("the reference itself never rests: its idle function keeps it drawing, so a program that "
-                       "spins as it does is not told apart"));
-    if (reference::clock_driven()) {
+        EXERCISE_GAP(_("the reference itself never rests, as it redraws without end, so a program that does the same "
+                       "is not told apart"));
+    // On the driven clock, an animation's timers and its idle function wait
+    // for the clock's moves; on any other, an idle function spins. Where
+    // the reference has one, so may the student's.
+    if (reference::clock_driven() && !reference::idle_function()) {
         // The driven clock calls an idle function once a move, and says
         // whether there is one.
         x.move_clock(window, 0);

@@ -92,7 +92,8 @@ TEST_F(RecordClock, AtEachMoment)
         moves_still = moves_still || !again || !seen.back() || reference::pixels_differing(*again, *seen.back()) != 0;
     }
     end_run();
-    reference::record("busy", never_rests || idle ? "1" : "0");
+    reference::record("busy", never_rests ? "1" : "0");
+    reference::record("idle", idle ? "1" : "0");
     // One that moves with no time passing has no picture of its own at a
     // moment: it counts frames, and its frames come as the machine lets.
     reference::record("animated", moves_still ? "1" : "0");

@@ -275,6 +275,11 @@ bool busy()
     return text("busy") == "1";
 }
 
+bool idle_function()
+{
+    return text("idle") == "1";
+}
+
 std::string moment_name(long ms)
 {
     return "Moment-" + std::to_string(ms);

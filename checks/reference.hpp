@@ -84,9 +84,12 @@ bool animated();
 // submission, is on the checks' driven clock, which stands still until a
 // check moves it to one of the `moments`.
 bool clock_driven();
-// Whether the reference never rests, though its clock stands still: an
-// idle function keeps it drawing.
+// Whether the reference never rests, though its clock stands still: its
+// display asks for a redisplay, say.
 bool busy();
+// Whether it has an idle function, which spins on any clock but the
+// driven one.
+bool idle_function();
 // The moments of the program's own time, in ms, at which an animation's
 // pictures are compared; "Moment-MS" in the record.
 inline constexpr std::array<long, 5> moments = {0, 100, 500, 1000, 2000};
