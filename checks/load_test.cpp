@@ -190,7 +190,10 @@ TEST_P(Load, AtRestItUsesNoCpu)
         // whether there is one.
         x.move_clock(window, 0);
         ASSERT_HOLDS(wait_until_handled(frame_timeout, true));
-        EXPECT_HOLDS(x.cardinal_property(window, idle_property) != std::vector<long>{1})
+        const bool spins = x.cardinal_property(window, idle_property) == std::vector<long>{1};
+        if (spins)
+            checks::found(Fault::Spins);
+        EXPECT_HOLDS(!spins)
             << _("it spins: an idle function (glutIdleFunc) keeps a program drawing without end, as fast as the "
                  "machine lets it, where the exercise's program draws at its timer's pace and waits in between");
     }

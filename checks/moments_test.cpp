@@ -18,6 +18,35 @@ class Moments : public ProgramTest {
 protected:
     Moments() : ProgramTest(Behaviour::Image) {}
 
+    // Its idle function once more, and a redisplay, at the same moment: an
+    // animation that moves then counts frames, and says so; else "".
+    std::string counts_frames(long ms, const Image &shown)
+    {
+        x.move_clock(window, ms);
+        x.expose(window);
+        if (!wait_until_handled())
+            return "";
+        const auto again = x.capture(window);
+        if (!again || reference::pixels_differing(*again, shown) == 0)
+            return "";
+        return format(_("with its clock standing still at %s, it moved again: it counts frames (calls of its display "
+                        "or idle function), not the time (glutGet(GLUT_ELAPSED_TIME)), so it runs at the machine's "
+                        "speed, not the exercise's"),
+                      reference::moment_words(ms).c_str());
+    }
+
+    // What the motion did at the moment that differs, before the pictures'
+    // words: it stood still, or it counts frames; else "".
+    std::string what_moved(long ms, const Image &shown, const std::vector<std::pair<long, Image>> &before)
+    {
+        if (!before.empty() && reference::pixels_differing(shown, before.front().second) == 0)
+            return format(_("it stands still: at %s of its own time it shows what it showed at %s, where the "
+                            "reference's has moved (is its timer or idle function never set?); "),
+                          reference::moment_words(ms).c_str(), reference::moment_words(before.front().first).c_str());
+        const std::string counted = counts_frames(ms, shown);
+        return counted.empty() ? "" : counted + "; ";
+    }
+
     // The pictures at a moment, for the page to show side by side: the
     // program's and the reference's, or one where they are the same.
     void keep_pictures(long ms, const Image &seen)
@@ -40,6 +69,11 @@ TEST_F(Moments, AsTheClockMoves)
         return; // a still picture, which the image's other checks judge
     NEEDS(start_and_wait_for_window(), "a window (window)");
     NEEDS(wait_until_handled(), "a program that handles its events (load)");
+    // Whether it starts as the reference does: then a moment that differs
+    // is its motion's fault, else a symptom of what the image finds.
+    const auto first = x.capture(window);
+    const auto reference_first = reference::picture("Bare-first");
+    const bool starts_alike = first && reference_first && reference::pixels_differing(*first, *reference_first) == 0;
     std::vector<std::string> left_out;
     std::string failure;
     std::vector<std::pair<long, Image>> seen;
@@ -58,21 +92,25 @@ TEST_F(Moments, AsTheClockMoves)
         }
         // The first moment that differs waits for the reference's picture
         // as long as any; the others are as the program shows them.
+        bool fails_here = false;
         if (failure.empty())
-            if (const auto as_reference = wait_until_as_reference(name); !as_reference)
+            if (const auto as_reference = wait_until_as_reference(name); !as_reference) {
                 failure = at + ", " + as_reference.message();
-        if (const auto image = x.capture(window))
-            seen.emplace_back(ms, *image);
+                fails_here = true;
+            }
+        const auto image = x.capture(window);
+        if (!image)
+            continue;
+        if (fails_here)
+            failure = what_moved(ms, *image, seen) + failure;
+        if (fails_here && starts_alike)
+            checks::found(Fault::Motion);
+        seen.emplace_back(ms, *image);
     }
     if (failure.empty() && !seen.empty()) {
-        x.expose(window);
-        ASSERT_HOLDS(wait_until_handled());
-        const auto again = x.capture(window);
-        if (again && reference::pixels_differing(*again, seen.back().second) != 0)
-            failure = format(_("with its clock standing still at %s, a redisplay moved it: it counts frames (calls of "
-                               "its display or idle function), not the time (glutGet(GLUT_ELAPSED_TIME)), so it runs "
-                               "at the machine's speed, not the exercise's"),
-                             reference::moment_words(seen.back().first).c_str());
+        failure = counts_frames(seen.back().first, seen.back().second);
+        if (!failure.empty())
+            checks::found(Fault::Motion);
     }
     // Its clock has moved: no later check takes the run over.
     end_run();

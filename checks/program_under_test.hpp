@@ -76,13 +76,14 @@ bool checking_our_own_build();
         GTEST_SKIP() << exercise_gap_;                                                                                 \
     } while (false)
 // Stops a check that compares pictures or frames unjudged where the
-// reference draws differently at each moment: until frames can be matched
-// in time, what it shows at one is no contract.
+// reference moves though its clock stands still: what it shows at a moment
+// is no contract. (One that moves with its clock runs on the driven clock,
+// and is judged.)
 #define NEEDS_STILL_PICTURES()                                                                                         \
     do {                                                                                                               \
         if (::reference::animated())                                                                                   \
-            EXERCISE_GAP(_("the reference draws differently at each moment (a timer or an idle callback), and its "    \
-                           "pictures and frames cannot yet be matched in time"));                                      \
+            EXERCISE_GAP(_("the reference animates no matter the clock: it moved with its clock standing still (it "   \
+                           "counts frames, say), so what it shows at a moment is no contract"));                       \
     } while (false)
 // The built program; EXERCICIO1_UNDER_TEST may name another build of it, so
 // that a deliberately broken copy can show which tests catch the fault.

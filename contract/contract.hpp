@@ -126,6 +126,8 @@ enum class Fault {
     DisplayMode,    // buffers other than the reference's (GLUT_DEPTH, ...)
     Frame,          // display draws another frame than the exercise's
     Required,       // a call that the teacher's notes require is never made
+    Motion,         // an animation moves otherwise than the reference's
+    Spins,          // an idle function keeps it drawing, where the reference waits for its timer
     NothingShown,   // symptom: the window stayed white
     PointsAstray,   // symptom: no point is lit where one belongs
     PictureDiffers, // symptom: the picture is not the reference's
@@ -152,6 +154,8 @@ inline constexpr std::array<FaultRow, static_cast<size_t>(Fault::Count)> fault_t
     {Fault::DisplayMode, "display_mode"},
     {Fault::Frame, "frame"},
     {Fault::Required, "required_call"},
+    {Fault::Motion, "motion"},
+    {Fault::Spins, "spins"},
     {Fault::NothingShown, "nothing_shown"},
     {Fault::PointsAstray, "points_astray"},
     {Fault::PictureDiffers, "picture_differs"},

@@ -60,7 +60,7 @@ static const ClassRun &exercise_run(const std::string &exercise)
 }
 
 // What a copy of an exercise fails, on every line of those
-// behaviours, and a word of each reason; every other behaviour passes on
+// behaviours (or on one desktop's, "image (bare)"), and a word of each reason; every other behaviour passes on
 // every line, but those that can only be judged on what failed. Its first
 // cause is in the exercise's own advice, where its notes give some.
 struct Copy {
@@ -176,6 +176,54 @@ static const Copy copies[] = {
      {{"input", "after step 2 of 7 (a left click at (75%, 60%) of the window), "}}},
     {"exercicio7", "any_button.cpp", {{"input", "after step 3 of 7 (a right click at (50%, 50%) of the window), "}}},
     {"exercicio7", "pixels_not_fractions.cpp", {{"input", "after step 5 of 7 (a resize to 400 x 400), "}}},
+    // A square turned by a timer, on the checks' clock: compared at each
+    // moment of its own time, and at rest between its ticks.
+    {"exercicio8", "reference.cpp", {}},
+    {"exercicio8",
+     "red_square.cpp",
+     {{"image", "differ from the reference's picture"},
+      {"calls", "another colour: red (glColor3f(1, 0, 0)) where the exercise's are white"}},
+     {},
+     "frame"},
+    {"exercicio8", "too_fast.cpp", {{"image (bare)", "at 0.1 s of its own time, "}}, {}, "motion"},
+    {"exercicio8",
+     "never_starts.cpp",
+     {{"image (bare)", "it stands still: at 0.1 s of its own time it shows what it showed at 0 s"}},
+     {},
+     "motion"},
+    {"exercicio8",
+     "wrong_title.cpp",
+     {{"window", "the exercise asks for \"GLUT: Exercicio 8\""}},
+     {},
+     "title",
+     "Change wrong_title.cpp:39 to: <code>glutCreateWindow(&quot;GLUT: Exercicio 8&quot;);</code>"},
+    // One that spins beside its timer.
+    {"exercicio8", "spins_in_idle.cpp", {{"load", "it spins: an idle function (glutIdleFunc)"}}, {}, "spins"},
+    // A square slid by an idle function that reads the time.
+    {"exercicio9", "reference.cpp", {}},
+    {"exercicio9",
+     "blue_square.cpp",
+     {{"image", "differ from the reference's picture"},
+      {"calls", "another colour: blue (glColor3f(0, 0, 1)) where the exercise's are white"}},
+     {},
+     "frame"},
+    {"exercicio9", "too_slow.cpp", {{"image (bare)", "at 0.1 s of its own time, "}}, {}, "motion"},
+    {"exercicio9",
+     "never_starts.cpp",
+     {{"image (bare)", "it stands still: at 0.1 s of its own time it shows what it showed at 0 s"}},
+     {},
+     "motion"},
+    {"exercicio9",
+     "counts_frames.cpp",
+     {{"image (bare)", "with its clock standing still at 0 s, it moved again: it counts frames"}},
+     {},
+     "motion"},
+    {"exercicio9",
+     "wrong_title.cpp",
+     {{"window", "the exercise asks for \"GLUT: Exercicio 9\""}},
+     {},
+     "title",
+     "Change wrong_title.cpp:40 to: <code>glutCreateWindow(&quot;GLUT: Exercicio 9&quot;);</code>"},
 };
 
 class OtherExercises : public ::testing::TestWithParam<Copy> {};
@@ -188,7 +236,10 @@ TEST_P(OtherExercises, FailsExactlyItsOwnBehaviours)
     ASSERT_NE(s, nullptr) << run.output;
     for (const auto &[where, line] : lines_of(*s)) {
         const auto &[status, reason] = line;
-        const auto fails = copy.fails.find(where.first);
+        // A behaviour on every desktop, or on one: "image (bare)".
+        auto fails = copy.fails.find(where.first + " (" + where.second + ")");
+        if (fails == copy.fails.end())
+            fails = copy.fails.find(where.first);
         if (copy.unjudged.count(where.first) != 0)
             EXPECT_EQ(status, "NOT CHECKED") << where.first << " (" << where.second << "): " << reason;
         else if (fails == copy.fails.end())

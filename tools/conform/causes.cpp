@@ -24,7 +24,7 @@ const std::vector<std::pair<Fault, std::vector<Fault>>> explained_by = {
     {Fault::NothingShown, {Fault::DoubleBuffered, Fault::NoFlush, Fault::ClearColour}},
     {Fault::PictureDiffers,
      {Fault::DoubleBuffered, Fault::NoFlush, Fault::View, Fault::NoLoadIdentity, Fault::PointPlace, Fault::PointSize,
-      Fault::PointColour, Fault::ClearColour, Fault::Frame, Fault::WindowSize, Fault::DisplayMode}},
+      Fault::PointColour, Fault::ClearColour, Fault::Frame, Fault::WindowSize, Fault::DisplayMode, Fault::Motion}},
     {Fault::PointsAstray,
      {Fault::DoubleBuffered, Fault::NoFlush, Fault::View, Fault::NoLoadIdentity, Fault::PointPlace, Fault::PointSize,
       Fault::PointColour, Fault::ClearColour, Fault::Frame}},
