@@ -6,6 +6,9 @@
 // change nothing: an animation that counts frames runs at the machine's
 // speed, not the exercise's.
 
+#include "frame_difference.hpp"
+#include "gl_trace.hpp"
+#include "moment_frames.hpp"
 #include "program_under_test.hpp"
 #include "reference.hpp"
 
@@ -33,6 +36,22 @@ protected:
                         "or idle function), not the time (glutGet(GLUT_ELAPSED_TIME)), so it runs at the machine's "
                         "speed, not the exercise's"),
                       reference::moment_words(ms).c_str());
+    }
+
+    // How the frame at `ms` differs from the reference's then, where the
+    // traces tell: "; its frame then: the view is another (...)"; else "".
+    static std::string frame_words(const std::vector<TracedCall> &calls, long ms)
+    {
+        const auto seen = frame_at(moment_frames(calls), ms);
+        const auto expected = frame_at(moment_frames(reference::recorded_trace("moment_calls")), ms);
+        if (!seen || !expected)
+            return "";
+        const auto differences = frame_differences({seen->effect, seen->calls}, {expected->effect, expected->calls},
+                                                   reference::tolerance(), false);
+        if (differences.empty())
+            return "";
+        // TRANSLATORS: after what a picture of an animation showed at a moment.
+        return format(_("; its frame then: %s"), described(differences).c_str());
     }
 
     // What the motion did at the moment that differs, before the pictures'
@@ -67,7 +86,10 @@ TEST_F(Moments, AsTheClockMoves)
 {
     if (!reference::clock_driven())
         return; // a still picture, which the image's other checks judge
-    NEEDS(start_and_wait_for_window(), "a window (window)");
+    // Traced, for the frame at the moment that differs.
+    ASSERT_TRUE(tracer_present());
+    TraceFile trace;
+    NEEDS(start_and_wait_for_window({{}, trace.preloads(), trace.env(), {}, trace.fd()}), "a window (window)");
     NEEDS(wait_until_handled(), "a program that handles its events (load)");
     // Whether it starts as the reference does: then a moment that differs
     // is its motion's fault, else a symptom of what the image finds.
@@ -76,6 +98,7 @@ TEST_F(Moments, AsTheClockMoves)
     const bool starts_alike = first && reference_first && reference::pixels_differing(*first, *reference_first) == 0;
     std::vector<std::string> left_out;
     std::string failure;
+    long failed_at = -1;
     std::vector<std::pair<long, Image>> seen;
     for (const long ms : reference::moments) {
         const std::string name = reference::moment_name(ms);
@@ -97,6 +120,7 @@ TEST_F(Moments, AsTheClockMoves)
             if (const auto as_reference = wait_until_as_reference(name); !as_reference) {
                 failure = at + ", " + as_reference.message();
                 fails_here = true;
+                failed_at = ms;
             }
         const auto image = x.capture(window);
         if (!image)
@@ -113,6 +137,8 @@ TEST_F(Moments, AsTheClockMoves)
             checks::found(Fault::Motion);
     }
     // Its clock has moved: no later check takes the run over.
+    if (closes_with_status_zero() && failed_at >= 0)
+        failure += frame_words(read_trace(trace.path), failed_at);
     end_run();
     if (!failure.empty())
         for (const auto &[ms, image] : seen)

@@ -63,9 +63,15 @@ TEST_F(RecordClock, AtEachMoment)
 {
     bool never_rests = false, idle = false, moves_with_the_clock = false, moves_still = false;
     std::vector<std::optional<Image>> runs[2];
+    // The second run traced, for each moment's frame.
+    TraceFile trace;
+    std::vector<std::string> traced = trace.preloads();
+    traced.push_back(driven_clock_preload());
     for (auto &seen : runs) {
         end_run();
-        ASSERT_HOLDS(start_and_wait_for_window({{}, {driven_clock_preload()}, {}}));
+        const bool second = &seen == &runs[1];
+        ASSERT_HOLDS(start_and_wait_for_window(second ? Launch{{}, traced, trace.env(), {}, trace.fd()}
+                                                      : Launch{{}, {driven_clock_preload()}, {}}));
         // One that never rests, on a clock that stands still, redraws
         // without end (its display asks for a redisplay).
         if (&seen == &runs[0])
@@ -91,6 +97,8 @@ TEST_F(RecordClock, AtEachMoment)
         const auto again = shown(never_rests);
         moves_still = moves_still || !again || !seen.back() || reference::pixels_differing(*again, *seen.back()) != 0;
     }
+    // (One that does not end with status 0 has its frames told of no moment.)
+    const bool closed = closes_with_status_zero();
     end_run();
     reference::record("busy", never_rests ? "1" : "0");
     reference::record("idle", idle ? "1" : "0");
@@ -99,9 +107,12 @@ TEST_F(RecordClock, AtEachMoment)
     reference::record("animated", moves_still ? "1" : "0");
     const bool driven = moves_with_the_clock && !moves_still;
     reference::record("clock", driven ? "1" : "0");
-    if (driven)
-        for (size_t i = 0; i < reference::moments.size(); ++i)
-            keep_if_alike(reference::moment_name(reference::moments[i]), runs[0][i], runs[1][i]);
+    if (!driven)
+        return;
+    for (size_t i = 0; i < reference::moments.size(); ++i)
+        keep_if_alike(reference::moment_name(reference::moments[i]), runs[0][i], runs[1][i]);
+    if (closed)
+        reference::record_trace(read_trace(trace.path), "moment_calls");
 }
 
 class RecordWindow : public ProgramTest {

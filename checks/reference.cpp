@@ -184,7 +184,7 @@ int height()
 // A line of the record for each call: whether the display callback made
 // it ('D'), a reshape ('R'), apitrace added it ('F') or anything else did
 // ('-'), then its text.
-void record_trace(const std::vector<TracedCall> &calls)
+void record_trace(const std::vector<TracedCall> &calls, const std::string &name)
 {
     std::string lines;
     for (const auto &call : calls) {
@@ -194,23 +194,27 @@ void record_trace(const std::vector<TracedCall> &calls)
         lines += where == MadeIn::Display ? "D " : where == MadeIn::Reshape ? "R " : call.fake ? "F " : "- ";
         lines += one_line + "\n";
     }
-    record("calls", lines);
+    record(name, lines);
+}
+
+std::vector<TracedCall> recorded_trace(const std::string &name)
+{
+    std::vector<TracedCall> calls;
+    std::istringstream lines(text(name).value_or(""));
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 2) {
+            calls.push_back(traced(line.substr(2), line[0] == 'D'   ? MadeIn::Display
+                                                   : line[0] == 'R' ? MadeIn::Reshape
+                                                                    : MadeIn::Elsewhere));
+            calls.back().fake = line[0] == 'F';
+        }
+    return calls;
 }
 
 std::vector<TracedCall> trace()
 {
-    if (const auto recorded = text("calls")) {
-        std::vector<TracedCall> calls;
-        std::istringstream lines(*recorded);
-        for (std::string line; std::getline(lines, line);)
-            if (line.size() > 2) {
-                calls.push_back(traced(line.substr(2), line[0] == 'D'   ? MadeIn::Display
-                                                       : line[0] == 'R' ? MadeIn::Reshape
-                                                                        : MadeIn::Elsewhere));
-                calls.back().fake = line[0] == 'F';
-            }
-        return calls;
-    }
+    if (text("calls"))
+        return recorded_trace("calls");
     return exercise_1_trace();
 }
 

@@ -58,8 +58,11 @@ int height();
 std::vector<TracedCall> trace();
 // Exercise 1's, in a window first of that size.
 std::vector<TracedCall> exercise_1_trace(int width = harness::window_width, int height = harness::window_height);
-// What the recorder keeps of a trace, for trace() to read.
-void record_trace(const std::vector<TracedCall> &calls);
+// What the recorder keeps of a trace, under `name`, for trace() (or
+// recorded_trace(name)) to read.
+void record_trace(const std::vector<TracedCall> &calls, const std::string &name = "calls");
+// The trace kept under `name`; empty where there is none.
+std::vector<TracedCall> recorded_trace(const std::string &name);
 // The position the reference's window asks for (glutInitWindowPosition);
 // nothing where it asks for none, as Exercise 1's does not.
 std::optional<std::pair<int, int>> position();

@@ -11,14 +11,17 @@
 // spinning, it says on the window (`idle_property`) after each move.
 
 #include <GL/freeglut.h>
+#include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <dlfcn.h>
 #include <link.h>
+#include <string>
 #include <sys/time.h>
 #include <string_view>
 #include <vector>
@@ -30,6 +33,7 @@ template <typename Function> static Function real(const char *name)
 
 static const char clock_message[] = "_CONFORM_CLOCK";
 static const char idle_property[] = "_CONFORM_IDLE";
+static const char moment_mark[] = "conform moment ";
 
 namespace {
 
@@ -133,9 +137,28 @@ void tell_idle()
     XFlush(c.display);
 }
 
+// Where apitrace traces the program, a mark in the trace at each move
+// (its own string marker, which it alone offers), so that frames can be
+// told apart by moment.
+void mark_move(long long ms)
+{
+    using Marker = void (*)(GLsizei, const void *);
+    static const Marker marker = []() -> Marker {
+        const auto *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
+        if (extensions == nullptr || std::strstr(extensions, "GL_GREMEDY_string_marker") == nullptr)
+            return nullptr;
+        return reinterpret_cast<Marker>(glXGetProcAddressARB(reinterpret_cast<const GLubyte *>("glStringMarkerGREMEDY")));
+    }();
+    if (marker == nullptr)
+        return;
+    const std::string text = std::string(moment_mark) + std::to_string(ms);
+    marker(static_cast<GLsizei>(text.size()), text.c_str());
+}
+
 void move_to_target(int /*unused*/)
 {
     auto &c = driven();
+    mark_move(c.target);
     for (int fired = 0; fired < most_fired_per_move && fire_one(c.target, c.armed); ++fired) {
     }
     c.now = std::max(c.now, c.target);
