@@ -272,8 +272,10 @@ TEST(Notes, Exercise1sAdviseEveryFault)
     for (const auto &row : harness::fault_table) {
         const std::string fault = row.name;
         const bool advised = exercise_1().advice.count(fault) != 0;
-        // (Nor what only another exercise's reference or notes can ask for.)
-        const bool only_of_others = fault == "display_mode" || fault == "required_call";
+        // (Nor what only another exercise's reference or notes can ask for: its
+        // display mode, its required calls, an animation.)
+        const bool only_of_others =
+            fault == "display_mode" || fault == "required_call" || fault == "motion" || fault == "spins";
         EXPECT_EQ(advised, fault != "frame" && fault != "nothing_shown" && fault != "points_astray" &&
                                fault != "picture_differs" && !only_of_others)
             << fault;
