@@ -193,9 +193,9 @@ TEST_P(Load, AtRestItUsesNoCpu)
         const bool spins = x.cardinal_property(window, idle_property) == std::vector<long>{1};
         if (spins)
             checks::found(Fault::Spins);
-        EXPECT_HOLDS(!spins)
-            << _("it spins: an idle function (glutIdleFunc) keeps a program drawing without end, as fast as the "
-                 "machine lets it, where the exercise's program draws at its timer's pace and waits in between");
+        EXPECT_HOLDS(!spins) << _(
+            "it spins: an idle function (glutIdleFunc) keeps a program drawing without end, as fast as the "
+            "machine lets it, where the exercise's program draws at its timer's pace and waits in between");
     }
     const double before = program->cpu_seconds();
     // Not a wait for a condition: the measurement window itself.

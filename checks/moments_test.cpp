@@ -38,6 +38,41 @@ protected:
                       reference::moment_words(ms).c_str());
     }
 
+    // What the moments have shown so far.
+    struct Judged {
+        bool starts_alike = false;
+        std::string failure; // of the first that differs
+        long failed_at = -1;
+        std::vector<std::pair<long, Image>> seen;
+        std::vector<std::string> left_out;
+    };
+
+    // The moment `ms`, once the program has drawn it. The first that
+    // differs waits for the reference's picture as long as any; the others
+    // are as the program shows them.
+    void judge(long ms, const std::string &at, Judged &judged)
+    {
+        const std::string name = reference::moment_name(ms);
+        if (const auto why = reference::left_out(name)) {
+            judged.left_out.push_back(at + ": " + *why);
+            return;
+        }
+        std::string differs;
+        if (judged.failure.empty())
+            if (const auto as_reference = wait_until_as_reference(name); !as_reference)
+                differs = at + ", " + as_reference.message();
+        const auto image = x.capture(window);
+        if (!differs.empty()) {
+            judged.failed_at = ms;
+            if (judged.starts_alike)
+                checks::found(Fault::Motion);
+            judged.failure = image ? what_moved(ms, *image, judged.seen) : "";
+            judged.failure += differs;
+        }
+        if (image)
+            judged.seen.emplace_back(ms, *image);
+    }
+
     // How the frame at `ms` differs from the reference's then, where the
     // traces tell: "; its frame then: the view is another (...)"; else "".
     static std::string frame_words(const std::vector<TracedCall> &calls, long ms)
@@ -89,19 +124,16 @@ TEST_F(Moments, AsTheClockMoves)
     // Traced, for the frame at the moment that differs.
     ASSERT_TRUE(tracer_present());
     TraceFile trace;
-    NEEDS(start_and_wait_for_window({{}, trace.preloads(), trace.env(), {}, trace.fd()}), "a window (window)");
+    NEEDS(start_and_wait_for_window({{}, TraceFile::preloads(), TraceFile::env(), {}, trace.fd()}),
+          "a window (window)");
     NEEDS(wait_until_handled(), "a program that handles its events (load)");
     // Whether it starts as the reference does: then a moment that differs
     // is its motion's fault, else a symptom of what the image finds.
     const auto first = x.capture(window);
     const auto reference_first = reference::picture("Bare-first");
-    const bool starts_alike = first && reference_first && reference::pixels_differing(*first, *reference_first) == 0;
-    std::vector<std::string> left_out;
-    std::string failure;
-    long failed_at = -1;
-    std::vector<std::pair<long, Image>> seen;
+    Judged judged;
+    judged.starts_alike = first && reference_first && reference::pixels_differing(*first, *reference_first) == 0;
     for (const long ms : reference::moments) {
-        const std::string name = reference::moment_name(ms);
         // TRANSLATORS: a moment of an animation, e.g. "at 0.5 s of its own time".
         const std::string at = format(_("at %s of its own time"), reference::moment_words(ms).c_str());
         x.move_clock(window, ms);
@@ -109,44 +141,24 @@ TEST_F(Moments, AsTheClockMoves)
         ASSERT_HOLDS(program->running()) << format(_("%s, the program ended (%s)"), at.c_str(),
                                                    program->poll()->describe().c_str());
         ASSERT_HOLDS(handled) << at; // NOLINT(performance-unnecessary-copy-initialization): the macro keeps a copy
-        if (const auto why = reference::left_out(name)) {
-            left_out.push_back(at + ": " + *why);
-            continue;
-        }
-        // The first moment that differs waits for the reference's picture
-        // as long as any; the others are as the program shows them.
-        bool fails_here = false;
-        if (failure.empty())
-            if (const auto as_reference = wait_until_as_reference(name); !as_reference) {
-                failure = at + ", " + as_reference.message();
-                fails_here = true;
-                failed_at = ms;
-            }
-        const auto image = x.capture(window);
-        if (!image)
-            continue;
-        if (fails_here)
-            failure = what_moved(ms, *image, seen) + failure;
-        if (fails_here && starts_alike)
-            checks::found(Fault::Motion);
-        seen.emplace_back(ms, *image);
+        judge(ms, at, judged);
     }
-    if (failure.empty() && !seen.empty()) {
-        failure = counts_frames(seen.back().first, seen.back().second);
-        if (!failure.empty())
+    if (judged.failure.empty() && !judged.seen.empty()) {
+        judged.failure = counts_frames(judged.seen.back().first, judged.seen.back().second);
+        if (!judged.failure.empty())
             checks::found(Fault::Motion);
     }
     // Its clock has moved: no later check takes the run over.
-    if (closes_with_status_zero() && failed_at >= 0)
-        failure += frame_words(read_trace(trace.path), failed_at);
+    if (closes_with_status_zero() && judged.failed_at >= 0)
+        judged.failure += frame_words(read_trace(trace.path), judged.failed_at);
     end_run();
-    if (!failure.empty())
-        for (const auto &[ms, image] : seen)
+    if (!judged.failure.empty())
+        for (const auto &[ms, image] : judged.seen)
             keep_pictures(ms, image);
-    ASSERT_HOLDS(failure.empty()) << failure;
+    ASSERT_HOLDS(judged.failure.empty()) << judged.failure;
     std::string all;
-    for (const auto &why : left_out)
+    for (const auto &why : judged.left_out)
         all += (all.empty() ? "" : "; ") + why;
-    if (!left_out.empty())
+    if (!judged.left_out.empty())
         EXERCISE_GAP(format(_("the rest passed, but the reference did not do the same in two runs: %s"), all.c_str()));
 }

@@ -65,12 +65,12 @@ TEST_F(RecordClock, AtEachMoment)
     std::vector<std::optional<Image>> runs[2];
     // The second run traced, for each moment's frame.
     TraceFile trace;
-    std::vector<std::string> traced = trace.preloads();
-    traced.push_back(driven_clock_preload());
+    std::vector<std::string> traced_preloads = TraceFile::preloads();
+    traced_preloads.push_back(driven_clock_preload());
     for (auto &seen : runs) {
         end_run();
         const bool second = &seen == &runs[1];
-        ASSERT_HOLDS(start_and_wait_for_window(second ? Launch{{}, traced, trace.env(), {}, trace.fd()}
+        ASSERT_HOLDS(start_and_wait_for_window(second ? Launch{{}, traced_preloads, TraceFile::env(), {}, trace.fd()}
                                                       : Launch{{}, {driven_clock_preload()}, {}}));
         // One that never rests, on a clock that stands still, redraws
         // without end (its display asks for a redisplay).

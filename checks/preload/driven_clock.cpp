@@ -22,8 +22,8 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <string>
-#include <sys/time.h>
 #include <string_view>
+#include <sys/time.h>
 #include <vector>
 
 template <typename Function> static Function real(const char *name)
@@ -62,8 +62,8 @@ struct DrivenClock {
 
 DrivenClock &driven()
 {
-    static DrivenClock clock;
-    return clock;
+    static DrivenClock state;
+    return state;
 }
 
 // A timer re-armed at 0 ms fires once per turn of the toolkit's loop, as
@@ -72,7 +72,7 @@ constexpr int most_fired_per_move = 100000;
 
 // The toolkit's own timer, for a turn of its loop. (Its glutTimerFunc
 // calls glutTimerFuncUcall, which is ours.)
-void call_through(int, void *call)
+void call_through(int /*unused*/, void *call)
 {
     reinterpret_cast<void (*)(int)>(call)(0);
 }
@@ -83,16 +83,18 @@ void arm_toolkit(void (*call)(int))
     timer_func(0, call_through, 0, reinterpret_cast<void *>(call));
 }
 
-// Fires the earliest timer due by `until` (of those armed before `armed_before`), at its own time.
+// Fires the earliest timer due by `until` (of those armed before
+// `armed_before`), at its own time.
 bool fire_one(long long until, unsigned long armed_before)
 {
     auto &c = driven();
-    std::vector<Timer>::iterator next = c.timers.end();
-    for (auto t = c.timers.begin(); t != c.timers.end(); ++t)
-        if (t->due <= until && t->order < armed_before &&
-            (next == c.timers.end() || t->due < next->due || (t->due == next->due && t->order < next->order)))
-            next = t;
-    if (next == c.timers.end())
+    const auto due = [&](const Timer &t) { return t.due <= until && t.order < armed_before; };
+    const auto next = std::min_element(c.timers.begin(), c.timers.end(), [&](const Timer &a, const Timer &b) {
+        if (due(a) != due(b))
+            return due(a);
+        return a.due != b.due ? a.due < b.due : a.order < b.order;
+    });
+    if (next == c.timers.end() || !due(*next))
         return false;
     const Timer timer = *next;
     c.timers.erase(next);
@@ -132,8 +134,8 @@ void tell_idle()
 {
     auto &c = driven();
     const long set = c.idle != nullptr || c.idle_ucall != nullptr ? 1 : 0;
-    XChangeProperty(c.display, c.window, XInternAtom(c.display, idle_property, False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char *>(&set), 1);
+    XChangeProperty(c.display, c.window, XInternAtom(c.display, idle_property, False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&set), 1);
     XFlush(c.display);
 }
 
@@ -147,7 +149,8 @@ void mark_move(long long ms)
         const auto *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
         if (extensions == nullptr || std::strstr(extensions, "GL_GREMEDY_string_marker") == nullptr)
             return nullptr;
-        return reinterpret_cast<Marker>(glXGetProcAddressARB(reinterpret_cast<const GLubyte *>("glStringMarkerGREMEDY")));
+        return reinterpret_cast<Marker>(
+            glXGetProcAddressARB(reinterpret_cast<const GLubyte *>("glStringMarkerGREMEDY")));
     }();
     if (marker == nullptr)
         return;
@@ -235,6 +238,10 @@ __attribute__((constructor)) void take_the_start()
 }
 
 } // namespace
+
+// The interposed functions. (Their headers name the parameters with
+// reserved names, which these do not repeat.)
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
 
 extern "C" void glutTimerFunc(unsigned msecs, void (*call)(int), int value)
 {
@@ -334,3 +341,5 @@ extern "C" clock_t clock()
         return real_cpu();
     return start + static_cast<clock_t>(driven().now * (CLOCKS_PER_SEC / 1000));
 }
+
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)

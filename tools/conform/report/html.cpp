@@ -44,8 +44,7 @@ static std::string moment_role(const std::string &file)
     if (!std::regex_search(file, m, named))
         return "";
     const long ms = std::stol(m[1].str());
-    const std::string at =
-        harness::decimal(static_cast<double>(ms) / 1000, ms % 1000 == 0 ? 0 : 1);
+    const std::string at = harness::decimal(static_cast<double>(ms) / 1000, ms % 1000 == 0 ? 0 : 1);
     // TRANSLATORS: a moment of an animation, e.g. "At 0.5 s, the reference's: ".
     return harness::format(m[2] == "-reference" ? _("At %s s, the reference's: ")
                            : m[2] == "-same"    ? _("At %s s, yours, as the reference's: ")
@@ -59,7 +58,7 @@ static std::string role_of(const std::string &file)
     const auto ends = [&](const std::string &end) {
         return file.size() > end.size() && file.compare(file.size() - end.size(), end.size(), end) == 0;
     };
-    if (const std::string moment = moment_role(file); !moment.empty())
+    if (std::string moment = moment_role(file); !moment.empty())
         return moment;
     return ends("-reference.png")    ? _("The reference's picture: ")
            : ends("-difference.png") ? _("In red, where yours differs from the reference's: ")
