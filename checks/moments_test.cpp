@@ -60,7 +60,8 @@ protected:
         std::string differs;
         if (judged.failure.empty())
             if (const auto as_reference = wait_until_as_reference(name); !as_reference)
-                differs = at + ", " + as_reference.message();
+                // (Its pictures are the moments', side by side.)
+                differs = at + ", " + checks::without_pictures(as_reference.message());
         const auto image = x.capture(window);
         if (!differs.empty()) {
             judged.failed_at = ms;
@@ -102,18 +103,21 @@ protected:
     }
 
     // The pictures at a moment, for the page to show side by side: the
-    // program's and the reference's, or one where they are the same.
-    void keep_pictures(long ms, const Image &seen)
+    // program's and the reference's (and, at the moment that failed, where
+    // they differ), or one where they are the same; their marks, for the
+    // failure to name.
+    std::string keep_pictures(long ms, const Image &seen, long failed_at)
     {
         const std::string at = "at-" + std::to_string(ms) + "ms";
         const auto expected = reference::picture(reference::moment_name(ms));
-        if (expected && reference::pixels_differing(seen, *expected) == 0) {
-            save_picture(seen, at + "-same");
-            return;
-        }
-        save_picture(seen, at);
+        if (expected && reference::pixels_differing(seen, *expected) == 0)
+            return " " + save_picture(seen, at + "-same");
+        std::string marks = " " + save_picture(seen, at);
         if (expected)
-            save_picture(*expected, at + "-reference");
+            marks += " " + save_picture(*expected, at + "-reference");
+        if (expected && ms == failed_at)
+            marks += " " + save_picture(reference::difference(seen, *expected), at + "-difference");
+        return marks;
     }
 };
 
@@ -154,7 +158,7 @@ TEST_F(Moments, AsTheClockMoves)
     end_run();
     if (!judged.failure.empty())
         for (const auto &[ms, image] : judged.seen)
-            keep_pictures(ms, image);
+            judged.failure += keep_pictures(ms, image, judged.failed_at);
     ASSERT_HOLDS(judged.failure.empty()) << judged.failure;
     std::string all;
     for (const auto &why : judged.left_out)

@@ -11,6 +11,14 @@ using namespace harness;
 
 namespace checks {
 
+std::string without_pictures(std::string text)
+{
+    for (const std::string mark : {picture_mark, no_picture_mark})
+        for (auto at = text.find(" " + mark); at != std::string::npos; at = text.find(" " + mark))
+            text.erase(at, text.find(']', at) - at + 1);
+    return text;
+}
+
 namespace {
 
 VerdictRecord current;
@@ -23,15 +31,6 @@ void write_current()
         write_record(record_in(folder, current.check), current);
     else if (const char *path = std::getenv(variable::verdict); path != nullptr && *path != '\0')
         write_record(path, current);
-}
-
-// A reason without the marks of the pictures it names.
-std::string without_pictures(std::string text)
-{
-    for (const std::string mark : {picture_mark, no_picture_mark})
-        for (auto at = text.find(" " + mark); at != std::string::npos; at = text.find(" " + mark))
-            text.erase(at, text.find(']', at) - at + 1);
-    return text;
 }
 
 // A failure's reason is one line.

@@ -23,6 +23,9 @@ namespace checks {
 void declare(harness::Behaviour behaviour, harness::DesktopKind desktop);
 // A picture that the check saved, for the record where a failure names it.
 void add_picture(const std::string &path);
+// A reason without the marks of the pictures it names: only those named
+// are the verdict's.
+std::string without_pictures(std::string text);
 // What kept the check from judging: it is not checked, for this reason.
 void not_checked(const std::string &reason);
 // What it was not checked for want of: `what` as NEEDS says it, ending in

@@ -353,6 +353,35 @@ TEST(InputExerciseRun, RecordsEachStepAndEndingKey)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(ends), {}), "0");
 }
 
+// An animation's record: each moment's picture on the driven clock, and the
+// trace marked at each; a faulty copy's page shows each moment in a row,
+// its picture beside the reference's.
+TEST(AnimationRun, RecordsEachMomentAndShowsThemSideBySide)
+{
+    ASSERT_TRUE(exercise_run("exercicio8").status && exercise_run("exercicio9").status)
+        << "still running after 25 minutes";
+    const std::string record = output_of("exercicio8") + "/reference/";
+    for (const char *file : {"Moment-0.png", "Moment-100.png", "Moment-2000.png", "moment_calls.txt"})
+        EXPECT_TRUE(std::filesystem::exists(record + file)) << "no " << file << " in the reference's record";
+    const auto text = [](const std::string &path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(text(record + "clock.txt"), "1");
+    EXPECT_EQ(text(record + "idle.txt"), "0");
+    EXPECT_EQ(text(output_of("exercicio9") + "/reference/idle.txt"), "1");
+    const std::string page = text(output_of("exercicio8") + "/too_fast.cpp/index.html");
+    size_t at = page.find("What the failing checks saw");
+    ASSERT_NE(at, std::string::npos) << page;
+    for (const char *moment : {"0.1", "0.5", "1", "2"})
+        for (const char *whose : {"yours", "the reference's"}) {
+            const std::string caption = std::string("At ") + moment + " s, " + whose + ": ";
+            at = page.find(caption, at);
+            EXPECT_NE(at, std::string::npos) << caption << " not in its order\n" << page;
+        }
+    EXPECT_NE(page.find("<div class=\"moment\">"), std::string::npos) << page;
+}
+
 // Exercise 1 given main.cpp as its reference: the same line, status and
 // reason, for every submission as in the class's run without one.
 TEST(FirstExercise, IsJudgedLineForLineAsWithoutAReference)

@@ -35,20 +35,29 @@ static std::vector<std::string> desktops_of(const std::vector<const Line *> &lin
 }
 
 // An animation's moment, as its check names the pictures of it:
-// "-at-500ms.png" (the program's), "-at-500ms-reference.png" and
-// "-at-500ms-same.png" (the two alike).
+// "-at-500ms.png" (the program's), "-at-500ms-reference.png",
+// "-at-500ms-difference.png" and "-at-500ms-same.png" (the two alike).
+static const std::regex moment_named(R"(-at-([0-9]+)ms(-reference|-difference|-same)?\.png$)");
+
+// The moment that a picture is of, in ms; -1 where it is of none.
+static long moment_of(const std::string &file)
+{
+    std::smatch m;
+    return std::regex_search(file, m, moment_named) ? std::stol(m[1].str()) : -1;
+}
+
 static std::string moment_role(const std::string &file)
 {
-    static const std::regex named(R"(-at-([0-9]+)ms(-reference|-same)?\.png$)");
     std::smatch m;
-    if (!std::regex_search(file, m, named))
+    if (!std::regex_search(file, m, moment_named))
         return "";
     const long ms = std::stol(m[1].str());
     const std::string at = harness::decimal(static_cast<double>(ms) / 1000, ms % 1000 == 0 ? 0 : 1);
     // TRANSLATORS: a moment of an animation, e.g. "At 0.5 s, the reference's: ".
-    return harness::format(m[2] == "-reference" ? _("At %s s, the reference's: ")
-                           : m[2] == "-same"    ? _("At %s s, yours, as the reference's: ")
-                                                : _("At %s s, yours: "),
+    return harness::format(m[2] == "-reference"    ? _("At %s s, the reference's: ")
+                           : m[2] == "-difference" ? _("At %s s, in red, where yours differs from the reference's: ")
+                           : m[2] == "-same"       ? _("At %s s, yours, as the reference's: ")
+                                                   : _("At %s s, yours: "),
                            at.c_str());
 }
 
@@ -86,7 +95,10 @@ static std::vector<Seen> pictures_of(const Submission &s, const std::string &dir
             if (failed && (result->status == Status::NotChecked || result->status == Status::CheckerError))
                 continue;
             for (const auto &picture : result->pictures) {
-                const auto [at, added] = by_content.emplace(harness::read_file(picture), seen.size());
+                // (A moment's picture is shown at its moment, though another
+                // moment's look the same.)
+                const auto [at, added] =
+                    by_content.emplace(moment_of(picture) >= 0 ? picture : harness::read_file(picture), seen.size());
                 if (added)
                     seen.push_back({within(dir, picture), {}});
                 auto &titles = seen[at->second].titles;
@@ -121,6 +133,11 @@ static std::string cause_pictures(const Submission &s, const std::string &dir, c
     constexpr size_t shown = 2;
     auto seen = pictures_of(s, dir, cause.lines, true);
     std::stable_partition(seen.begin(), seen.end(), [](const Seen &p) { return role_of(p.file).empty(); });
+    // An animation's moment that is the reference's shows nothing wrong.
+    std::stable_partition(seen.begin(), seen.end(), [](const Seen &p) {
+        static const std::string same = "-same.png";
+        return p.file.size() < same.size() || p.file.compare(p.file.size() - same.size(), same.size(), same) != 0;
+    });
     if (seen.empty())
         return "";
     std::string html = "<div class=\"seen\">";
@@ -140,8 +157,19 @@ static std::string seen_pictures(const Submission &s, const std::string &dir)
     if (seen.empty())
         return "";
     std::string html = "<h2>" + std::string(_("What the failing checks saw")) + "</h2>\n";
-    for (const auto &picture : seen)
+    // An animation's pictures, a row for each moment.
+    long row = -1;
+    for (const auto &picture : seen) {
+        const long at = moment_of(picture.file);
+        if (at != row && row >= 0)
+            html += "</div>\n";
+        if (at != row && at >= 0)
+            html += "<div class=\"moment\">";
+        row = at;
         html += figure(picture, false);
+    }
+    if (row >= 0)
+        html += "</div>\n";
     return html;
 }
 
