@@ -190,7 +190,7 @@ TEST_P(Load, AtRestItUsesNoCpu)
         // whether there is one.
         x.move_clock(window, 0);
         ASSERT_HOLDS(wait_until_handled(frame_timeout, true));
-        const bool spins = x.cardinal_property(window, idle_property) == std::vector<long>{1};
+        const bool spins = x.cardinal_property(window, driven_clock::idle_property) == std::vector<long>{1};
         if (spins)
             checks::found(Fault::Spins);
         EXPECT_HOLDS(!spins) << _(

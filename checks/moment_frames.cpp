@@ -1,10 +1,12 @@
 #include "moment_frames.hpp"
 
+#include "contract.hpp"
+
 #include <algorithm>
 #include <string>
 
-// How the driven clock marks its moves (preload/driven_clock.cpp).
-static const std::string moment_mark = "conform moment ";
+// How the driven clock marks its moves.
+static const std::string moment_mark = harness::driven_clock::moment_mark;
 
 std::vector<MomentFrame> moment_frames(const std::vector<TracedCall> &calls)
 {

@@ -107,9 +107,6 @@ using harness::quoted;
 // The preload of the checks' driven clock (preload/driven_clock.cpp): every
 // run has it where the reference's pictures move with its clock.
 std::string driven_clock_preload();
-// The property in which it says, after each move, whether the program has
-// an idle function (1), which on any other clock keeps it spinning.
-inline constexpr const char *idle_property = "_CONFORM_IDLE";
 
 struct Launch {
     std::vector<std::string> args;

@@ -88,7 +88,7 @@ TEST_F(RecordClock, AtEachMoment)
         }
         // An idle function, which the clock calls once a move, spins on
         // any other.
-        idle = idle || x.cardinal_property(window, idle_property) == std::vector<long>{1};
+        idle = idle || x.cardinal_property(window, driven_clock::idle_property) == std::vector<long>{1};
         // With the clock still: its idle function once more, a redisplay,
         // and whatever else it draws.
         x.move_clock(window, reference::moments.back());

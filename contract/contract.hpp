@@ -221,6 +221,16 @@ inline constexpr const char *apitrace = "EXERCICIO1_APITRACE";
 inline constexpr const char *openbox = "EXERCICIO1_OPENBOX";
 } // namespace variable
 
+// The checks' driven clock (checks/preload/driven_clock.cpp), as the checks
+// and the preload meet: the client message that moves it, the property on
+// the window in which it says whether the program has an idle function, and
+// the mark it leaves in a trace at each move.
+namespace driven_clock {
+inline constexpr const char *move_message = "_CONFORM_CLOCK";
+inline constexpr const char *idle_property = "_CONFORM_IDLE";
+inline constexpr const char *moment_mark = "conform moment ";
+} // namespace driven_clock
+
 // A tool's path: the stand-in that its variable names, where one is set,
 // else the one the build found.
 inline std::string tool_path(const char *variable, const char *built_in)

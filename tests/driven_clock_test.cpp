@@ -60,6 +60,11 @@ TEST_P(DrivenClock, GivesTheTimeItWasMovedToAndStandsStillThere)
     Spawn spawn;
     spawn.argv = {READS_THE_CLOCK, c.source};
     spawn.env["LD_PRELOAD"] = DRIVEN_CLOCK;
+#ifdef EXERCICIO1_SANITIZED
+    // The preload comes before the sanitizers' runtime, and Mesa's leaks
+    // are none of this test's.
+    spawn.env["ASAN_OPTIONS"] = "verify_asan_link_order=0:detect_leaks=0";
+#endif
     s.launch(spawn);
     ASSERT_NE(s.find_window(), 0U) << s.program->output();
     // Its idle function waits for a move, and the time with it.

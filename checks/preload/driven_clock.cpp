@@ -1,6 +1,6 @@
 // Test seam, loaded with LD_PRELOAD: the program's time is the checker's.
 // It stands still until the checker moves it, with a client message
-// (`clock_message`) to the program's window that says the time to go to,
+// (`move_message`) to the program's window that says the time to go to,
 // in milliseconds since the start. Timers (glutTimerFunc) fire when that
 // time passes their own, in order, each at its own time; then the idle
 // function (glutIdleFunc) is called once, at that time. glutGet's
@@ -8,7 +8,10 @@
 // reads them, say that time. So an animation shows the same picture at the
 // same moment however busy the machine, and rests between moments. Whether
 // an idle function is set, which on any other clock would keep the program
-// spinning, it says on the window (`idle_property`) after each move.
+// spinning, it says on the window (`idle_property`) after each move; under
+// apitrace, it marks each move in the trace (`moment_mark`).
+
+#include "contract.hpp"
 
 #include <GL/freeglut.h>
 #include <GL/glx.h>
@@ -31,9 +34,9 @@ template <typename Function> static Function real(const char *name)
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-static const char clock_message[] = "_CONFORM_CLOCK";
-static const char idle_property[] = "_CONFORM_IDLE";
-static const char moment_mark[] = "conform moment ";
+using harness::driven_clock::idle_property;
+using harness::driven_clock::moment_mark;
+using harness::driven_clock::move_message;
 
 namespace {
 
@@ -279,7 +282,7 @@ extern "C" int XNextEvent(Display *display, XEvent *event)
     const int result = next_event(display, event);
     static Atom message = None;
     if (message == None)
-        message = XInternAtom(display, clock_message, False);
+        message = XInternAtom(display, move_message, False);
     if (event->type == ClientMessage && event->xclient.message_type == message && event->xclient.format == 32) {
         driven().target = event->xclient.data.l[0];
         driven().display = display;

@@ -3,6 +3,7 @@
 // resize and close it, ask a manager to act, and real input through XTest.
 #include "x_client.hpp"
 
+#include "contract.hpp"
 #include "deadline.hpp"
 
 #include <initializer_list>
@@ -73,7 +74,7 @@ void XClient::move_clock(WindowId w, long ms)
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = w;
-    event.xclient.message_type = XInternAtom(dpy_, "_CONFORM_CLOCK", False);
+    event.xclient.message_type = XInternAtom(dpy_, driven_clock::move_message, False);
     event.xclient.format = 32;
     event.xclient.data.l[0] = ms;
     XSendEvent(dpy_, w, False, NoEventMask, &event);

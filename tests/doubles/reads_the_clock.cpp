@@ -48,7 +48,7 @@ static long long now()
     return glutGet(GLUT_ELAPSED_TIME);
 }
 
-static void tick(int)
+static void tick(int /*unused*/)
 {
     ++ticks;
     glutTimerFunc(30, tick, 0);
