@@ -11,11 +11,11 @@
 #include "posix.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -37,26 +37,47 @@ static std::vector<std::string> desktops_of(const std::vector<const Line *> &lin
 // An animation's moment, as its check names the pictures of it:
 // "-at-500ms.png" (the program's), "-at-500ms-reference.png",
 // "-at-500ms-difference.png" and "-at-500ms-same.png" (the two alike).
-static const std::regex moment_named(R"(-at-([0-9]+)ms(-reference|-difference|-same)?\.png$)");
+struct MomentPicture {
+    long ms = -1; // of none
+    std::string role;
+};
+
+static MomentPicture moment_named(const std::string &file)
+{
+    static const std::string mark = "-at-", png = ".png";
+    const size_t at = file.rfind(mark);
+    if (at == std::string::npos || file.size() < png.size() ||
+        file.compare(file.size() - png.size(), png.size(), png) != 0)
+        return {};
+    size_t digits = at + mark.size();
+    while (digits < file.size() && std::isdigit(static_cast<unsigned char>(file[digits])) != 0)
+        ++digits;
+    if (digits == at + mark.size() || file.compare(digits, 2, "ms") != 0 || digits + 2 > file.size() - png.size())
+        return {};
+    std::string role = file.substr(digits + 2, file.size() - png.size() - digits - 2);
+    if (!role.empty() && role != "-reference" && role != "-difference" && role != "-same")
+        return {};
+    return {std::stol(file.substr(at + mark.size(), digits - at - mark.size())), role};
+}
 
 // The moment that a picture is of, in ms; -1 where it is of none.
 static long moment_of(const std::string &file)
 {
-    std::smatch m;
-    return std::regex_search(file, m, moment_named) ? std::stol(m[1].str()) : -1;
+    return moment_named(file).ms;
 }
 
 static std::string moment_role(const std::string &file)
 {
-    std::smatch m;
-    if (!std::regex_search(file, m, moment_named))
+    const MomentPicture named = moment_named(file);
+    const long ms = named.ms;
+    const std::string &role = named.role;
+    if (ms < 0)
         return "";
-    const long ms = std::stol(m[1].str());
     const std::string at = harness::decimal(static_cast<double>(ms) / 1000, ms % 1000 == 0 ? 0 : 1);
     // TRANSLATORS: a moment of an animation, e.g. "At 0.5 s, the reference's: ".
-    return harness::format(m[2] == "-reference"    ? _("At %s s, the reference's: ")
-                           : m[2] == "-difference" ? _("At %s s, in red, where yours differs from the reference's: ")
-                           : m[2] == "-same"       ? _("At %s s, yours, as the reference's: ")
+    return harness::format(role == "-reference"    ? _("At %s s, the reference's: ")
+                           : role == "-difference" ? _("At %s s, in red, where yours differs from the reference's: ")
+                           : role == "-same"       ? _("At %s s, yours, as the reference's: ")
                                                    : _("At %s s, yours: "),
                            at.c_str());
 }
