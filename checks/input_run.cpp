@@ -90,16 +90,6 @@ void play(XClient &x, WindowId window, const InputStep &step)
     }
 }
 
-void InputTest::tell_left_out(const std::vector<std::string> &left_out)
-{
-    if (left_out.empty())
-        return;
-    std::string all;
-    for (const auto &one : left_out)
-        all += (all.empty() ? "" : "; ") + one;
-    EXERCISE_GAP(format(_("the rest passed, but the reference did not do the same in two runs: %s"), all.c_str()));
-}
-
 ::testing::AssertionResult InputTest::resize_for_counting()
 {
     program->signal(SIGSTOP);

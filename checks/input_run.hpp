@@ -50,9 +50,6 @@ protected:
     // both at once: one frame. (The second round trip makes sure the server
     // has written them out.)
     ::testing::AssertionResult resize_for_counting();
-    // What the recorder left out of the contract, told once the rest has
-    // passed: the check is then the exercise's gap, not the program's.
-    static void tell_left_out(const std::vector<std::string> &left_out);
 };
 
 // The call that marks the start, and the display calls since it, or

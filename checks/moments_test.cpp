@@ -160,9 +160,5 @@ TEST_F(Moments, AsTheClockMoves)
         for (const auto &[ms, image] : judged.seen)
             judged.failure += keep_pictures(ms, image, judged.failed_at);
     ASSERT_HOLDS(judged.failure.empty()) << judged.failure;
-    std::string all;
-    for (const auto &why : judged.left_out)
-        all += (all.empty() ? "" : "; ") + why;
-    if (!judged.left_out.empty())
-        EXERCISE_GAP(format(_("the rest passed, but the reference did not do the same in two runs: %s"), all.c_str()));
+    tell_left_out(judged.left_out);
 }

@@ -245,3 +245,13 @@ std::string ProgramTest::save_picture(const Image &image, const std::string &rol
     checks::checker_error(missing);
     return ::testing::AssertionFailure() << missing;
 }
+
+void ProgramTest::tell_left_out(const std::vector<std::string> &left_out)
+{
+    if (left_out.empty())
+        return;
+    std::string all;
+    for (const auto &one : left_out)
+        all += (all.empty() ? "" : "; ") + one;
+    EXERCISE_GAP(format(_("the rest passed, but the reference did not do the same in two runs: %s"), all.c_str()));
+}

@@ -204,6 +204,10 @@ protected:
     // ("difference"); the page says so.
     std::string save_picture(const harness::Image &image, const std::string &role = "");
 
+    // What the recorder left out of the contract, told once the rest has
+    // passed: the check is then the exercise's gap, not the program's.
+    static void tell_left_out(const std::vector<std::string> &left_out);
+
     // Closes the window as a window manager would (close_and_wait) and
     // waits for the exit; and the run must end with status 0; a failure says how it
     // ended and what the program printed.

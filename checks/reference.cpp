@@ -291,7 +291,7 @@ std::string moment_name(long ms)
 
 std::string moment_words(long ms)
 {
-    return harness::format(_("%s s"), harness::decimal(static_cast<double>(ms) / 1000, ms % 1000 == 0 ? 0 : 1).c_str());
+    return harness::format(_("%s s"), harness::driven_clock::seconds(ms).c_str());
 }
 
 bool is_exercise_1()

@@ -1,4 +1,5 @@
 #include "contract.hpp"
+#include "translation.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -71,6 +72,11 @@ std::optional<Fault> fault_named(const std::string &name)
     const auto *const row =
         std::find_if(fault_table.begin(), fault_table.end(), [&](const FaultRow &r) { return r.name == name; });
     return row == fault_table.end() ? std::nullopt : std::optional(row->id);
+}
+
+std::string driven_clock::seconds(long ms)
+{
+    return decimal(static_cast<double>(ms) / 1000, ms % 1000 == 0 ? 0 : 1);
 }
 
 } // namespace harness

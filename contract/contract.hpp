@@ -229,6 +229,8 @@ namespace driven_clock {
 inline constexpr const char *move_message = "_CONFORM_CLOCK";
 inline constexpr const char *idle_property = "_CONFORM_IDLE";
 inline constexpr const char *moment_mark = "conform moment ";
+// A moment, in ms, as its seconds are said: "0.5", "2".
+std::string seconds(long ms);
 } // namespace driven_clock
 
 // A tool's path: the stand-in that its variable names, where one is set,

@@ -4,6 +4,7 @@
 
 #include "causes.hpp"
 #include "compiler_words.hpp"
+#include "contract.hpp"
 #include "language.hpp"
 #include "rubric.hpp"
 #include "summary.hpp"
@@ -73,7 +74,7 @@ static std::string moment_role(const std::string &file)
     const std::string &role = named.role;
     if (ms < 0)
         return "";
-    const std::string at = harness::decimal(static_cast<double>(ms) / 1000, ms % 1000 == 0 ? 0 : 1);
+    const std::string at = harness::driven_clock::seconds(ms);
     // TRANSLATORS: a moment of an animation, e.g. "At 0.5 s, the reference's: ".
     return harness::format(role == "-reference"    ? _("At %s s, the reference's: ")
                            : role == "-difference" ? _("At %s s, in red, where yours differs from the reference's: ")
@@ -155,10 +156,7 @@ static std::string cause_pictures(const Submission &s, const std::string &dir, c
     auto seen = pictures_of(s, dir, cause.lines, true);
     std::stable_partition(seen.begin(), seen.end(), [](const Seen &p) { return role_of(p.file).empty(); });
     // An animation's moment that is the reference's shows nothing wrong.
-    std::stable_partition(seen.begin(), seen.end(), [](const Seen &p) {
-        static const std::string same = "-same.png";
-        return p.file.size() < same.size() || p.file.compare(p.file.size() - same.size(), same.size(), same) != 0;
-    });
+    std::stable_partition(seen.begin(), seen.end(), [](const Seen &p) { return moment_named(p.file).role != "-same"; });
     if (seen.empty())
         return "";
     std::string html = "<div class=\"seen\">";
